@@ -142,21 +142,26 @@ bool Image::initWithImageFile(const std::string& fullPath) {
         log("Image: \"%s\" is empty", fullPath.c_str());
         return false;
     }
-    if (!initWithImageData(bytes.data(), bytes.size())) {
-        log("Image: cannot decode \"%s\"", fullPath.c_str());
+    std::string why;
+    if (!initWithImageData(bytes.data(), bytes.size(), &why)) {
+        log("Image: cannot decode \"%s\": %s", fullPath.c_str(), why.c_str());
         return false;
     }
     return true;
 }
 
-bool Image::initWithImageData(const uint8_t* data, size_t size) {
+bool Image::initWithImageData(const uint8_t* data, size_t size, std::string* error) {
     data_.clear();
     width_ = height_ = 0;
     premultiplied_ = false;
-    if (!data || size < 8 || png_sig_cmp(data, 0, 8) != 0) {
-        log("Image: data is not a PNG image");
+    auto fail = [error](const std::string& why) {
+        if (error)
+            *error = why;
+        else
+            log("Image: %s", why.c_str());
         return false;
-    }
+    };
+    if (!data || size < 8 || png_sig_cmp(data, 0, 8) != 0) return fail("data is not a PNG image");
     std::vector<uint8_t> pixels;
     std::vector<png_bytep> rows;
     ReadState st;
@@ -164,10 +169,7 @@ bool Image::initWithImageData(const uint8_t* data, size_t size) {
     st.size = size;
     st.pixels = &pixels;
     st.rows = &rows;
-    if (!decode(&st)) {
-        log("Image: PNG decoding failed: %s", st.error);
-        return false;
-    }
+    if (!decode(&st)) return fail(std::string("PNG decoding failed: ") + st.error);
     data_ = std::move(pixels);
     width_ = st.width;
     height_ = st.height;

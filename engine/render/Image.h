@@ -24,8 +24,9 @@ class Image {
 
     /// Decodes a PNG file at `fullPath` (no search-path lookup). False, with one log line, on failure.
     bool initWithImageFile(const std::string& fullPath);
-    /// Decodes a PNG held in memory.
-    bool initWithImageData(const uint8_t* data, size_t size);
+    /// Decodes a PNG held in memory. With `error` given, a failure is described there instead of being
+    /// logged (for the decoding worker, which must not log).
+    bool initWithImageData(const uint8_t* data, size_t size, std::string* error = nullptr);
     /// Takes `pixels` (width × height × 4 bytes, RGBA8, top row first). False if the sizes disagree.
     bool initWithRawData(std::vector<uint8_t> pixels, int width, int height, bool premultiplied = false);
 
