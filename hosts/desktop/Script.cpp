@@ -1,0 +1,84 @@
+#include "hosts/desktop/Script.h"
+
+#include <cmath>
+#include <sstream>
+
+namespace glyphmaze::host {
+namespace {
+
+bool readFloats(std::istringstream& in, float* dst, int count) {
+    for (int i = 0; i < count; ++i) {
+        std::string tok;
+        if (!(in >> tok)) return false;
+        char* end = nullptr;
+        double v = std::strtod(tok.c_str(), &end);
+        if (end == tok.c_str() || *end != '\0' || !std::isfinite(v)) return false;
+        dst[i] = static_cast<float>(v);
+    }
+    return true;
+}
+
+bool atEnd(std::istringstream& in) {
+    std::string rest;
+    return !(in >> rest);
+}
+
+}  // namespace
+
+bool parseScript(const std::string& text, std::vector<ScriptCommand>& out, std::string& error) {
+    out.clear();
+    std::istringstream lines(text);
+    std::string raw;
+    int lineNo = 0;
+    while (std::getline(lines, raw)) {
+        ++lineNo;
+        std::string line = raw.substr(0, raw.find('#'));
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        std::istringstream in(line);
+        std::string word;
+        if (!(in >> word)) continue;
+
+        ScriptCommand c;
+        c.line = lineNo;
+        bool ok = true;
+        using K = ScriptCommand::Kind;
+        if (word == "wait") {
+            c.kind = K::Wait;
+            ok = readFloats(in, c.args, 1) && c.args[0] >= 0 && atEnd(in);
+        } else if (word == "tap" || word == "down" || word == "move" || word == "up") {
+            c.kind = word == "tap" ? K::Tap : word == "down" ? K::Down : word == "move" ? K::Move : K::Up;
+            ok = readFloats(in, c.args, 2) && atEnd(in);
+        } else if (word == "drag") {
+            c.kind = K::Drag;
+            c.args[4] = 0.3f;
+            ok = readFloats(in, c.args, 4);
+            if (ok && !atEnd(in)) {
+                // An optional duration: re-read the stream from the fifth token.
+                std::istringstream again(line);
+                std::string skip;
+                for (int i = 0; i < 5; ++i) again >> skip;
+                ok = readFloats(again, &c.args[4], 1) && c.args[4] >= 0 && atEnd(again);
+            }
+        } else if (word == "key") {
+            std::string name;
+            c.kind = K::KeyBack;
+            ok = (in >> name) && name == "back" && atEnd(in);
+        } else if (word == "solve") {
+            c.kind = K::Solve;
+            ok = atEnd(in);
+        } else if (word == "shot" || word == "dump") {
+            c.kind = word == "shot" ? K::Shot : K::Dump;
+            ok = static_cast<bool>(in >> c.file) && atEnd(in);
+        } else {
+            ok = false;
+        }
+        if (!ok) {
+            error = "script line " + std::to_string(lineNo) + ": cannot read '" + raw + "'";
+            return false;
+        }
+        out.push_back(c);
+    }
+    return true;
+}
+
+}  // namespace glyphmaze::host

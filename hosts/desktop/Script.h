@@ -1,0 +1,31 @@
+#pragma once
+// The headless runner's script language: one command per line, '#' starts a comment, coordinates are
+// design points of the 720×1280 space.
+//
+//   wait S                  advance S simulated seconds
+//   tap X Y                 touch down, then up one frame later, at (X, Y)
+//   down X Y | move X Y | up X Y
+//   drag X1 Y1 X2 Y2 [S]    touch down, move in steps of one frame for S seconds (default 0.3), touch up
+//   key back                press and release the Back key
+//   solve                   swipe the board's next unsolved word along a path that keeps the rest solvable
+//   shot FILE               capture the screen to FILE
+//   dump FILE               write the running scene's node tree as JSON to FILE
+
+#include <string>
+#include <vector>
+
+namespace glyphmaze::host {
+
+struct ScriptCommand {
+    enum class Kind { Wait, Tap, Down, Move, Up, Drag, KeyBack, Solve, Shot, Dump };
+    Kind kind = Kind::Wait;
+    float args[5] = {0, 0, 0, 0, 0};  ///< seconds, or x y, or x1 y1 x2 y2 seconds
+    std::string file;                 ///< shot / dump target
+    int line = 0;                     ///< 1-based source line, for messages
+};
+
+/// Parses a whole script. On the first bad line returns false with `error` naming the line number and
+/// its text; `out` then holds the commands before it.
+bool parseScript(const std::string& text, std::vector<ScriptCommand>& out, std::string& error);
+
+}  // namespace glyphmaze::host
