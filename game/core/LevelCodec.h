@@ -1,0 +1,48 @@
+#pragma once
+// The level file format, shared by the game and the level tools so that both read a file the same way.
+//
+// A level file is one Base64 text (standard alphabet, no line breaks). Decoded, it holds one puzzle per
+// line; empty lines are dropped and do not count, so line i (0-based) is level i + 1. A line is split at
+// ";" with empty fields dropped: field 1 is the header, field 2 the letters (untouched), field 3 the word
+// list, which is trimmed of kWhitespace at both ends and split at "," with empty items dropped. Fields
+// beyond the third are ignored.
+
+#include <string>
+#include <vector>
+
+#include "game/core/DataLevel.h"
+
+class LevelCodec {
+  public:
+    /// The characters trimmed from both ends of the word list: space, tab, LF, VT, FF, CR.
+    static constexpr const char* kWhitespace = " \t\n\v\f\r";
+
+    /// True for an ASCII letter, a digit, '+' or '/'.
+    static bool is_base64(unsigned char c);
+
+    /// Decodes standard Base64. Reading stops at the first '=' or at the first character outside the
+    /// alphabet, so a line break or space ends the text; a final group of 2 or 3 characters yields 1 or 2
+    /// bytes, a lone final character yields nothing.
+    static std::string base64_decode(const std::string& encoded);
+
+    /// Encodes bytes as standard Base64 with '=' padding and no line breaks (the level tools' writer).
+    static std::string base64_encode(const std::string& bytes);
+
+    /// Splits `text` at `separator`, dropping empty pieces: runs of separators count as one and leading
+    /// or trailing separators add nothing. The result never holds an empty piece.
+    static std::vector<std::string> getVectorString(const std::string& text, char separator);
+
+    /// Decodes a whole level file's content into its non-empty lines, in file order.
+    static std::vector<std::string> decodeLines(const std::string& fileContent);
+
+    /// Removes kWhitespace from both ends of `text`.
+    static std::string trim(const std::string& text);
+
+    /// Parses one decoded line into `out`. Returns false, logs one line and leaves `out`
+    /// default-constructed when the line has fewer than three fields or its word list is empty; the
+    /// caller then keeps the line's place with a fallback so later levels keep their numbers.
+    static bool parseLine(const std::string& line, DataLevel& out);
+
+    /// Writes a level as one line ("header;letters;word1,word2", no line feed) that parseLine reads back.
+    static std::string formatLine(const DataLevel& level);
+};
