@@ -126,9 +126,9 @@ TEST_F(ActionTiming, RemoveSelfFreesTheTargetAfterTheSequence) {
     bool after = false;
     c->runAction(Sequence::create(DelayTime::create(0.1f), RemoveSelf::create(),
                                   CallFunc::create([&] { after = true; })));
-    h.step(6);
-    EXPECT_EQ(c->getParent(), nullptr);  // removed on frame 6, still alive until the pool drains
-    h.step(1);
+    h.step(5);
+    EXPECT_EQ(alive, 1);
+    h.step(1);  // removed on frame 6 and freed when that frame's pool drains
     EXPECT_EQ(alive, 0);
     EXPECT_FALSE(after);  // cleanup stopped the rest of the sequence
 }
