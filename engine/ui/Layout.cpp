@@ -8,8 +8,9 @@ namespace engine::ui {
 void SolidRect::draw(Renderer* renderer, const AffineTransform& nodeToWorld, uint32_t /*flags*/) {
     const Size& s = getContentSize();
     if (!renderer || s.width <= 0 || s.height <= 0) return;
-    renderer->drawRect(Rect(0, 0, s.width, s.height), nodeToWorld, Color4B(getDisplayedColor(), getDisplayedOpacity()),
-                       BlendMode::NORMAL, getGlobalZOrder());
+    renderer->drawRect(Rect(0, 0, s.width, s.height), nodeToWorld,
+                       Color4B(getDisplayedColor(), getDisplayedOpacity()), BlendMode::NORMAL,
+                       getGlobalZOrder());
 }
 
 Layout::~Layout() = default;
@@ -64,6 +65,20 @@ void Layout::onSizeChanged() {
     if (colorRenderer_) colorRenderer_->setContentSize(getContentSize());
     layoutBackGroundImage();
 }
+
+void Layout::setBackGroundImage(const std::string& name, TextureResType /*type*/) {
+    bgImageName_ = name;
+}
+void Layout::removeBackGroundImage() {
+    bgImageName_.clear();
+}
+void Layout::setBackGroundImageScale9Enabled(bool enabled) {
+    bgScale9_ = enabled;
+}
+void Layout::setBackGroundImageCapInsets(const Rect& capInsets) {
+    bgCapInsets_ = capInsets;
+}
+void Layout::layoutBackGroundImage() {}
 
 void Layout::visit(Renderer* renderer, const AffineTransform& parentToWorld, uint32_t parentFlags) {
     const Size& s = getContentSize();

@@ -19,7 +19,7 @@ class Scale9Sprite;
 namespace engine::ui {
 
 class Layout : public Widget {
-public:
+  public:
     enum class BackGroundColorType { NONE, SOLID };
     /// Only absolute placement is offered; the type exists for callers that name it.
     enum class Type { ABSOLUTE };
@@ -39,7 +39,8 @@ public:
     /// Whether `worldPoint` lies inside the rectangle the layout clips to (its content rectangle).
     bool clipContainsPoint(const Vec2& worldPoint) const;
 
-    // ---- background -----------------------------------------------------------------------------------------
+    // ---- background
+    // -----------------------------------------------------------------------------------------
     void setBackGroundColorType(BackGroundColorType type);
     BackGroundColorType getBackGroundColorType() const { return colorType_; }
     /// Sets the colour; the type becomes SOLID when it was NONE.
@@ -60,11 +61,11 @@ public:
 
     void visit(Renderer* renderer, const AffineTransform& parentToWorld, uint32_t parentFlags) override;
 
-protected:
+  protected:
     Layout() = default;
     void onSizeChanged() override;
 
-private:
+  private:
     void updateBackGroundColor();
     void layoutBackGroundImage();
 
@@ -72,7 +73,7 @@ private:
     BackGroundColorType colorType_ = BackGroundColorType::NONE;
     Color3B bgColor_ = Color3B::WHITE;
     uint8_t bgOpacity_ = 255;
-    Node* colorRenderer_ = nullptr;  // internal child
+    Node* colorRenderer_ = nullptr;          // internal child
     Scale9Sprite* imageRenderer_ = nullptr;  // internal child
     std::string bgImageName_;
     bool bgScale9_ = false;

@@ -15,7 +15,8 @@ bool ListView::init() {
     return true;
 }
 
-// ---- items ----------------------------------------------------------------------------------------------------
+// ---- items
+// ----------------------------------------------------------------------------------------------------
 
 bool ListView::acceptItem(Widget* item) const {
     if (!item) {
@@ -29,7 +30,9 @@ bool ListView::acceptItem(Widget* item) const {
     return true;
 }
 
-void ListView::pushBackCustomItem(Widget* item) { insertCustomItem(item, static_cast<ssize_t>(items_.size())); }
+void ListView::pushBackCustomItem(Widget* item) {
+    insertCustomItem(item, static_cast<ssize_t>(items_.size()));
+}
 
 void ListView::insertCustomItem(Widget* item, ssize_t index) {
     if (!acceptItem(item)) return;
@@ -52,7 +55,9 @@ void ListView::removeItem(ssize_t index) {
     doLayout();
 }
 
-void ListView::removeLastItem() { removeItem(static_cast<ssize_t>(items_.size()) - 1); }
+void ListView::removeLastItem() {
+    removeItem(static_cast<ssize_t>(items_.size()) - 1);
+}
 
 void ListView::removeAllItems() {
     std::vector<Widget*> doomed;
@@ -73,7 +78,9 @@ ssize_t ListView::getIndex(const Widget* item) const {
     return it == items_.end() ? -1 : static_cast<ssize_t>(it - items_.begin());
 }
 
-ssize_t ListView::getCurSelectedIndex() const { return getIndex(selected_); }
+ssize_t ListView::getCurSelectedIndex() const {
+    return getIndex(selected_);
+}
 
 void ListView::setItemsMargin(float margin) {
     margin_ = margin;
@@ -85,9 +92,12 @@ void ListView::setGravity(Gravity gravity) {
     doLayout();
 }
 
-// ---- children -------------------------------------------------------------------------------------------------
+// ---- children
+// -------------------------------------------------------------------------------------------------
 
-void ListView::addChild(Node* child) { addChild(child, child ? child->getLocalZOrder() : 0); }
+void ListView::addChild(Node* child) {
+    addChild(child, child ? child->getLocalZOrder() : 0);
+}
 
 void ListView::addChild(Node* child, int localZ) {
     if (auto* w = dynamic_cast<Widget*>(child)) {
@@ -131,7 +141,8 @@ void ListView::removeAllChildrenWithCleanup(bool cleanup) {
     doLayout();
 }
 
-// ---- layout ---------------------------------------------------------------------------------------------------
+// ---- layout
+// ---------------------------------------------------------------------------------------------------
 
 void ListView::setInnerContainerSize(const Size& size) {
     requestedInner_ = size;
@@ -204,7 +215,8 @@ void ListView::scrollToItem(ssize_t index, const Vec2& positionRatioInView, cons
     applyMotionPosition();
 }
 
-// ---- selection ------------------------------------------------------------------------------------------------
+// ---- selection
+// ------------------------------------------------------------------------------------------------
 
 void ListView::emitSelection(EventType type) {
     if (!selectionCallback_) return;

@@ -26,7 +26,7 @@
 namespace engine::ui {
 
 class ListView : public ScrollView {
-public:
+  public:
     enum class Gravity { LEFT, RIGHT, CENTER_HORIZONTAL };
     enum class EventType { ON_SELECTED_ITEM_START, ON_SELECTED_ITEM_END };
     using SelectionCallback = std::function<void(Ref* sender, EventType type)>;
@@ -36,7 +36,8 @@ public:
     bool init() override;
     std::string getTypeName() const override { return "ListView"; }
 
-    // ---- items ------------------------------------------------------------------------------------------------
+    // ---- items
+    // ------------------------------------------------------------------------------------------------
     /// Appends `item` (ignored with a log line when null or already in a parent).
     void pushBackCustomItem(Widget* item);
     /// Inserts `item` before index `index` (clamped to 0 … count: count appends).
@@ -72,7 +73,8 @@ public:
     /// The selection listener (one; a new one replaces it).
     void addEventListener(SelectionCallback callback) { selectionCallback_ = std::move(callback); }
 
-    // ---- children: a widget added as a child becomes an item ------------------------------------------------
+    // ---- children: a widget added as a child becomes an item
+    // ------------------------------------------------
     void addChild(Node* child) override;
     void addChild(Node* child, int localZ) override;
     void addChild(Node* child, int localZ, int tag) override;
@@ -84,23 +86,23 @@ public:
     void interceptTouchEvent(TouchEventType type, Widget* sender, Touch* touch) override;
     void update(float dt) override;
 
-protected:
+  protected:
     ListView() = default;
     void onSizeChanged() override;
 
-private:
+  private:
     bool acceptItem(Widget* item) const;
     void forgetItem(Widget* item);
     Vec2 offsetForItem(ssize_t index, const Vec2& ratio, const Vec2& anchor);
     void emitSelection(EventType type);
 
-    std::vector<Widget*> items_;      // children of the inner container
-    std::vector<Size> layoutSizes_;   // item sizes at the last layout
+    std::vector<Widget*> items_;     // children of the inner container
+    std::vector<Size> layoutSizes_;  // item sizes at the last layout
     float margin_ = 0;
     Gravity gravity_ = Gravity::CENTER_HORIZONTAL;
     Size requestedInner_;
-    Widget* selected_ = nullptr;       // an item, or null
-    uint64_t selectionTouch_ = 0;      // serial of the touch that selected it
+    Widget* selected_ = nullptr;               // an item, or null
+    uint64_t selectionTouch_ = 0;              // serial of the touch that selected it
     const Widget* selectionSender_ = nullptr;  // compared only, never dereferenced
     bool selectionPending_ = false;
     SelectionCallback selectionCallback_;

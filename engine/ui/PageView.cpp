@@ -21,16 +21,21 @@ void PageView::setDirection(Direction direction) {
     if (direction != Direction::HORIZONTAL) log("PageView: only horizontal pages are supported");
 }
 
-float PageView::pageOffset(ssize_t index) const { return -static_cast<float>(index) * getContentSize().width; }
+float PageView::pageOffset(ssize_t index) const {
+    return -static_cast<float>(index) * getContentSize().width;
+}
 
 Widget* PageView::getItem(ssize_t index) const {
     if (index < 0 || index >= static_cast<ssize_t>(pages_.size())) return nullptr;
     return pages_[static_cast<size_t>(index)];
 }
 
-// ---- pages ----------------------------------------------------------------------------------------------------
+// ---- pages
+// ----------------------------------------------------------------------------------------------------
 
-void PageView::addPage(Widget* page) { insertPage(page, static_cast<ssize_t>(pages_.size())); }
+void PageView::addPage(Widget* page) {
+    insertPage(page, static_cast<ssize_t>(pages_.size()));
+}
 
 void PageView::insertPage(Widget* page, ssize_t index) {
     if (!page) {
@@ -56,7 +61,8 @@ void PageView::removePage(Widget* page) {
     pages_.erase(it);
     inner_->removeChild(page, true);
     if (index < current_) --current_;
-    current_ = std::clamp<ssize_t>(current_, 0, std::max<ssize_t>(0, static_cast<ssize_t>(pages_.size()) - 1));
+    current_ =
+        std::clamp<ssize_t>(current_, 0, std::max<ssize_t>(0, static_cast<ssize_t>(pages_.size()) - 1));
     layoutPages();
 }
 
@@ -73,7 +79,9 @@ void PageView::removeAllPages() {
     layoutPages();
 }
 
-void PageView::addChild(Node* child) { addChild(child, child ? child->getLocalZOrder() : 0); }
+void PageView::addChild(Node* child) {
+    addChild(child, child ? child->getLocalZOrder() : 0);
+}
 
 void PageView::addChild(Node* child, int localZ) {
     if (auto* w = dynamic_cast<Widget*>(child)) {
@@ -126,7 +134,8 @@ void PageView::layoutPages() {
     if (!isScrolling()) setInnerContainerPosition({pageOffset(current_), inner_->getPositionY()});
 }
 
-// ---- turning --------------------------------------------------------------------------------------------------
+// ---- turning
+// --------------------------------------------------------------------------------------------------
 
 void PageView::setCurrentPageIndex(ssize_t index) {
     if (pages_.empty()) return;
@@ -135,7 +144,9 @@ void PageView::setCurrentPageIndex(ssize_t index) {
     setInnerContainerPosition({pageOffset(current_), inner_->getPositionY()});
 }
 
-void PageView::scrollToPage(ssize_t index) { scrollToPage(index, kTurnDuration); }
+void PageView::scrollToPage(ssize_t index) {
+    scrollToPage(index, kTurnDuration);
+}
 
 void PageView::scrollToPage(ssize_t index, float seconds) {
     if (pages_.empty()) return;

@@ -22,11 +22,11 @@
 namespace engine::ui {
 
 class PageView : public ScrollView {
-public:
+  public:
     enum class EventType { TURNING };
     using PageCallback = std::function<void(Ref* sender, EventType type)>;
 
-    static constexpr float kFlickSpeed = 500;      ///< points/s: a faster release turns the page
+    static constexpr float kFlickSpeed = 500;     ///< points/s: a faster release turns the page
     static constexpr float kTurnDuration = 0.3f;  ///< seconds to settle on a page
 
     ENGINE_CREATE_FUNC(PageView)
@@ -67,14 +67,14 @@ public:
     void removeChild(Node* child, bool cleanup = true) override;
     void removeAllChildrenWithCleanup(bool cleanup) override;
 
-protected:
+  protected:
     PageView() = default;
     void onSizeChanged() override;
     void onDragReleased() override;
     void onTouchReleasedWithoutDrag() override;
     void onMotionFinished(bool wasAutoScroll) override;
 
-private:
+  private:
     void layoutPages();
     float pageOffset(ssize_t index) const;
 

@@ -46,7 +46,8 @@ void ScrollView::onEnter() {
     checkArrivals(false);
 }
 
-// ---- configuration ---------------------------------------------------------------------------------------------
+// ---- configuration
+// ---------------------------------------------------------------------------------------------
 
 void ScrollView::setDirection(Direction direction) {
     direction_ = direction;
@@ -68,7 +69,8 @@ void ScrollView::setScrollBarOpacity(uint8_t opacity) {
     if (scrollBar_) scrollBar_->setOpacity(opacity);
 }
 
-// ---- geometry --------------------------------------------------------------------------------------------------
+// ---- geometry
+// --------------------------------------------------------------------------------------------------
 
 void ScrollView::setContentSize(const Size& size) {
     Layout::setContentSize(size);  // calls onSizeChanged()
@@ -105,8 +107,12 @@ void ScrollView::setInnerContainerSize(const Size& size) {
     checkArrivals(false);
 }
 
-const Size& ScrollView::getInnerContainerSize() const { return inner_->getContentSize(); }
-const Vec2& ScrollView::getInnerContainerPosition() const { return inner_->getPosition(); }
+const Size& ScrollView::getInnerContainerSize() const {
+    return inner_->getContentSize();
+}
+const Vec2& ScrollView::getInnerContainerPosition() const {
+    return inner_->getPosition();
+}
 
 void ScrollView::refreshScrollRange() {
     if (!inner_) return;
@@ -170,7 +176,8 @@ void ScrollView::checkArrivals(bool report) {
     if (newRight) emitScrollEvent(EventType::SCROLL_TO_RIGHT);
 }
 
-// ---- jumps and scrolls ----------------------------------------------------------------------------------------
+// ---- jumps and scrolls
+// ----------------------------------------------------------------------------------------
 
 Vec2 ScrollView::percentToOffset(Vec2 percent) const {
     Vec2 lo = motion_.minOffset(), hi = motion_.maxOffset();
@@ -178,10 +185,18 @@ Vec2 ScrollView::percentToOffset(Vec2 percent) const {
     return {hi.x + (lo.x - hi.x) * px, lo.y + (hi.y - lo.y) * py};
 }
 
-void ScrollView::jumpToTop() { setInnerContainerPosition({inner_->getPositionX(), motion_.minOffset().y}); }
-void ScrollView::jumpToBottom() { setInnerContainerPosition({inner_->getPositionX(), motion_.maxOffset().y}); }
-void ScrollView::jumpToLeft() { setInnerContainerPosition({motion_.maxOffset().x, inner_->getPositionY()}); }
-void ScrollView::jumpToRight() { setInnerContainerPosition({motion_.minOffset().x, inner_->getPositionY()}); }
+void ScrollView::jumpToTop() {
+    setInnerContainerPosition({inner_->getPositionX(), motion_.minOffset().y});
+}
+void ScrollView::jumpToBottom() {
+    setInnerContainerPosition({inner_->getPositionX(), motion_.maxOffset().y});
+}
+void ScrollView::jumpToLeft() {
+    setInnerContainerPosition({motion_.maxOffset().x, inner_->getPositionY()});
+}
+void ScrollView::jumpToRight() {
+    setInnerContainerPosition({motion_.minOffset().x, inner_->getPositionY()});
+}
 
 void ScrollView::jumpToPercentVertical(float percent) {
     setInnerContainerPosition({inner_->getPositionX(), percentToOffset({0, percent}).y});
@@ -242,11 +257,18 @@ void ScrollView::emitScrollEvent(EventType type) {
     callback(this, type);
 }
 
-// ---- children ------------------------------------------------------------------------------------------------
+// ---- children
+// ------------------------------------------------------------------------------------------------
 
-void ScrollView::addChild(Node* child) { inner_->addChild(child); }
-void ScrollView::addChild(Node* child, int localZ) { inner_->addChild(child, localZ); }
-void ScrollView::addChild(Node* child, int localZ, int tag) { inner_->addChild(child, localZ, tag); }
+void ScrollView::addChild(Node* child) {
+    inner_->addChild(child);
+}
+void ScrollView::addChild(Node* child, int localZ) {
+    inner_->addChild(child, localZ);
+}
+void ScrollView::addChild(Node* child, int localZ, int tag) {
+    inner_->addChild(child, localZ, tag);
+}
 void ScrollView::addChild(Node* child, int localZ, const std::string& name) {
     inner_->addChild(child, localZ, name);
 }
@@ -259,13 +281,24 @@ void ScrollView::removeChild(Node* child, bool cleanup) {
     }
 }
 
-void ScrollView::removeAllChildrenWithCleanup(bool cleanup) { inner_->removeAllChildrenWithCleanup(cleanup); }
-const std::vector<Node*>& ScrollView::getChildren() const { return inner_->getChildren(); }
-size_t ScrollView::getChildrenCount() const { return inner_->getChildrenCount(); }
-Node* ScrollView::getChildByTag(int tag) const { return inner_->getChildByTag(tag); }
-Node* ScrollView::getChildByName(const std::string& name) const { return inner_->getChildByName(name); }
+void ScrollView::removeAllChildrenWithCleanup(bool cleanup) {
+    inner_->removeAllChildrenWithCleanup(cleanup);
+}
+const std::vector<Node*>& ScrollView::getChildren() const {
+    return inner_->getChildren();
+}
+size_t ScrollView::getChildrenCount() const {
+    return inner_->getChildrenCount();
+}
+Node* ScrollView::getChildByTag(int tag) const {
+    return inner_->getChildByTag(tag);
+}
+Node* ScrollView::getChildByName(const std::string& name) const {
+    return inner_->getChildByName(name);
+}
 
-// ---- touch ----------------------------------------------------------------------------------------------------
+// ---- touch
+// ----------------------------------------------------------------------------------------------------
 
 void ScrollView::resetTouch() {
     tracking_ = false;
@@ -278,7 +311,7 @@ void ScrollView::interceptTouchEvent(TouchEventType type, Widget* sender, Touch*
     if (type == TouchEventType::BEGAN) {
         if (!touch || !isTouchable()) return;
         if (tracking_ && touch->getSerial() == touchSerial_) return;  // the same touch from a second source
-        if (tracking_ && touch->getId() != touchId_) return;         // a second finger
+        if (tracking_ && touch->getId() != touchId_) return;          // a second finger
         tracking_ = true;
         dragging_ = false;
         touchId_ = touch->getId();
@@ -334,13 +367,16 @@ void ScrollView::onTouchReleasedWithoutDrag() {
     }
 }
 
-void ScrollView::onDragReleased() { motion_.endDrag(clock_); }
+void ScrollView::onDragReleased() {
+    motion_.endDrag(clock_);
+}
 
 void ScrollView::onMotionFinished(bool wasAutoScroll) {
     emitScrollEvent(wasAutoScroll ? EventType::AUTOSCROLL_ENDED : EventType::SCROLLING_ENDED);
 }
 
-// ---- frame --------------------------------------------------------------------------------------------------
+// ---- frame
+// --------------------------------------------------------------------------------------------------
 
 void ScrollView::update(float dt) {
     clock_ += dt;
@@ -357,7 +393,8 @@ void ScrollView::update(float dt) {
         if (scrollsX() && p.x < lo.x) emitScrollEvent(EventType::BOUNCE_RIGHT);
     }
     wasBouncing_ = bouncing;
-    if (motion_.consumeFinished()) onMotionFinished(before == ScrollMotion::Phase::AutoScroll && !bouncingBefore);
+    if (motion_.consumeFinished())
+        onMotionFinished(before == ScrollMotion::Phase::AutoScroll && !bouncingBefore);
     updateScrollBar(dt);
 }
 

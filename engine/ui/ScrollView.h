@@ -34,7 +34,7 @@
 namespace engine::ui {
 
 class ScrollView : public Layout {
-public:
+  public:
     enum class Direction { NONE, VERTICAL, HORIZONTAL, BOTH };
     enum class EventType {
         SCROLL_TO_TOP,
@@ -61,7 +61,8 @@ public:
     bool init() override;
     std::string getTypeName() const override { return "ScrollView"; }
 
-    // ---- configuration --------------------------------------------------------------------------------------
+    // ---- configuration
+    // --------------------------------------------------------------------------------------
     virtual void setDirection(Direction direction);
     Direction getDirection() const { return direction_; }
     void setBounceEnabled(bool enabled) { motion_.setBounceEnabled(enabled); }
@@ -75,7 +76,8 @@ public:
     void setScrollBarColor(const Color3B& color);
     void setScrollBarOpacity(uint8_t opacity);
 
-    // ---- inner container -----------------------------------------------------------------------------------
+    // ---- inner container
+    // -----------------------------------------------------------------------------------
     /// Sets the container size (each side at least the view's). The content's top-left stays where it
     /// was, then the offset is pulled into the new range.
     virtual void setInnerContainerSize(const Size& size);
@@ -89,7 +91,8 @@ public:
     Vec2 getMaxOffset() const { return motion_.maxOffset(); }
     void setContentSize(const Size& size) override;
 
-    // ---- jumps (at once) and scrolls (over `seconds`, eased out when `attenuated`) -------------------------
+    // ---- jumps (at once) and scrolls (over `seconds`, eased out when `attenuated`)
+    // -------------------------
     void jumpToTop();
     void jumpToBottom();
     void jumpToLeft();
@@ -126,7 +129,8 @@ public:
     Node* getChildByTag(int tag) const;
     Node* getChildByName(const std::string& name) const;
 
-    // ---- touch ----------------------------------------------------------------------------------------------
+    // ---- touch
+    // ----------------------------------------------------------------------------------------------
     void interceptTouchEvent(TouchEventType type, Widget* sender, Touch* touch) override;
     /// Whether the touch that ended last had become a drag.
     bool wasLastTouchDrag() const { return lastTouchWasDrag_; }
@@ -134,7 +138,7 @@ public:
     void update(float dt) override;
     void onEnter() override;
 
-protected:
+  protected:
     ScrollView() = default;
     void onSizeChanged() override;
 
@@ -155,7 +159,7 @@ protected:
     ScrollMotion motion_;
     Layout* inner_ = nullptr;  // child
 
-private:
+  private:
     bool scrollsX() const { return direction_ == Direction::HORIZONTAL || direction_ == Direction::BOTH; }
     bool scrollsY() const { return direction_ == Direction::VERTICAL || direction_ == Direction::BOTH; }
     Vec2 percentToOffset(Vec2 percent) const;

@@ -7,12 +7,12 @@
 namespace engine::ui {
 
 class SolidRect : public Node {
-public:
+  public:
     ENGINE_CREATE_FUNC(SolidRect)
     std::string getTypeName() const override { return "SolidRect"; }
     void draw(Renderer* renderer, const AffineTransform& nodeToWorld, uint32_t flags) override;
 
-protected:
+  protected:
     SolidRect() = default;
 };
 

@@ -17,7 +17,7 @@ namespace engine::ui {
 class Widget;
 
 class TouchBehaviour {
-public:
+  public:
     /// A touch went down. Returns true when the widget takes it (the listener then swallows it if set).
     bool began(Widget& widget, Touch* touch);
     void moved(Widget& widget, Touch* touch);
@@ -31,7 +31,7 @@ public:
     bool isTracking() const { return tracking_; }
     bool isCancelled() const { return cancelled_; }
 
-private:
+  private:
     bool owns(const Touch* touch) const;
     bool inside(const Widget& widget, const Touch* touch) const;
 

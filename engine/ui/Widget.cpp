@@ -13,7 +13,9 @@ namespace engine::ui {
 namespace {
 
 // An engine ClippingNode clips to its stencil; its stencil's bounding box stands in for the shape.
-bool clippingNodeContainsPoint(const Node* /*node*/, const Vec2& /*worldPoint*/) { return true; }
+bool clippingNodeContainsPoint(const Node* /*node*/, const Vec2& /*worldPoint*/) {
+    return true;
+}
 
 }  // namespace
 
@@ -32,7 +34,8 @@ bool Widget::init() {
     return true;
 }
 
-// ---- state -------------------------------------------------------------------------------------------------
+// ---- state
+// -------------------------------------------------------------------------------------------------
 
 void Widget::setEnabled(bool enabled) {
     enabled_ = enabled;
@@ -106,7 +109,8 @@ void Widget::updateListener() {
     getEventDispatcher()->addEventListenerWithSceneGraphPriority(listener_, this);
 }
 
-// ---- hit testing ---------------------------------------------------------------------------------------------
+// ---- hit testing
+// ---------------------------------------------------------------------------------------------
 
 bool Widget::hitTest(const Vec2& worldPoint) const {
     const Size& s = getContentSize();
@@ -132,14 +136,27 @@ bool Widget::isTouchable() const {
     return true;
 }
 
-// ---- touch routine --------------------------------------------------------------------------------------------
+// ---- touch routine
+// --------------------------------------------------------------------------------------------
 
-bool Widget::onTouchBegan(Touch* touch, Event* /*event*/) { return behaviour_->began(*this, touch); }
-void Widget::onTouchMoved(Touch* touch, Event* /*event*/) { behaviour_->moved(*this, touch); }
-void Widget::onTouchEnded(Touch* touch, Event* /*event*/) { behaviour_->ended(*this, touch); }
-void Widget::onTouchCancelled(Touch* touch, Event* /*event*/) { behaviour_->cancelled(*this, touch); }
-void Widget::cancelPress() { behaviour_->cancelPress(*this); }
-bool Widget::isPressTracking() const { return behaviour_->isTracking(); }
+bool Widget::onTouchBegan(Touch* touch, Event* /*event*/) {
+    return behaviour_->began(*this, touch);
+}
+void Widget::onTouchMoved(Touch* touch, Event* /*event*/) {
+    behaviour_->moved(*this, touch);
+}
+void Widget::onTouchEnded(Touch* touch, Event* /*event*/) {
+    behaviour_->ended(*this, touch);
+}
+void Widget::onTouchCancelled(Touch* touch, Event* /*event*/) {
+    behaviour_->cancelled(*this, touch);
+}
+void Widget::cancelPress() {
+    behaviour_->cancelPress(*this);
+}
+bool Widget::isPressTracking() const {
+    return behaviour_->isTracking();
+}
 
 void Widget::interceptTouchEvent(TouchEventType /*type*/, Widget* /*sender*/, Touch* /*touch*/) {}
 
@@ -169,7 +186,8 @@ void Widget::propagateTouchEvent(TouchEventType type, Touch* touch) {
     for (auto& w : chain) w->interceptTouchEvent(type, this, touch);
 }
 
-// ---- size and children ---------------------------------------------------------------------------------------
+// ---- size and children
+// ---------------------------------------------------------------------------------------
 
 void Widget::setContentSize(const Size& size) {
     if (!settingSize_) ignoreSize_ = false;

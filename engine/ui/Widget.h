@@ -44,7 +44,7 @@ enum class TextureResType { LOCAL = 0, PLIST = 1 };
 class TouchBehaviour;
 
 class Widget : public Node {
-public:
+  public:
     enum class TouchEventType { BEGAN, MOVED, ENDED, CANCELED };
     /// Press states that drive a widget's look.
     enum class BrightStyle { NONE, NORMAL, HIGHLIGHT };
@@ -129,7 +129,7 @@ public:
     void onEnter() override;
     void onExit() override;
 
-protected:
+  protected:
     Widget();
 
     /// Look hooks, called when the press state or brightness changes.
@@ -151,7 +151,7 @@ protected:
     /// Re-applies the look for the current state (normal / pressed / disabled).
     void refreshLook();
 
-private:
+  private:
     friend class TouchBehaviour;
     void emitTouchEvent(TouchEventType type);
     void emitClick();
@@ -159,7 +159,7 @@ private:
     void updateListener();
 
     std::unique_ptr<TouchBehaviour> behaviour_;
-    std::vector<Node*> renderers_;  // internal children (retained as children)
+    std::vector<Node*> renderers_;                    // internal children (retained as children)
     EventListenerTouchOneByOne* listener_ = nullptr;  // retained while registered
     TouchEventCallback touchCallback_;
     ClickCallback clickCallback_;
