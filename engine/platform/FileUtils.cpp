@@ -190,8 +190,12 @@ void FileUtils::setSearchPaths(const std::vector<std::string>& paths) {
     for (const auto& p : paths) addSearchPath(p);
 }
 
-std::string FileUtils::resolveReadable(const std::string& name) const {
-    if (name.empty()) return {};
+std::string FileUtils::resolveReadable(const std::string& name, bool* refused) const {
+    if (refused) *refused = true;
+    if (name.empty()) {
+        log("FileUtils: empty file name");
+        return {};
+    }
     if (hasNul(name)) {
         log("FileUtils: refusing file name with a NUL byte \"%s\"", printable(name).c_str());
         return {};
@@ -204,11 +208,15 @@ std::string FileUtils::resolveReadable(const std::string& name) const {
     if (name[0] == '/') {
         std::string abs = "/" + norm;
         std::string writable = getWritablePath();
-        if (isInside(abs, resourceRoot_) || isInside(abs, writable)) return isRegularFile(abs) ? abs : "";
+        if (isInside(abs, resourceRoot_) || isInside(abs, writable)) {
+            if (refused) *refused = false;
+            return isRegularFile(abs) ? abs : "";
+        }
         log("FileUtils: refusing absolute file name \"%s\" outside the resource and writable folders",
             printable(name).c_str());
         return {};
     }
+    if (refused) *refused = false;
     std::string candidate = resourceRoot_ + norm;
     if (isRegularFile(candidate)) return candidate;
     for (const auto& sp : searchPaths_) {
@@ -224,9 +232,10 @@ std::string FileUtils::fullPathForFilename(const std::string& name) const {
 
 bool FileUtils::readWhole(const std::string& name, std::string& out) const {
     out.clear();
-    std::string path = resolveReadable(name);
+    bool refused = false;
+    std::string path = resolveReadable(name, &refused);
     if (path.empty()) {
-        if (!name.empty() && !hasNul(name)) log("FileUtils: file not found \"%s\"", printable(name).c_str());
+        if (!refused) log("FileUtils: file not found \"%s\"", printable(name).c_str());
         return false;
     }
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);

@@ -90,7 +90,7 @@ class FileUtils {
     FileUtils();
     ~FileUtils() = default;
 
-    std::string resolveReadable(const std::string& name) const;
+    std::string resolveReadable(const std::string& name, bool* refused = nullptr) const;
     std::string resolveWritable(const std::string& path) const;
     bool readWhole(const std::string& name, std::string& out) const;
     bool writeBytes(const char* data, size_t size, const std::string& path) const;

@@ -189,7 +189,14 @@ jstring JniHelper::newStringUTF(JNIEnv* env, const std::string& text) {
 }
 
 std::string JniHelper::jstring2string(JNIEnv* env, jstring str) {
-    if (!env || !str) return {};
+    if (!env) return {};
+    // Typically called right after a Call...ObjectMethod: a method that threw leaves its exception
+    // pending, and no further JNI call is allowed until it is handled.
+    if (env->ExceptionCheck()) {
+        env->ExceptionClear();
+        log("JniHelper: a Java exception was pending when reading a string; cleared");
+    }
+    if (!str) return {};
     jsize n = env->GetStringLength(str);
     std::u16string u(static_cast<size_t>(n), u'\0');
     if (n > 0) env->GetStringRegion(str, 0, n, reinterpret_cast<jchar*>(u.data()));

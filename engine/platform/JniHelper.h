@@ -63,7 +63,8 @@ class JniHelper {
 
     /// A new local Java string holding `text` (UTF-8, any bytes); nullptr without an env.
     static jstring newStringUTF(JNIEnv* env, const std::string& text);
-    /// The UTF-8 text of a Java string; "" for null.
+    /// The UTF-8 text of a Java string; "" for null. A Java exception left pending (by the call that
+    /// returned `str`) is cleared first, with a log line.
     static std::string jstring2string(JNIEnv* env, jstring str);
     /// Same, using the calling thread's environment.
     static std::string jstring2string(jstring str) { return jstring2string(getEnv(), str); }

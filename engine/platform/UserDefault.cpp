@@ -234,6 +234,8 @@ UserDefault::UserDefault() : db_(std::make_unique<Db>()) {
             r = db_->open(path_, problem);
         }
         if (r == OpenResult::Ok) return;
+        for (char& c : problem)
+            if (c == '\n' || c == '\r') c = ' ';  // quick_check reports one problem per line
         if (r == OpenResult::Damaged && attempt == 0) {
             std::string aside = setAside(path_);
             if (!aside.empty()) {
