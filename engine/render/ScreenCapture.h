@@ -11,6 +11,7 @@ namespace engine {
 /// `done(succeeded, fullPath)` on the main thread, right after that frame. `fileName` must be a plain
 /// relative name (no "..", not absolute). Fails (done(false, path), one log line) when there is no
 /// renderer, the name is refused or the folder cannot be written.
-void captureScreen(std::function<void(bool succeeded, const std::string& fullPath)> done, const std::string& fileName);
+void captureScreen(std::function<void(bool succeeded, const std::string& fullPath)> done,
+                   const std::string& fileName);
 
 }  // namespace engine

@@ -4,7 +4,9 @@
 
 namespace engine {
 
-ClippingNode* ClippingNode::create() { return create(nullptr); }
+ClippingNode* ClippingNode::create() {
+    return create(nullptr);
+}
 
 ClippingNode* ClippingNode::create(Node* stencil) {
     auto* p = new (std::nothrow) ClippingNode();
@@ -23,7 +25,9 @@ ClippingNode::~ClippingNode() {
     }
 }
 
-bool ClippingNode::init() { return init(nullptr); }
+bool ClippingNode::init() {
+    return init(nullptr);
+}
 
 bool ClippingNode::init(Node* stencil) {
     if (!Node::init()) return false;
@@ -83,7 +87,8 @@ void ClippingNode::visit(Renderer* renderer, const AffineTransform& parentToWorl
     sortAllChildren();
     const auto& children = getChildren();
     size_t i = 0;
-    for (; i < children.size() && children[i]->getLocalZOrder() < 0; ++i) children[i]->visit(renderer, toWorld, parentFlags);
+    for (; i < children.size() && children[i]->getLocalZOrder() < 0; ++i)
+        children[i]->visit(renderer, toWorld, parentFlags);
     draw(renderer, toWorld, parentFlags);
     for (; i < children.size(); ++i) children[i]->visit(renderer, toWorld, parentFlags);
     renderer->endClip();

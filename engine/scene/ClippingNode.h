@@ -13,7 +13,7 @@
 namespace engine {
 
 class ClippingNode : public Node {
-public:
+  public:
     static ClippingNode* create();
     static ClippingNode* create(Node* stencil);
 
@@ -37,11 +37,11 @@ public:
     void visit(Renderer* renderer, const AffineTransform& parentToWorld, uint32_t parentFlags) override;
     std::string getTypeName() const override { return "ClippingNode"; }
 
-protected:
+  protected:
     ClippingNode() = default;
     ~ClippingNode() override;
 
-private:
+  private:
     Node* stencil_ = nullptr;  // retained
     float alphaThreshold_ = 1;
     bool inverted_ = false;

@@ -17,12 +17,14 @@ struct Placed {
     char32_t cp;
     float advance;
     bool drawable;
-    Rect box;       // relative to (pen x, line top), y up
+    Rect box;  // relative to (pen x, line top), y up
     Rect texels;
     Texture2D* texture;
 };
 
-bool isSpace(char32_t c) { return c == U' ' || c == U'\t'; }
+bool isSpace(char32_t c) {
+    return c == U' ' || c == U'\t';
+}
 
 }  // namespace
 
@@ -108,7 +110,9 @@ void Label::setString(const std::string& text) {
     relayout();
 }
 
-void Label::setTextColor(const Color4B& color) { textColor_ = color; }
+void Label::setTextColor(const Color4B& color) {
+    textColor_ = color;
+}
 
 void Label::setDimensions(float width, float height) {
     Size d(std::max(0.f, width), std::max(0.f, height));
@@ -124,7 +128,9 @@ void Label::setMaxLineWidth(float width) {
     relayout();
 }
 
-void Label::setAlignment(TextHAlignment h) { setAlignment(h, vAlign_); }
+void Label::setAlignment(TextHAlignment h) {
+    setAlignment(h, vAlign_);
+}
 
 void Label::setAlignment(TextHAlignment h, TextVAlignment v) {
     if (h == hAlign_ && v == vAlign_) return;
@@ -145,7 +151,9 @@ float Label::getLineHeight() const {
     return 0;
 }
 
-int Label::getStringNumLines() { return lines_; }
+int Label::getStringNumLines() {
+    return lines_;
+}
 
 void Label::enableOutline(const Color4B& color, int size) {
     outline_ = true;
@@ -159,7 +167,9 @@ void Label::enableShadow(const Color4B& color, const Size& offset, int) {
     shadowOffset_ = offset;
 }
 
-void Label::disableEffect() { outline_ = shadow_ = false; }
+void Label::disableEffect() {
+    outline_ = shadow_ = false;
+}
 
 void Label::relayout() {
     if (!ttf_ && !bmfont_) return;
@@ -192,8 +202,8 @@ void Label::relayout() {
                 p.texture = page;
                 p.box = Rect(static_cast<float>(g->xOffset), static_cast<float>(-g->yOffset - g->height),
                              static_cast<float>(g->width), static_cast<float>(g->height));
-                p.texels = Rect(static_cast<float>(g->x), static_cast<float>(g->y), static_cast<float>(g->width),
-                                static_cast<float>(g->height));
+                p.texels = Rect(static_cast<float>(g->x), static_cast<float>(g->y),
+                                static_cast<float>(g->width), static_cast<float>(g->height));
             }
         }
         return p;
@@ -209,7 +219,8 @@ void Label::relayout() {
         float x = 0, right = 0;
         for (size_t i = 0; i < line.size(); ++i) {
             if (i > 0) x += kern(line[i - 1].cp, line[i].cp);
-            if (!isSpace(line[i].cp)) right = std::max(right, x + std::max(line[i].advance, line[i].box.getMaxX()));
+            if (!isSpace(line[i].cp))
+                right = std::max(right, x + std::max(line[i].advance, line[i].box.getMaxX()));
             x += line[i].advance;
         }
         return right;
@@ -281,9 +292,11 @@ void Label::relayout() {
             if (k > 0) x += kern(line[k - 1].cp, line[k].cp);
             const Placed& p = line[k];
             if (p.drawable) {
-                Rect r(std::round(x) + p.box.origin.x, lineTop + p.box.origin.y, p.box.size.width, p.box.size.height);
+                Rect r(std::round(x) + p.box.origin.x, lineTop + p.box.origin.y, p.box.size.width,
+                       p.box.size.height);
                 quads_.push_back(GlyphQuad{r, p.texels, p.texture});
-                if (textures_.empty() || textures_.back().get() != p.texture) textures_.emplace_back(p.texture);
+                if (textures_.empty() || textures_.back().get() != p.texture)
+                    textures_.emplace_back(p.texture);
             }
             x += p.advance;
         }
@@ -304,19 +317,25 @@ void Label::draw(Renderer* renderer, const AffineTransform& nodeToWorld, uint32_
         for (const GlyphQuad& g : quads_) {
             const Rect& r = g.local;
             const Rect& t = g.texels;
-            QuadVertex q[4] = {
-                {nodeToWorld.apply(Vec2{r.getMinX() + offset.x, r.getMinY() + offset.y}), {t.getMinX(), t.getMaxY()}},
-                {nodeToWorld.apply(Vec2{r.getMaxX() + offset.x, r.getMinY() + offset.y}), {t.getMaxX(), t.getMaxY()}},
-                {nodeToWorld.apply(Vec2{r.getMinX() + offset.x, r.getMaxY() + offset.y}), {t.getMinX(), t.getMinY()}},
-                {nodeToWorld.apply(Vec2{r.getMaxX() + offset.x, r.getMaxY() + offset.y}), {t.getMaxX(), t.getMinY()}}};
+            QuadVertex q[4] = {{nodeToWorld.apply(Vec2{r.getMinX() + offset.x, r.getMinY() + offset.y}),
+                                {t.getMinX(), t.getMaxY()}},
+                               {nodeToWorld.apply(Vec2{r.getMaxX() + offset.x, r.getMinY() + offset.y}),
+                                {t.getMaxX(), t.getMaxY()}},
+                               {nodeToWorld.apply(Vec2{r.getMinX() + offset.x, r.getMaxY() + offset.y}),
+                                {t.getMinX(), t.getMinY()}},
+                               {nodeToWorld.apply(Vec2{r.getMaxX() + offset.x, r.getMaxY() + offset.y}),
+                                {t.getMaxX(), t.getMinY()}}};
             renderer->drawQuad(g.texture, q, color, BlendMode::NORMAL, z);
         }
     };
-    if (shadow_) emit({shadowOffset_.width, shadowOffset_.height}, Color4B(shadowColor_.r, shadowColor_.g, shadowColor_.b, mul(shadowColor_.a, opacity)));
+    if (shadow_)
+        emit({shadowOffset_.width, shadowOffset_.height},
+             Color4B(shadowColor_.r, shadowColor_.g, shadowColor_.b, mul(shadowColor_.a, opacity)));
     if (outline_) {
         const float s = static_cast<float>(outlineSize_);
         const Color4B oc(outlineColor_.r, outlineColor_.g, outlineColor_.b, mul(outlineColor_.a, opacity));
-        for (Vec2 d : {Vec2{-s, 0}, Vec2{s, 0}, Vec2{0, -s}, Vec2{0, s}, Vec2{-s, -s}, Vec2{s, s}, Vec2{-s, s}, Vec2{s, -s}})
+        for (Vec2 d : {Vec2{-s, 0}, Vec2{s, 0}, Vec2{0, -s}, Vec2{0, s}, Vec2{-s, -s}, Vec2{s, s},
+                       Vec2{-s, s}, Vec2{s, -s}})
             emit(d, oc);
     }
     emit({}, text);

@@ -29,12 +29,13 @@ enum class TextHAlignment { LEFT, CENTER, RIGHT };
 enum class TextVAlignment { TOP, CENTER, BOTTOM };
 
 class Label : public Node {
-public:
+  public:
     /// An empty label without a font (draws nothing until given one).
     static Label* create();
     /// nullptr, logged, when the font cannot be loaded.
     static Label* createWithTTF(const std::string& text, const std::string& fontFile, float fontSize,
-                                const Size& dimensions = Size::ZERO, TextHAlignment hAlign = TextHAlignment::LEFT,
+                                const Size& dimensions = Size::ZERO,
+                                TextHAlignment hAlign = TextHAlignment::LEFT,
                                 TextVAlignment vAlign = TextVAlignment::TOP);
     /// `maxLineWidth` 0: no wrapping. `imageOffset` is accepted for callers that pass it and ignored.
     static Label* createWithBMFont(const std::string& fntFile, const std::string& text,
@@ -73,7 +74,8 @@ public:
     int getStringNumLines();
 
     void enableOutline(const Color4B& color, int size = 1);
-    void enableShadow(const Color4B& color = Color4B(0, 0, 0, 128), const Size& offset = Size(2, -2), int blur = 0);
+    void enableShadow(const Color4B& color = Color4B(0, 0, 0, 128), const Size& offset = Size(2, -2),
+                      int blur = 0);
     void disableEffect();
 
     /// Number of layouts run so far (for tests: layout happens only when something changed).
@@ -83,14 +85,14 @@ public:
     std::string getTypeName() const override { return "Label"; }
     std::string getDumpText() const override { return text_; }
 
-protected:
+  protected:
     Label() = default;
     ~Label() override;
 
-private:
+  private:
     struct GlyphQuad {
-        Rect local;  // points in the label's space
-        Rect texels; // in the texture (v down)
+        Rect local;   // points in the label's space
+        Rect texels;  // in the texture (v down)
         Texture2D* texture;
     };
     void relayout();  // after every change that moves glyphs

@@ -28,7 +28,9 @@ LayerColor* LayerColor::create(const Color4B& color, float width, float height) 
                   [&](LayerColor* l) { return l->initWithColor(color, width, height); });
 }
 
-bool LayerColor::init() { return initWithColor(Color4B(0, 0, 0, 0)); }
+bool LayerColor::init() {
+    return initWithColor(Color4B(0, 0, 0, 0));
+}
 
 bool LayerColor::initWithColor(const Color4B& color) {
     if (!Layer::init()) return false;
@@ -46,8 +48,9 @@ bool LayerColor::initWithColor(const Color4B& color, float width, float height) 
 void LayerColor::draw(Renderer* renderer, const AffineTransform& nodeToWorld, uint32_t) {
     if (!renderer) return;
     const Size& s = getContentSize();
-    renderer->drawRect(Rect(0, 0, s.width, s.height), nodeToWorld, Color4B(getDisplayedColor(), getDisplayedOpacity()),
-                       BlendMode::NORMAL, getGlobalZOrder());
+    renderer->drawRect(Rect(0, 0, s.width, s.height), nodeToWorld,
+                       Color4B(getDisplayedColor(), getDisplayedOpacity()), BlendMode::NORMAL,
+                       getGlobalZOrder());
 }
 
 }  // namespace engine

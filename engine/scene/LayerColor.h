@@ -6,7 +6,7 @@
 namespace engine {
 
 class LayerColor : public Layer {
-public:
+  public:
     /// Transparent black, the visible size.
     static LayerColor* create();
     /// `color` over the visible size.
@@ -25,7 +25,7 @@ public:
     void draw(Renderer* renderer, const AffineTransform& nodeToWorld, uint32_t flags) override;
     std::string getTypeName() const override { return "LayerColor"; }
 
-protected:
+  protected:
     LayerColor() = default;
 };
 

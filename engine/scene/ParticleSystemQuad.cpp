@@ -8,7 +8,9 @@
 
 namespace engine {
 
-ParticleSystemQuad* ParticleSystemQuad::create() { return createWithTotalParticles(150); }
+ParticleSystemQuad* ParticleSystemQuad::create() {
+    return createWithTotalParticles(150);
+}
 
 ParticleSystemQuad* ParticleSystemQuad::createWithTotalParticles(int totalParticles) {
     auto* p = new (std::nothrow) ParticleSystemQuad();
@@ -22,7 +24,9 @@ ParticleSystemQuad* ParticleSystemQuad::createWithTotalParticles(int totalPartic
 
 ParticleSystemQuad::~ParticleSystemQuad() = default;
 
-bool ParticleSystemQuad::init() { return initWithTotalParticles(150); }
+bool ParticleSystemQuad::init() {
+    return initWithTotalParticles(150);
+}
 
 bool ParticleSystemQuad::initWithTotalParticles(int totalParticles) {
     if (!Node::init() || totalParticles <= 0 || totalParticles > 100000) return false;
@@ -39,9 +43,13 @@ void ParticleSystemQuad::setTotalParticles(int n) {
     if (static_cast<int>(particles_.size()) > total_) particles_.resize(static_cast<size_t>(total_));
 }
 
-void ParticleSystemQuad::setTexture(Texture2D* texture) { texture_ = RefPtr<Texture2D>(texture); }
+void ParticleSystemQuad::setTexture(Texture2D* texture) {
+    texture_ = RefPtr<Texture2D>(texture);
+}
 
-void ParticleSystemQuad::setRandomSeed(uint64_t seed) { rng_ = seed ? seed : 0x9e3779b97f4a7c15ull; }
+void ParticleSystemQuad::setRandomSeed(uint64_t seed) {
+    rng_ = seed ? seed : 0x9e3779b97f4a7c15ull;
+}
 
 float ParticleSystemQuad::random11() {
     // xorshift64*: small, fast and the same on every platform.
@@ -79,11 +87,14 @@ void ParticleSystemQuad::addParticle() {
                   clamp01(startColor_.g + startColorVar_.g * random11()),
                   clamp01(startColor_.b + startColorVar_.b * random11()),
                   clamp01(startColor_.a + startColorVar_.a * random11())};
-    Color4F end{clamp01(endColor_.r + endColorVar_.r * random11()), clamp01(endColor_.g + endColorVar_.g * random11()),
-                clamp01(endColor_.b + endColorVar_.b * random11()), clamp01(endColor_.a + endColorVar_.a * random11())};
+    Color4F end{clamp01(endColor_.r + endColorVar_.r * random11()),
+                clamp01(endColor_.g + endColorVar_.g * random11()),
+                clamp01(endColor_.b + endColorVar_.b * random11()),
+                clamp01(endColor_.a + endColorVar_.a * random11())};
     p.color = start;
     const float inv = p.timeToLive > 0 ? 1.f / p.timeToLive : 0.f;
-    p.deltaColor = {(end.r - start.r) * inv, (end.g - start.g) * inv, (end.b - start.b) * inv, (end.a - start.a) * inv};
+    p.deltaColor = {(end.r - start.r) * inv, (end.g - start.g) * inv, (end.b - start.b) * inv,
+                    (end.a - start.a) * inv};
     p.size = std::max(0.f, startSize_ + startSizeVar_ * random11());
     if (endSize_ == kStartSizeEqualToEndSize) {
         p.deltaSize = 0;
@@ -95,7 +106,8 @@ void ParticleSystemQuad::addParticle() {
     p.rotation = spin0;
     p.deltaRotation = (spin1 - spin0) * inv;
     // FREE: remember where the emitter was in the world; RELATIVE/GROUPED: in the emitter's own space.
-    p.startPos = positionType_ == PositionType::FREE ? convertToWorldSpace(getAnchorPointInPoints()) : Vec2::ZERO;
+    p.startPos =
+        positionType_ == PositionType::FREE ? convertToWorldSpace(getAnchorPointInPoints()) : Vec2::ZERO;
     const float a = degreesToRadians(angle_ + angleVar_ * random11());
     const float speed = speed_ + speedVar_ * random11();
     p.dir = {std::cos(a) * speed, std::sin(a) * speed};
@@ -146,7 +158,8 @@ void ParticleSystemQuad::update(float dt) {
 void ParticleSystemQuad::draw(Renderer* renderer, const AffineTransform& nodeToWorld, uint32_t) {
     if (!renderer || particles_.empty()) return;
     const Texture2D* tex = texture_.get();
-    const float tw = tex ? static_cast<float>(tex->getPixelsWide()) : 0, th = tex ? static_cast<float>(tex->getPixelsHigh()) : 0;
+    const float tw = tex ? static_cast<float>(tex->getPixelsWide()) : 0,
+                th = tex ? static_cast<float>(tex->getPixelsHigh()) : 0;
     const BlendMode blend = additive_ ? BlendMode::ADDITIVE : BlendMode::NORMAL;
     const uint8_t opacity = getDisplayedOpacity();
     const Color3B tint = getDisplayedColor();
@@ -156,7 +169,8 @@ void ParticleSystemQuad::draw(Renderer* renderer, const AffineTransform& nodeToW
     const Vec2 worldNow = nodeToWorld.apply(anchor);
     for (const Particle& p : particles_) {
         Vec2 centre = nodeToWorld.apply(anchor + p.pos);
-        if (positionType_ == PositionType::FREE) centre -= worldNow - p.startPos;  // stays where it was emitted
+        if (positionType_ == PositionType::FREE)
+            centre -= worldNow - p.startPos;  // stays where it was emitted
         const float h = p.size / 2;
         const float r = degreesToRadians(p.rotation);
         const float cs = std::cos(r), sn = std::sin(r);
@@ -166,9 +180,13 @@ void ParticleSystemQuad::draw(Renderer* renderer, const AffineTransform& nodeToW
             return centre + nodeToWorld.applyVector(local);
         };
         auto q8 = [](float v) { return static_cast<uint8_t>(std::clamp(v, 0.f, 1.f) * 255.f + 0.5f); };
-        Color4B c(static_cast<uint8_t>(q8(p.color.r) * tint.r / 255), static_cast<uint8_t>(q8(p.color.g) * tint.g / 255),
-                  static_cast<uint8_t>(q8(p.color.b) * tint.b / 255), static_cast<uint8_t>(q8(p.color.a) * opacity / 255));
-        QuadVertex q[4] = {{corner(-h, -h), {0, th}}, {corner(h, -h), {tw, th}}, {corner(-h, h), {0, 0}},
+        Color4B c(static_cast<uint8_t>(q8(p.color.r) * tint.r / 255),
+                  static_cast<uint8_t>(q8(p.color.g) * tint.g / 255),
+                  static_cast<uint8_t>(q8(p.color.b) * tint.b / 255),
+                  static_cast<uint8_t>(q8(p.color.a) * opacity / 255));
+        QuadVertex q[4] = {{corner(-h, -h), {0, th}},
+                           {corner(h, -h), {tw, th}},
+                           {corner(-h, h), {0, 0}},
                            {corner(h, h), {tw, 0}}};
         renderer->drawQuad(tex, q, c, blend, getGlobalZOrder());
     }

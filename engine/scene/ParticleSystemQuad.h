@@ -30,7 +30,7 @@ namespace engine {
 class Texture2D;
 
 class ParticleSystemQuad : public Node {
-public:
+  public:
     static constexpr float kDurationInfinity = -1;
     /// As an end size: "the same as the start size".
     static constexpr float kStartSizeEqualToEndSize = -1;
@@ -135,11 +135,11 @@ public:
     void draw(Renderer* renderer, const AffineTransform& nodeToWorld, uint32_t flags) override;
     std::string getTypeName() const override { return "ParticleSystemQuad"; }
 
-protected:
+  protected:
     ParticleSystemQuad() = default;
     ~ParticleSystemQuad() override;
 
-private:
+  private:
     struct Particle {
         Vec2 pos, startPos, dir;
         Color4F color, deltaColor;
@@ -167,7 +167,8 @@ private:
     float angle_ = 0, angleVar_ = 0;
     float life_ = 0, lifeVar_ = 0;
     float startSize_ = 0, startSizeVar_ = 0, endSize_ = 0, endSizeVar_ = 0;
-    Color4F startColor_{1, 1, 1, 1}, startColorVar_{0, 0, 0, 0}, endColor_{1, 1, 1, 1}, endColorVar_{0, 0, 0, 0};
+    Color4F startColor_{1, 1, 1, 1}, startColorVar_{0, 0, 0, 0}, endColor_{1, 1, 1, 1},
+        endColorVar_{0, 0, 0, 0};
     float startSpin_ = 0, startSpinVar_ = 0, endSpin_ = 0, endSpinVar_ = 0;
     RefPtr<Texture2D> texture_;
     bool additive_ = false;

@@ -2,13 +2,14 @@
 
 #include <algorithm>
 
+#include "engine/render/SpriteFrame.h"
 #include "engine/scene/Sprite.h"
 
 namespace engine {
 
 // Lets the timer draw a part of its sprite's picture with the sprite's own slicing code.
 class ProgressTimerSpriteAccess : public Sprite {
-public:
+  public:
     static void drawPart(Sprite* s, Renderer* r, const AffineTransform& t, const Rect& sub, const Rect& dest,
                          Color4B c) {
         static_cast<ProgressTimerSpriteAccess*>(s)->drawPicturePart(r, t, sub, dest, c);
@@ -52,14 +53,16 @@ void ProgressTimer::setBarChangeRate(const Vec2& r) {
     rate_ = {std::clamp(r.x, 0.f, 1.f), std::clamp(r.y, 0.f, 1.f)};
 }
 
-void ProgressTimer::setPercentage(float percent) { percentage_ = std::clamp(percent, 0.f, 100.f); }
+void ProgressTimer::setPercentage(float percent) {
+    percentage_ = std::clamp(percent, 0.f, 100.f);
+}
 
 Rect ProgressTimer::shownPart() const {
     const float alpha = (reverse_ ? 100.f - percentage_ : percentage_) / 100.f;
     const Vec2 rate = type_ == Type::BAR ? rate_ : Vec2{1, 1};
     auto axis = [alpha](float mid, float r, float& lo, float& hi) {
         const float extent = (1 - r) + alpha * r;  // fraction of the axis shown
-        lo = mid - extent * mid;                    // grows away from the midpoint, in proportion to each side
+        lo = mid - extent * mid;                   // grows away from the midpoint, in proportion to each side
         hi = lo + extent;
         if (hi > 1) lo -= hi - 1, hi = 1;
         if (lo < 0) hi -= lo, lo = 0;
@@ -71,10 +74,12 @@ Rect ProgressTimer::shownPart() const {
     return {x0, y0, x1 - x0, y1 - y0};
 }
 
-std::string ProgressTimer::getDumpImage() const { return sprite_ ? sprite_->getDumpImage() : std::string(); }
+std::string ProgressTimer::getDumpImage() const {
+    return sprite_ ? sprite_->getDumpImage() : std::string();
+}
 
 void ProgressTimer::draw(Renderer* renderer, const AffineTransform& nodeToWorld, uint32_t) {
-    if (!renderer || !sprite_ || percentage_ <= 0 && !reverse_) return;
+    if (!renderer || !sprite_) return;
     const Rect part = shownPart();
     if (part.size.width <= 0 || part.size.height <= 0) return;
     const Size os = sprite_->getSpriteFrame() ? sprite_->getSpriteFrame()->getOriginalSize() : Size::ZERO;

@@ -15,7 +15,7 @@ namespace engine {
 class Sprite;
 
 class ProgressTimer : public Node {
-public:
+  public:
     enum class Type { RADIAL, BAR };
 
     static ProgressTimer* create(Sprite* sprite);
@@ -42,11 +42,11 @@ public:
     std::string getTypeName() const override { return "ProgressTimer"; }
     std::string getDumpImage() const override;
 
-protected:
+  protected:
     ProgressTimer() = default;
     ~ProgressTimer() override;
 
-private:
+  private:
     Sprite* sprite_ = nullptr;  // retained
     Type type_ = Type::RADIAL;
     Vec2 midpoint_{0.5f, 0.5f};

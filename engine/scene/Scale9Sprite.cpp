@@ -40,7 +40,9 @@ Scale9Sprite* Scale9Sprite::createWithSpriteFrameName(const std::string& frameNa
     });
 }
 
-bool Scale9Sprite::initWithSpriteFrame(SpriteFrame* frame) { return Sprite::initWithSpriteFrame(frame); }
+bool Scale9Sprite::initWithSpriteFrame(SpriteFrame* frame) {
+    return Sprite::initWithSpriteFrame(frame);
+}
 
 bool Scale9Sprite::initWithSpriteFrame(SpriteFrame* frame, const Rect& capInsets) {
     if (!Sprite::initWithSpriteFrame(frame)) return false;
@@ -49,7 +51,8 @@ bool Scale9Sprite::initWithSpriteFrame(SpriteFrame* frame, const Rect& capInsets
 }
 
 void Scale9Sprite::setSpriteFrame(SpriteFrame* frame) {
-    // A nine-patch keeps its size when its picture changes (a background swapping frames), unless it had none.
+    // A nine-patch keeps its size when its picture changes (a background swapping frames), unless it had
+    // none.
     const bool hadPicture = getSpriteFrame() != nullptr;
     const Size size = getContentSize();
     Sprite::setSpriteFrame(frame);

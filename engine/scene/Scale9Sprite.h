@@ -12,7 +12,7 @@
 namespace engine {
 
 class Scale9Sprite : public Sprite {
-public:
+  public:
     enum class RenderingType { SIMPLE, SLICE };
 
     static Scale9Sprite* create();
@@ -45,7 +45,7 @@ public:
     void draw(Renderer* renderer, const AffineTransform& nodeToWorld, uint32_t flags) override;
     std::string getTypeName() const override { return "Scale9Sprite"; }
 
-protected:
+  protected:
     Scale9Sprite() = default;
     template <class Fn>
     static Scale9Sprite* make9(Fn&& initFn) {
@@ -58,7 +58,7 @@ protected:
         return nullptr;
     }
 
-private:
+  private:
     Rect defaultInsets() const;
     Rect clampedInsets() const;
 

@@ -136,7 +136,9 @@ void Sprite::setTexture(const std::string& file) {
     fileName_ = file;
 }
 
-Texture2D* Sprite::getTexture() const { return frame_ ? frame_->getTexture() : nullptr; }
+Texture2D* Sprite::getTexture() const {
+    return frame_ ? frame_->getTexture() : nullptr;
+}
 
 void Sprite::setTextureRect(const Rect& rect, bool rotated) {
     Texture2D* t = getTexture();
@@ -146,9 +148,13 @@ void Sprite::setTextureRect(const Rect& rect, bool rotated) {
     fileName_ = file;
 }
 
-Rect Sprite::getTextureRect() const { return frame_ ? frame_->getRect() : Rect::ZERO; }
+Rect Sprite::getTextureRect() const {
+    return frame_ ? frame_->getRect() : Rect::ZERO;
+}
 
-Color4B Sprite::quadColor() const { return Color4B(getDisplayedColor(), getDisplayedOpacity()); }
+Color4B Sprite::quadColor() const {
+    return Color4B(getDisplayedColor(), getDisplayedOpacity());
+}
 
 std::string Sprite::getDumpImage() const {
     if (!frame_) return {};
@@ -162,8 +168,10 @@ void Sprite::drawPicturePart(Renderer* renderer, const AffineTransform& nodeToWo
                              const Rect& dest, Color4B color) const {
     if (!frame_ || !frame_->getTexture() || sub.size.width <= 0 || sub.size.height <= 0) return;
     const Rect stored = frame_->trimmedRectInOriginal();
-    const float x0 = std::max(sub.getMinX(), stored.getMinX()), x1 = std::min(sub.getMaxX(), stored.getMaxX());
-    const float y0 = std::max(sub.getMinY(), stored.getMinY()), y1 = std::min(sub.getMaxY(), stored.getMaxY());
+    const float x0 = std::max(sub.getMinX(), stored.getMinX()),
+                x1 = std::min(sub.getMaxX(), stored.getMaxX());
+    const float y0 = std::max(sub.getMinY(), stored.getMinY()),
+                y1 = std::min(sub.getMaxY(), stored.getMaxY());
     if (x1 <= x0 || y1 <= y0) return;
     const float sx = dest.size.width / sub.size.width, sy = dest.size.height / sub.size.height;
     float dx0 = dest.getMinX() + (x0 - sub.getMinX()) * sx, dx1 = dest.getMinX() + (x1 - sub.getMinX()) * sx;

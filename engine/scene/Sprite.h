@@ -18,7 +18,7 @@ class SpriteFrame;
 class Texture2D;
 
 class Sprite : public Node {
-public:
+  public:
     /// A sprite without a picture (draws nothing until given a frame or texture).
     static Sprite* create();
     /// The image file `file` (through the texture cache); nullptr, logged, when it cannot be loaded.
@@ -74,7 +74,7 @@ public:
     /// The colour quads are drawn with: displayed colour and opacity.
     Color4B quadColor() const;
 
-protected:
+  protected:
     Sprite() = default;
     ~Sprite() override;
 
@@ -92,8 +92,8 @@ protected:
 
     /// Draws the part `sub` of the picture (points of the original picture, y up) into the local
     /// rectangle `dest`. Parts outside the stored (trimmed) area are cut away. For nine-patches and bars.
-    void drawPicturePart(Renderer* renderer, const AffineTransform& nodeToWorld, const Rect& sub, const Rect& dest,
-                         Color4B color) const;
+    void drawPicturePart(Renderer* renderer, const AffineTransform& nodeToWorld, const Rect& sub,
+                         const Rect& dest, Color4B color) const;
 
     RefPtr<SpriteFrame> frame_;
     std::string fileName_;  // the image file the picture came from, for the tree dump

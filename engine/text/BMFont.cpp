@@ -133,15 +133,17 @@ std::unique_ptr<BMFont> BMFont::parse(const std::string& text, const std::string
             pendingIds.push_back(static_cast<char32_t>(id));
         } else if (tag == "kerning") {
             int a = 0, b = 0, amount = 0;
-            if (number(f, "first", a) && number(f, "second", b) && number(f, "amount", amount) && a >= 0 && b >= 0)
+            if (number(f, "first", a) && number(f, "second", b) && number(f, "amount", amount) && a >= 0 &&
+                b >= 0)
                 font->kernings_[(uint64_t(uint32_t(a)) << 32) | uint32_t(b)] = amount;
         }
     }
     // Glyphs are checked against their pages once every page is known.
     for (size_t i = 0; i < pending.size(); ++i) {
         const BMFontGlyph& g = pending[i];
-        Texture2D* p = g.page >= 0 && g.page < static_cast<int>(font->pages_.size()) ? font->pages_[g.page].get()
-                                                                                      : nullptr;
+        Texture2D* p = g.page >= 0 && g.page < static_cast<int>(font->pages_.size())
+                           ? font->pages_[g.page].get()
+                           : nullptr;
         if (!p || g.x + g.width > p->getPixelsWide() || g.y + g.height > p->getPixelsHigh()) {
             ++badGlyphs;
             continue;
@@ -154,7 +156,8 @@ std::unique_ptr<BMFont> BMFont::parse(const std::string& text, const std::string
         return nullptr;
     }
     if (font->lineHeight_ <= 0) {
-        for (const auto& [id, g] : font->glyphs_) font->lineHeight_ = std::max(font->lineHeight_, g.yOffset + g.height);
+        for (const auto& [id, g] : font->glyphs_)
+            font->lineHeight_ = std::max(font->lineHeight_, g.yOffset + g.height);
     }
     return font;
 }

@@ -29,7 +29,7 @@ struct BMFontGlyph {
 };
 
 class BMFont {
-public:
+  public:
     /// The font described by `fntFile` (a name FileUtils resolves), parsed on first use; nullptr on failure.
     static BMFont* get(const std::string& fntFile);
     /// Parses a description held in memory; `directory` is where its page files are looked up
@@ -46,7 +46,7 @@ public:
     int base() const { return base_; }
     size_t glyphCount() const { return glyphs_.size(); }
 
-private:
+  private:
     std::unordered_map<char32_t, BMFontGlyph> glyphs_;
     std::unordered_map<uint64_t, int> kernings_;
     std::vector<RefPtr<Texture2D>> pages_;

@@ -153,8 +153,8 @@ float FontFreeType::kerning(char32_t left, char32_t right) const {
     FT_Face face = impl_->face;
     if (!FT_HAS_KERNING(face)) return 0;
     FT_Vector k{};
-    if (FT_Get_Kerning(face, FT_Get_Char_Index(face, left), FT_Get_Char_Index(face, right), FT_KERNING_DEFAULT,
-                       &k) != 0)
+    if (FT_Get_Kerning(face, FT_Get_Char_Index(face, left), FT_Get_Char_Index(face, right),
+                       FT_KERNING_DEFAULT, &k) != 0)
         return 0;
     return static_cast<float>(k.x) / 64.f;
 }

@@ -29,7 +29,7 @@ struct FontGlyph {
 };
 
 class FontFreeType {
-public:
+  public:
     /// The font `fontFile` (a name FileUtils resolves) at `size` points, loaded on first use; nullptr
     /// with one log line when the file is missing or not a font, or the size is not in 1…512.
     static FontFreeType* get(const std::string& fontFile, float size);
@@ -55,7 +55,7 @@ public:
     /// Number of glyphs rasterised so far (each only once).
     size_t rasterisedCount() const { return glyphs_.size(); }
 
-private:
+  private:
     FontFreeType() = default;
     bool load(const std::string& fullPath, float size);
     bool place(int w, int h, int& x, int& y);
