@@ -22,7 +22,8 @@ class AdsListener {
     virtual ~AdsListener() = default;
     /// A placement has an advertisement loaded.
     virtual void adViewDidReceiveAd(const std::string& /*name*/) {}
-    virtual void adViewDidFailToReceiveAdWithError(const std::string& /*name*/, const std::string& /*message*/) {}
+    virtual void adViewDidFailToReceiveAdWithError(const std::string& /*name*/,
+                                                   const std::string& /*message*/) {}
     /// A full-screen advertisement (video, interstitial) is about to cover the game.
     virtual void adViewWillPresentScreen(const std::string& /*name*/) {}
     /// It has gone.
@@ -34,7 +35,8 @@ class AdsListener {
     /// A rewarded placement was watched to the end and pays `amount` of `currency`. Reported before the
     /// dismissal.
     virtual void reward(const std::string& /*name*/, const std::string& /*currency*/, double /*amount*/) {}
-    virtual void adViewDidFailToPresentWithError(const std::string& /*name*/, const std::string& /*message*/) {}
+    virtual void adViewDidFailToPresentWithError(const std::string& /*name*/,
+                                                 const std::string& /*message*/) {}
 };
 
 /// The network's configuration, handed over by the game at init().

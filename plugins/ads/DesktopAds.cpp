@@ -34,7 +34,8 @@ void DesktopAds::show(const std::string& name) {
         if (listener_) listener_->adViewDidFailToPresentWithError(name, "no screen");
         return;
     }
-    SimulatedVideoCard* card = SimulatedVideoCard::create(this, name, settings_.videoSeconds, settings_.fontFile);
+    SimulatedVideoCard* card =
+        SimulatedVideoCard::create(this, name, settings_.videoSeconds, settings_.fontFile);
     if (!card) {
         if (listener_) listener_->adViewDidFailToPresentWithError(name, "cannot build the video card");
         return;

@@ -21,6 +21,14 @@ engine::Label* makeText(const std::string& text, const std::string& font, float 
     return label;
 }
 
+// A coloured panel whose colour does not tint what is drawn on it.
+engine::LayerColor* makePanel(engine::Color4B color, float w, float h) {
+    engine::LayerColor* panel = engine::LayerColor::create(color, w, h);
+    panel->setCascadeColorEnabled(false);
+    panel->setCascadeOpacityEnabled(false);
+    return panel;
+}
+
 }  // namespace
 
 SimulatedVideoCard* SimulatedVideoCard::create(DesktopAds* owner, const std::string& placement, float seconds,
@@ -45,13 +53,16 @@ bool SimulatedVideoCard::initCard(DesktopAds* owner, const std::string& placemen
     placement_ = placement;
     remaining_ = std::max(0.f, seconds);
     setName(kNodeName);
+    // The cover is a dark veil: its colour and opacity must not darken the card drawn on it.
+    setCascadeColorEnabled(false);
+    setCascadeOpacityEnabled(false);
 
     const engine::Size screen = getContentSize();
-    card_ = engine::LayerColor::create(engine::Color4B(38, 44, 64, 255), kCardWidth, kCardHeight);
+    card_ = makePanel(engine::Color4B(38, 44, 64, 255), kCardWidth, kCardHeight);
     card_->setPosition((screen.width - kCardWidth) / 2, (screen.height - kCardHeight) / 2);
     addChild(card_);
 
-    close_ = engine::LayerColor::create(engine::Color4B(200, 70, 60, 255), kCloseWidth, kCloseHeight);
+    close_ = makePanel(engine::Color4B(200, 70, 60, 255), kCloseWidth, kCloseHeight);
     close_->setPosition(kCardWidth - kCloseWidth - 16, kCardHeight - kCloseHeight - 16);
     card_->addChild(close_);
 
@@ -64,7 +75,8 @@ bool SimulatedVideoCard::initCard(DesktopAds* owner, const std::string& placemen
     } else {
         fontOk = false;
     }
-    if (auto* note = makeText("No real advertisement: desktop stand-in (\"" + placement + "\")", fontFile, 20, grey)) {
+    if (auto* note =
+            makeText("No real advertisement: desktop stand-in (\"" + placement + "\")", fontFile, 20, grey)) {
         note->setPosition(kCardWidth / 2, kCardHeight - 200);
         card_->addChild(note);
     }
@@ -77,7 +89,8 @@ bool SimulatedVideoCard::initCard(DesktopAds* owner, const std::string& placemen
         countdown_->setPosition(kCardWidth / 2, 80);
         card_->addChild(countdown_);
     }
-    if (!fontOk) engine::log("Ads: font %s not available; the simulated video has no texts", fontFile.c_str());
+    if (!fontOk)
+        engine::log("Ads: font %s not available; the simulated video has no texts", fontFile.c_str());
     refreshCountdown();
 
     // The card takes every touch, so the game below stays still while the "video" plays.

@@ -48,7 +48,8 @@ class SimulatedVideoCard : public engine::LayerColor {
     friend class DesktopAds;
     SimulatedVideoCard() = default;
     ~SimulatedVideoCard() override;
-    bool initCard(DesktopAds* owner, const std::string& placement, float seconds, const std::string& fontFile);
+    bool initCard(DesktopAds* owner, const std::string& placement, float seconds,
+                  const std::string& fontFile);
     void finish(bool completed);
     void refreshCountdown();
 

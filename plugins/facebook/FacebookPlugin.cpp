@@ -6,7 +6,8 @@
 namespace plugins {
 
 FacebookPlugin* FacebookPlugin::get() {
-    return PluginSlot<FacebookPlugin>::get([] { return std::unique_ptr<FacebookPlugin>(new DesktopFacebook()); });
+    return PluginSlot<FacebookPlugin>::get(
+        [] { return std::unique_ptr<FacebookPlugin>(new DesktopFacebook()); });
 }
 
 FacebookPlugin* FacebookPlugin::peek() {
