@@ -243,8 +243,7 @@ void Renderer::drawQuad(const Texture2D* texture, const QuadVertex corners[4], C
                         float globalZ) {
     Vec2 pos[4], uv[4];
     for (int i = 0; i < 4; ++i) {
-        Vec2 p = designToFrame_.apply(corners[i].pos);
-        pos[i] = {p.x, static_cast<float>(height_) - p.y};
+        pos[i] = designToFrame_.apply(corners[i].pos);
         uv[i] = corners[i].uv;
     }
     submit(texture, pos, uv, color, blend, globalZ);

@@ -4,9 +4,9 @@
 // the frame size.
 //
 // Coordinates. Commands are given in design points (y up). `beginFrame(designToFrame)` says how design
-// points map to frame pixels, whose origin is the bottom-left corner of the frame with y up; the frame
-// buffer itself is stored top row first. A pixel is covered when its centre lies inside the quad
-// (half-open edges, so quads sharing an edge never draw a pixel twice or leave a gap).
+// points map to frame pixels, whose origin is the top-left corner of the frame with y down (the GLView's
+// transform flips y); the frame buffer is stored top row first. A pixel is covered when its centre lies
+// inside the quad (half-open edges, so quads sharing an edge never draw a pixel twice or leave a gap).
 //
 // Quads. A quad has four corners (bottom-left, bottom-right, top-left, top-right) and their texel
 // coordinates in the texture (u right, v down, in texels). Corners come from rectangles under an affine

@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "engine/base/Log.h"
+#include "engine/director/Director.h"
+#include "engine/director/Scheduler.h"
 #include "engine/platform/FileUtils.h"
 #include "engine/render/Image.h"
 #include "engine/render/Texture2D.h"
@@ -250,15 +252,28 @@ void TextureCache::workerLoop() {
 }  // namespace engine
 
 namespace engine {
+namespace {
+constexpr const char* kPumpKey = "TextureCache.async";
+}
 
 uint64_t TextureCache::currentFrame() const {
-    return lastFrame_;
+    Director* d = Director::peekInstance();
+    return d ? d->getTotalFrames() : lastFrame_;
 }
+
 void TextureCache::schedulePump() {
+    // Scheduling the same key again replaces the entry, so this is safe to repeat (and re-arms the pump on
+    // a director that was created after an earlier one went away).
+    Director* d = Director::getInstance();
+    d->getScheduler()->schedule([this](float) { processAsyncCompletions(currentFrame()); }, this, 0, false,
+                                kPumpKey);
     pumpScheduled_ = true;
 }
+
 void TextureCache::unschedulePump() {
+    if (!pumpScheduled_) return;
     pumpScheduled_ = false;
+    if (Director* d = Director::peekInstance()) d->getScheduler()->unschedule(kPumpKey, this);
 }
 
 }  // namespace engine

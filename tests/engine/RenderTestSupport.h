@@ -31,8 +31,22 @@ inline std::string failurePath(const std::string& name) {
     std::filesystem::create_directories(dir);
     return dir + "/" + name;
 }
+/// The test font's name inside resourceRoot().
 inline const char* fontPath() {
-    return "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+    return "DejaVuSans.ttf";
+}
+
+/// A resource folder in the build tree holding the fixtures of tests/engine/data and the test font
+/// (FileUtils only reads below its resource root).
+inline std::string resourceRoot() {
+    namespace fs = std::filesystem;
+    fs::path dir = fs::path(GLYPHMAZE_BINARY_DIR) / "render-test-res";
+    fs::create_directories(dir);
+    for (const auto& e : fs::directory_iterator(dataPath("")))
+        fs::copy_file(e.path(), dir / e.path().filename(), fs::copy_options::update_existing);
+    fs::copy_file("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", dir / "DejaVuSans.ttf",
+                  fs::copy_options::skip_existing);
+    return dir.string() + "/";
 }
 
 inline engine::Image frameImage(const engine::Renderer& r) {

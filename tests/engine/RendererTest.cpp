@@ -46,6 +46,11 @@ RefPtr<Texture2D> makeTexture(int w, int h, Fn fn) {
     return t;
 }
 
+// Design space (y up) onto a frame of height h (y down), as the GLView maps it.
+AffineTransform flip(int h) {
+    return {1, 0, 0, -1, 0, static_cast<float>(h)};
+}
+
 void quadFor(const Rect& r, const Rect& uv, const AffineTransform& t, QuadVertex out[4]) {
     out[0] = {t.apply(Vec2{r.getMinX(), r.getMinY()}), {uv.getMinX(), uv.getMaxY()}};
     out[1] = {t.apply(Vec2{r.getMaxX(), r.getMinY()}), {uv.getMaxX(), uv.getMaxY()}};
@@ -78,14 +83,14 @@ TEST(RendererTest, SolidRectCoversPixelCentresWithHalfOpenEdges) {
     };
     for (const auto& c : cases) {
         Renderer r(16, 16);
-        r.beginFrame({});
+        r.beginFrame(flip(16));
         r.drawRect(c.rect, {}, Color4B(255, 0, 0, 255));
         r.endFrame();
         EXPECT_EQ(countColour(r, 255, 0, 0), c.expected) << c.rect.origin.x << "," << c.rect.size.width;
     }
     // Design y is up: the rect at y 0..1 is the bottom row of the buffer.
     Renderer r(4, 4);
-    r.beginFrame({});
+    r.beginFrame(flip(4));
     r.drawRect({0, 0, 1, 1}, {}, Color4B(0, 255, 0, 255));
     r.endFrame();
     EXPECT_EQ(pixelAt(r, 0, 3).g, 255);
@@ -96,7 +101,7 @@ TEST(RendererTest, QuadsSharingAnEdgeDrawEachPixelOnce) {
     // Two additive quads of one rotated square split along its diagonal: overlap or gaps would show as 2 or
     // 0.
     Renderer r(32, 32);
-    r.beginFrame({});
+    r.beginFrame(flip(32));
     AffineTransform t = AffineTransform::translation(16, 16) * AffineTransform::rotation(30);
     QuadVertex a[4] = {{t.apply(Vec2{-10, -10}), {}},
                        {t.apply(Vec2{10, -10}), {}},
@@ -134,7 +139,7 @@ TEST(RendererTest, BlendModesUsePremultipliedAlpha) {
     };
     for (const auto& row : rows) {
         Renderer r(8, 8);
-        r.beginFrame({});
+        r.beginFrame(flip(8));
         r.drawRect({0, 0, 8, 8}, {}, row.dst);
         r.drawRect({0, 0, 8, 8}, {}, row.src, row.blend);
         r.endFrame();
@@ -148,7 +153,7 @@ TEST(RendererTest, BlendModesUsePremultipliedAlpha) {
 TEST(RendererTest, UnscaledTextureCopiesTexelsExactly) {
     auto tex = makeTexture(6, 4, [](int x, int y) { return Color4B(x * 40, y * 60, 7, x == 0 ? 128 : 255); });
     Renderer r(10, 10);
-    r.beginFrame({});
+    r.beginFrame(flip(10));
     QuadVertex q[4];
     quadFor({2, 3, 6, 4}, {0, 0, 6, 4}, {}, q);
     r.drawQuad(tex.get(), q, Color4B::WHITE);
@@ -169,7 +174,7 @@ TEST(RendererTest, SamplingStaysInsideTheQuadsTexelRectangle) {
     auto tex = makeTexture(
         8, 4, [](int x, int) { return x < 4 ? Color4B(255, 0, 0, 255) : Color4B(0, 255, 0, 255); });
     Renderer r(40, 40);
-    r.beginFrame({});
+    r.beginFrame(flip(40));
     QuadVertex q[4];
     quadFor({3.3f, 2.7f, 31, 29}, {0, 0, 4, 4}, {}, q);
     r.drawQuad(tex.get(), q, Color4B::WHITE);
@@ -180,14 +185,14 @@ TEST(RendererTest, SamplingStaysInsideTheQuadsTexelRectangle) {
 
 TEST(RendererTest, GlobalZSortIsStable) {
     Renderer r(4, 4);
-    r.beginFrame({});
+    r.beginFrame(flip(4));
     r.drawRect({0, 0, 4, 4}, {}, Color4B(255, 0, 0, 255), BlendMode::NORMAL, 1);  // drawn last: on top
     r.drawRect({0, 0, 4, 4}, {}, Color4B(0, 255, 0, 255), BlendMode::NORMAL, 0);
     r.drawRect({0, 0, 2, 4}, {}, Color4B(0, 0, 255, 255), BlendMode::NORMAL, 0);  // after green at equal z
     r.drawRect({0, 0, 1, 4}, {}, Color4B(9, 9, 9, 255), BlendMode::NORMAL, -1);   // first: hidden
     r.endFrame();
     EXPECT_EQ(pixelAt(r, 0, 0).r, 255);
-    r.beginFrame({});
+    r.beginFrame(flip(4));
     r.drawRect({0, 0, 4, 4}, {}, Color4B(0, 255, 0, 255));
     r.drawRect({0, 0, 2, 4}, {}, Color4B(0, 0, 255, 255));
     r.drawRect({0, 0, 1, 4}, {}, Color4B(9, 9, 9, 255), BlendMode::NORMAL, -1);
@@ -218,7 +223,7 @@ TEST(RendererTest, ClipRegions) {
     };
     for (const auto& c : cases) {
         Renderer r(16, 16);
-        r.beginFrame({});
+        r.beginFrame(flip(16));
         r.beginClip(c.threshold, c.inverted, 0);
         QuadVertex q[4];
         quadFor({4, 4, 8, 8}, {0, 0, 8, 8}, {}, q);
@@ -237,7 +242,7 @@ TEST(RendererTest, ClipRegions) {
 
 TEST(RendererTest, NestedClipsIntersect) {
     Renderer r(16, 16);
-    r.beginFrame({});
+    r.beginFrame(flip(16));
     r.beginClip(1, false, 0);
     r.drawRect({0, 0, 8, 16}, {}, Color4B::WHITE);
     r.beginClipContent();
@@ -257,7 +262,7 @@ TEST(RendererTest, SteadyFrameAllocatesNothing) {
     auto tex = makeTexture(16, 16, [](int x, int y) { return Color4B(x * 16, y * 16, 0, 200); });
     Renderer r(64, 64);
     auto frame = [&] {
-        r.beginFrame(AffineTransform::scale(1.5f, 1.5f));
+        r.beginFrame(flip(64) * AffineTransform::scale(1.5f, 1.5f));
         for (int i = 0; i < 50; ++i) {
             QuadVertex q[4];
             quadFor(
@@ -291,7 +296,7 @@ TEST(RendererTest, RotatedScaledTextureGolden) {
     });
     Renderer r(64, 64);
     r.setClearColor(Color4B(20, 40, 60, 255));
-    r.beginFrame({});
+    r.beginFrame(flip(64));
     QuadVertex q[4];
     quadFor({-8, -8, 16, 16}, {0, 0, 16, 16},
             AffineTransform::translation(32, 30) * AffineTransform::rotation(30) *

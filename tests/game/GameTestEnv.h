@@ -19,6 +19,8 @@
 #include "engine/platform/FileUtils.h"
 #include "engine/platform/RecordingAudioBackend.h"
 #include "engine/platform/UserDefault.h"
+#include "engine/render/SpriteFrameCache.h"
+#include "engine/render/TextureCache.h"
 #include "game/core/LevelCodec.h"
 #include "game/core/Singleton.h"
 
@@ -82,6 +84,8 @@ class GameTestEnv {
   private:
     static void resetServices() {
         resetAllSingletonsForTesting();
+        engine::SpriteFrameCache::destroyInstance();
+        engine::TextureCache::destroyInstance();
         engine::UserDefault::destroyInstance();
         engine::AudioEngine::destroyInstance();
         engine::FileUtils::destroyInstance();

@@ -141,3 +141,33 @@ raw_png("palette.png", 2, 2, 8, 3, [bytes([0, 1]), bytes([1, 0])],
         plte_chunk(b"PLTE", bytes([255, 0, 0, 0, 0, 255])) + plte_chunk(b"tRNS", bytes([255, 77])))  # (1,0) 0,0,255,77
 raw_png("rgb16.png", 2, 2, 16, 2, [bytes([0, 0, 0, 0, 0, 0, 0x12, 0x34, 0x80, 0x00, 0xff, 0xff]), bytes(12)])
 # (1,0) 18,128,255,255
+
+# A three-glyph bitmap font: "A" a hollow box, "B" a filled box, "C" a diagonal; page 24 x 8.
+page = [(0, 0, 0, 0)] * (24 * 8)
+for y in range(8):
+    for x in range(6):
+        if x in (0, 5) or y in (0, 7):
+            page[y * 24 + x] = (255, 255, 255, 255)
+        page[y * 24 + 8 + x] = (255, 200, 0, 255)
+        if abs(x - y * 6 // 8) < 1:
+            page[y * 24 + 16 + x] = (0, 255, 255, 255)
+png("bmfont.png", 24, 8, page)
+with open(os.path.join(HERE, "bmfont.fnt"), "w") as f:
+    f.write("""info face="Blocks" size=8 bold=0 italic=0 charset="" unicode=1 stretchH=100 smooth=0 aa=1 padding=0,0,0,0 spacing=1,1
+common lineHeight=10 base=8 scaleW=24 scaleH=8 pages=1 packed=0
+page id=0 file="bmfont.png"
+chars count=4
+char id=65 x=0 y=0 width=6 height=8 xoffset=0 yoffset=1 xadvance=7 page=0 chnl=15
+char id=66 x=8 y=0 width=6 height=8 xoffset=0 yoffset=1 xadvance=7 page=0 chnl=15
+char id=67 x=16 y=0 width=6 height=8 xoffset=0 yoffset=1 xadvance=7 page=0 chnl=15
+char id=32 x=0 y=0 width=0 height=0 xoffset=0 yoffset=0 xadvance=4 page=0 chnl=15
+kernings count=1
+kerning first=65 second=66 amount=-1
+""")
+with open(os.path.join(HERE, "bad.fnt"), "w") as f:
+    f.write("""common lineHeight=10 base=8 pages=1
+page id=0 file="bmfont.png"
+char id=65 x=20 y=0 width=60 height=8 xadvance=7 page=0
+char id=66 x=0 y=0 width=6 height=8 xadvance=7 page=3
+char id=oops
+""")
