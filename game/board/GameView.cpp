@@ -7,6 +7,8 @@
 #include "engine/action/Actions.h"
 #include "engine/base/Log.h"
 #include "engine/director/Director.h"
+#include "engine/scene/Scale9Sprite.h"
+#include "engine/scene/Scene.h"
 #include "engine/ui/ListView.h"
 #include "game/board/WordCrossView.h"
 #include "game/board/WordFills.h"
@@ -32,12 +34,10 @@ using namespace engine;
 
 namespace {
 
-constexpr int kTagOfflineBar = 1111;
-constexpr int kTagOnlineBar = 1112;
 constexpr float kRowHeight = 80.0f;
 constexpr float kPanelWidth = 700.0f;
 
-Node* sceneChild(int tag) {
+[[maybe_unused]] Node* sceneChild(int tag) {
     Scene* scene = Director::getInstance()->getRunningScene();
     return scene ? scene->getChildByTag(tag) : nullptr;
 }
@@ -165,6 +165,7 @@ void GameView::setPositionWordFills(bool create) {
     list->setTag(kTagWordList);
     list->setScrollBarEnabled(false);
     list->setItemsMargin(10);
+    list->setGravity(ui::ListView::Gravity::LEFT);  // rows centre their own letters on the screen width
     addChild(list);
     for (WordFills* row : wordFills_) list->pushBackCustomItem(row);
 }
@@ -245,7 +246,7 @@ void GameView::onEventWin(const std::string& word) {
     }
     onRunActionWin();
 #ifdef GLYPHMAZE_HAVE_ONLINE_BAR
-    if (auto* bar = dynamic_cast<ControlLayerOnline*>(sceneChild(kTagOnlineBar))) bar->pause();
+    if (auto* bar = dynamic_cast<ControlLayerOnline*>(sceneChild(kTagControlOnline))) bar->pause();
 #endif
 }
 
@@ -259,7 +260,7 @@ void GameView::updateGold(const Vec2& pos, int amount, float duration) {
 
 void GameView::flyCoins(const Vec2& pos, int amount, float duration) {
 #ifdef GLYPHMAZE_HAVE_OFFLINE_BAR
-    if (auto* bar = dynamic_cast<ControlLayerOffline*>(sceneChild(kTagOfflineBar)))
+    if (auto* bar = dynamic_cast<ControlLayerOffline*>(sceneChild(kTagControlOffline)))
         bar->effectPlusGold(pos, amount, duration);
 #else
     (void)pos;
@@ -326,6 +327,7 @@ void GameView::reportToMatchBar(int found) {
         return;
     }
 #ifdef GLYPHMAZE_HAVE_ONLINE_BAR
-    if (auto* bar = dynamic_cast<ControlLayerOnline*>(sceneChild(kTagOnlineBar))) bar->updateEXP(true, found);
+    if (auto* bar = dynamic_cast<ControlLayerOnline*>(sceneChild(kTagControlOnline)))
+        bar->updateEXP(true, found);
 #endif
 }

@@ -10,6 +10,7 @@
 #include "engine/event/EventDispatcher.h"
 #include "engine/event/EventListenerTouch.h"
 #include "engine/event/Touch.h"
+#include "engine/scene/Scene.h"
 #include "game/board/GameView.h"
 #include "game/board/WordFills.h"
 #include "game/core/BoardSolver.h"
@@ -25,7 +26,6 @@ using namespace engine;
 
 namespace {
 
-constexpr int kTagGameView = 1110;
 constexpr float kTopFraction = 0.87f;  // top edge of row 0, share of the visible height
 constexpr float kFrame = 25.0f;        // the board frame reaches this far beyond the grid
 constexpr float kSideMargin = 80.0f;   // visible width minus this is shared by the rows
@@ -167,10 +167,16 @@ void WordCrossView::onTouchesMoved(const std::vector<Touch*>& touches, Event* /*
 }
 
 void WordCrossView::containWord(const Vec2& point) {
-    // Careful: pushWordChoise never changes the map, so iterating it here is safe.
+    // At rest the inset boxes never overlap; while tiles drop in (every row from the top of the screen)
+    // or fall, they can. Only the tile nearest the finger is offered, so one touch never takes two.
+    WordShow* nearest = nullptr;
+    float best = 0;
     for (const auto& [key, tile] : tileMap_) {
-        if (tile->getBox().containsPoint(point)) pushWordChoise(tile);
+        if (!tile->getBox().containsPoint(point)) continue;
+        const float d = tile->getPosition().distance(point);
+        if (!nearest || d < best) nearest = tile, best = d;
     }
+    if (nearest) pushWordChoise(nearest);
 }
 
 void WordCrossView::pushWordChoise(WordShow* tile) {

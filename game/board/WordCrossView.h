@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/render/SpriteFrame.h"  // Sprite.h needs it complete
 #include "engine/scene/ClippingNode.h"
 #include "engine/scene/Layer.h"
 #include "engine/scene/Scale9Sprite.h"
@@ -51,7 +52,7 @@ class WordCrossView : public engine::Layer {
     engine::Vec2 getPosition(int row, int col) const;
     using engine::Layer::getPosition;
 
-    /// Offers every tile whose hit box contains `point` to pushWordChoise.
+    /// Offers the tile under `point` (the nearest one when moving tiles overlap) to pushWordChoise.
     void containWord(const engine::Vec2& point);
     /// Applies the selection rules to one tile under the finger.
     void pushWordChoise(WordShow* tile);

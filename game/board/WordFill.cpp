@@ -40,10 +40,12 @@ Sprite* showFrame(Node* slot, Sprite* sprite, const std::string& frameName) {
 
 bool WordFill::init() {
     SpriteFrame* frame = GMImageManager::getInstance()->spriteFrame(kKey_Word, "bg_w_show.png");
-    if (!frame || !Scale9Sprite::initWithSpriteFrame(frame)) {
+    // initWithSpriteFrame would call init() again: initialise the node, then give it its picture.
+    if (!frame || !Scale9Sprite::init()) {
         log("WordFill: slot background \"bg_w_show.png\" missing");
         return false;
     }
+    setSpriteFrame(frame);
     setIsFounded(false);
     setContentSize(Size(kSlotSize, kSlotSize));
     return true;

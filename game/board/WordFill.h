@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "engine/render/SpriteFrame.h"  // Sprite.h needs it complete
 #include "engine/scene/ParticleSystemQuad.h"
 #include "engine/scene/Scale9Sprite.h"
 #include "engine/scene/Sprite.h"

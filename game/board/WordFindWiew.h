@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "engine/render/SpriteFrame.h"  // Sprite.h needs it complete
 #include "engine/scene/Label.h"
 #include "engine/scene/Scale9Sprite.h"
 #include "engine/scene/Sprite.h"

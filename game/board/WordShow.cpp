@@ -28,10 +28,12 @@ SpriteFrame* wordFrame(const std::string& name) {
 
 bool WordShow::init() {
     SpriteFrame* frame = wordFrame("bg_word_on_board.png");
-    if (!frame || !Scale9Sprite::initWithSpriteFrame(frame)) {
+    // initWithSpriteFrame would call init() again: initialise the node, then give it its picture.
+    if (!frame || !Scale9Sprite::init()) {
         log("WordShow: tile background \"bg_word_on_board.png\" missing");
         return false;
     }
+    setSpriteFrame(frame);
     selectedSprite_ = GMImageManager::getInstance()->sprite(kKey_Word, "bg_word_on_board_press.png");
     letterSprite_ = GMImageManager::getInstance()->sprite(kKey_Word, "a.png");
     if (!selectedSprite_ || !letterSprite_) return false;
@@ -112,5 +114,5 @@ Rect WordShow::getBox() const {
     float inset = 0.2f * box.size.height;
     // Built in the tile's own space so that its position (and any scale) carries over to the hit area.
     Rect local(inset, inset, box.size.width - 2 * inset, box.size.height - 2 * inset);
-    return RectApplyAffineTransform(local, getNodeToParentTransform());
+    return getNodeToParentTransform().apply(local);
 }

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "engine/base/Math.h"
+#include "engine/render/SpriteFrame.h"  // Sprite.h needs it complete
 #include "engine/scene/Scale9Sprite.h"
 #include "engine/scene/Sprite.h"
 

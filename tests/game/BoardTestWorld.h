@@ -34,8 +34,13 @@ inline constexpr const char* kOrderTip = "Words come in list order";
 
 class BoardTestWorld {
   public:
-    BoardTestWorld() {
-        writeResources();
+    /// `realArt`: use the game's assembled artwork (GLYPHMAZE_RES_DIR) instead of the plain test sheets.
+    explicit BoardTestWorld(bool realArt = false) {
+        if (realArt) {
+            engine::FileUtils::getInstance()->setResourceRoot(GLYPHMAZE_RES_DIR);
+        } else {
+            writeResources();
+        }
         harness = std::make_unique<engine::testing::Harness>();
         loadSheet("word.plist", kKey_Word);
         loadSheet("buttons.plist", kKey_Button);
@@ -154,6 +159,9 @@ class BoardTestWorld {
         std::filesystem::create_directories(std::filesystem::path(env.resDir()) / "fonts");
         for (const char* name : {"fonts/SFUMetaBold.TTF", "fonts/Charter.ttf"})
             std::filesystem::copy_file(font, std::filesystem::path(env.resDir()) / name, ignored);
+        writeTutorial();
+    }
+    void writeTutorial() {
         env.writeResource("tutorial.xml",
                           "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
                           "<key>order</key><string>" +

@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "engine/render/Renderer.h"
 #include "tests/game/BoardTestWorld.h"
 
 using boardtest::BoardTestWorld;
@@ -369,6 +371,33 @@ TEST_F(WordCrossViewTest, RowInFlightIsNotOfferedAgain) {
     world.harness->advance(1.0f);
     EXPECT_EQ(view->getWordsFounded(), std::vector<std::string>{"ab"});
     EXPECT_FALSE(view->isComplete());
+}
+
+// Draws a board mid-game with the game's artwork to <build>/board-render.png for a visual check.
+TEST(WordCrossViewRender, DrawsABoardMidSwipe) {
+    if (!std::filesystem::exists(std::string(GLYPHMAZE_RES_DIR) + "/word.plist"))
+        GTEST_SKIP() << "no artwork";
+    BoardTestWorld world(true);
+    engine::Renderer* renderer = world.harness->enableRendering();
+    GameView* view =
+        world.play(BoardTestWorld::level("catsdogebirdfish", {"cat", "dog", "bird", "fish", "sod"}));
+    world.settle();
+    WordCrossView* board = view->getBoard();
+    world.swipe(board, {{0, 0}, {0, 1}, {0, 2}});
+    world.harness->advance(1.2f);
+    Vec2 p = board->getPosition(3, 0);
+    world.harness->touchDown(p.x, p.y);
+    p = board->getPosition(3, 1);
+    world.harness->touchMove(p.x, p.y);
+    view->onEventHint([] {});
+    world.harness->step(20);
+    const size_t n = static_cast<size_t>(renderer->frameWidth()) * renderer->frameHeight() * 4;
+    engine::Image img;
+    img.initWithRawData(std::vector<uint8_t>(renderer->pixels(), renderer->pixels() + n),
+                        renderer->frameWidth(), renderer->frameHeight(), true);
+    EXPECT_TRUE(img.saveToFile(std::string(GLYPHMAZE_BINARY_DIR) + "/board-render.png"));
+    EXPECT_EQ(board->getCurrentWord(), "fi");
+    world.harness->touchUp(p.x, p.y);
 }
 
 }  // namespace
