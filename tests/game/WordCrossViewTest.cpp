@@ -378,7 +378,6 @@ TEST(WordCrossViewRender, DrawsABoardMidSwipe) {
     if (!std::filesystem::exists(std::string(GLYPHMAZE_RES_DIR) + "/word.plist"))
         GTEST_SKIP() << "no artwork";
     BoardTestWorld world(true);
-    engine::Renderer* renderer = world.harness->enableRendering();
     GameView* view =
         world.play(BoardTestWorld::level("catsdogebirdfish", {"cat", "dog", "bird", "fish", "sod"}));
     world.settle();
@@ -390,6 +389,7 @@ TEST(WordCrossViewRender, DrawsABoardMidSwipe) {
     p = board->getPosition(3, 1);
     world.harness->touchMove(p.x, p.y);
     view->onEventHint([] {});
+    engine::Renderer* renderer = world.harness->enableRendering();
     world.harness->step(20);
     const size_t n = static_cast<size_t>(renderer->frameWidth()) * renderer->frameHeight() * 4;
     engine::Image img;
