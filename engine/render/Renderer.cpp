@@ -1,14 +1,559 @@
 #include "engine/render/Renderer.h"
 
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "engine/render/Texture2D.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace engine {
 
+// A command after submission: corners already in frame row space (x right, y down, in pixels), the
+// texel mapping solved once, the pixel bounds clipped to the frame.
+struct Renderer::Command {
+    float x[4], y[4];  // bl, br, tl, tr
+    const Texture2D* tex;
+    uint32_t color;  // premultiplied RGBA, r in the low byte
+    float z;
+    uint32_t seq;
+    int32_t clip;
+    BlendMode blend;
+    bool axisAligned;
+    bool oneToOne;           // texel centres sit on pixel centres at scale 1: no filtering needed
+    int offU, offV;          // for oneToOne: texel = pixel + offset
+    int bx0, by0, bx1, by1;  // covered pixel bounds, half-open
+    // u(px, py) = uo + dudx·px + dudy·py at pixel centre (px, py); likewise v.
+    float uo, dudx, dudy, vo, dvdx, dvdy;
+    int tu0, tv0, tu1, tv1;  // texel rectangle sampling stays inside (inclusive)
+};
+
+struct Renderer::Clip {
+    int parent;
+    float z;
+    float threshold;
+    bool inverted;
+    bool built;
+    int mask;                // index into masks_
+    int bx0, by0, bx1, by1;  // region where the mask is valid; outside it nothing passes
+};
+
+struct Renderer::Span {
+    int x0, x1;  // half-open pixel range on one row
+};
+
+namespace {
+
+constexpr uint32_t kWhite = 0xffffffffu;
+
+inline uint32_t packPremultiplied(Color4B c) {
+    uint32_t a = c.a;
+    auto m = [a](uint32_t v) { return (v * a + 127) / 255; };
+    return m(c.r) | (m(c.g) << 8) | (m(c.b) << 16) | (a << 24);
+}
+
+// x·f/255 on the four bytes of p at once, correctly rounded (f in 0…255).
+inline uint32_t mulLanes(uint32_t p, uint32_t f) {
+    uint32_t rb = (p & 0x00ff00ffu) * f + 0x00800080u;
+    rb = ((rb + ((rb >> 8) & 0x00ff00ffu)) >> 8) & 0x00ff00ffu;
+    uint32_t ag = ((p >> 8) & 0x00ff00ffu) * f + 0x00800080u;
+    ag = (ag + ((ag >> 8) & 0x00ff00ffu)) & 0xff00ff00u;
+    return rb | ag;
+}
+
+inline uint32_t mul255(uint32_t a, uint32_t b) {
+    uint32_t t = a * b + 128;
+    return (t + (t >> 8)) >> 8;
+}
+
+// Per-channel product of two premultiplied colours.
+inline uint32_t modulate(uint32_t t, uint32_t c) {
+    return mul255(t & 0xff, c & 0xff) | (mul255((t >> 8) & 0xff, (c >> 8) & 0xff) << 8) |
+           (mul255((t >> 16) & 0xff, (c >> 16) & 0xff) << 16) | (mul255(t >> 24, c >> 24) << 24);
+}
+
+// Saturating byte-wise add.
+inline uint32_t addSat(uint32_t s, uint32_t d) {
+    uint32_t rb = (s & 0x00ff00ffu) + (d & 0x00ff00ffu);
+    rb = (rb | (((rb >> 8) & 0x00010001u) * 0xffu)) & 0x00ff00ffu;
+    uint32_t ag = ((s >> 8) & 0x00ff00ffu) + ((d >> 8) & 0x00ff00ffu);
+    ag = (ag | (((ag >> 8) & 0x00010001u) * 0xffu)) & 0x00ff00ffu;
+    return rb | (ag << 8);
+}
+
+inline uint32_t lerpLanes(uint32_t a, uint32_t b, uint32_t f) {  // f in 0…255, weight of b
+    uint32_t g = 256 - f;
+    uint32_t rb = (((a & 0x00ff00ffu) * g + (b & 0x00ff00ffu) * f) >> 8) & 0x00ff00ffu;
+    uint32_t ag = (((a >> 8) & 0x00ff00ffu) * g + ((b >> 8) & 0x00ff00ffu) * f) & 0xff00ff00u;
+    return rb | ag;
+}
+
+inline bool near(float a, float b) {
+    return std::fabs(a - b) < 1e-3f;
+}
+
+// Blends n source pixels (premultiplied) into dst, multiplying them by `color` first unless it is white.
+void blendRow(uint32_t* dst, const uint32_t* src, int n, uint32_t color, BlendMode blend, bool srcOpaque) {
+    if (color == kWhite && blend == BlendMode::NORMAL && srcOpaque) {
+        std::memcpy(dst, src, static_cast<size_t>(n) * 4);
+        return;
+    }
+    int i = 0;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i c128 = _mm_set1_epi16(128);
+    const __m128i v255 = _mm_set1_epi16(255);
+    const bool tinted = color != kWhite;
+    const __m128i col16 =
+        _mm_unpacklo_epi8(_mm_set1_epi32(static_cast<int>(color)), zero);  // r g b a r g b a
+    auto div255 = [&](__m128i x) {  // (x + 128 + ((x + 128) >> 8)) >> 8 on 16-bit lanes
+        x = _mm_add_epi16(x, c128);
+        return _mm_srli_epi16(_mm_add_epi16(x, _mm_srli_epi16(x, 8)), 8);
+    };
+    for (; i + 4 <= n; i += 4) {
+        __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
+        if (tinted) {
+            __m128i lo = div255(_mm_mullo_epi16(_mm_unpacklo_epi8(s, zero), col16));
+            __m128i hi = div255(_mm_mullo_epi16(_mm_unpackhi_epi8(s, zero), col16));
+            s = _mm_packus_epi16(lo, hi);
+        }
+        __m128i* dp = reinterpret_cast<__m128i*>(dst + i);
+        __m128i d = _mm_loadu_si128(dp);
+        if (blend == BlendMode::NORMAL) {
+            __m128i a = _mm_srli_epi32(s, 24);
+            __m128i ia = _mm_sub_epi16(v255, _mm_or_si128(a, _mm_slli_epi32(a, 16)));
+            __m128i lo = div255(_mm_mullo_epi16(_mm_unpacklo_epi8(d, zero), _mm_unpacklo_epi32(ia, ia)));
+            __m128i hi = div255(_mm_mullo_epi16(_mm_unpackhi_epi8(d, zero), _mm_unpackhi_epi32(ia, ia)));
+            d = _mm_packus_epi16(lo, hi);
+        }
+        _mm_storeu_si128(dp, _mm_adds_epu8(s, d));
+    }
+#endif
+    for (; i < n; ++i) {
+        uint32_t s = color == kWhite ? src[i] : modulate(src[i], color);
+        uint32_t d = dst[i];
+        if (blend == BlendMode::NORMAL) d = mulLanes(d, 255 - (s >> 24));
+        dst[i] = addSat(s, d);
+    }
+}
+
+// Fills n pixels with one premultiplied colour.
+void fillRow(uint32_t* dst, int n, uint32_t color, BlendMode blend) {
+    if (blend == BlendMode::NORMAL && (color >> 24) == 255) {
+        std::fill(dst, dst + n, color);
+        return;
+    }
+    if (blend == BlendMode::NORMAL && color == 0) return;
+    int i = 0;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i c128 = _mm_set1_epi16(128);
+    const __m128i s = _mm_set1_epi32(static_cast<int>(color));
+    const __m128i ia = _mm_set1_epi16(static_cast<short>(255 - (color >> 24)));
+    for (; i + 4 <= n; i += 4) {
+        __m128i* dp = reinterpret_cast<__m128i*>(dst + i);
+        __m128i d = _mm_loadu_si128(dp);
+        if (blend == BlendMode::NORMAL) {
+            auto div255 = [&](__m128i x) {
+                x = _mm_add_epi16(x, c128);
+                return _mm_srli_epi16(_mm_add_epi16(x, _mm_srli_epi16(x, 8)), 8);
+            };
+            __m128i lo = div255(_mm_mullo_epi16(_mm_unpacklo_epi8(d, zero), ia));
+            __m128i hi = div255(_mm_mullo_epi16(_mm_unpackhi_epi8(d, zero), ia));
+            d = _mm_packus_epi16(lo, hi);
+        }
+        _mm_storeu_si128(dp, _mm_adds_epu8(s, d));
+    }
+#endif
+    for (; i < n; ++i) {
+        uint32_t d = dst[i];
+        if (blend == BlendMode::NORMAL) d = mulLanes(d, 255 - (color >> 24));
+        dst[i] = addSat(color, d);
+    }
+}
+
+inline int toFixed(float f) {
+    f = std::clamp(f, -32000.f, 32000.f);
+    return static_cast<int>(std::lround(f * 65536.f));
+}
+
+// Bilinear samples of n pixels along one row into out. (u, v) are 16.16 texel coordinates already shifted
+// by half a texel, so the integer part is the top-left texel of the 2 × 2 footprint.
+void sampleRow(const Texture2D* tex, int n, int u, int v, int du, int dv, int tu0, int tv0, int tu1, int tv1,
+               uint32_t* out) {
+    const uint32_t* texels = tex->getTexels();
+    const int w = tex->getPixelsWide();
+    if (dv == 0) {
+        // Axis-aligned rows: both source rows and the vertical weight are fixed for the whole span.
+        int iv = v >> 16;
+        uint32_t fv = static_cast<uint32_t>(v >> 8) & 0xff;
+        const uint32_t* r0 = texels + static_cast<size_t>(std::clamp(iv, tv0, tv1)) * w;
+        const uint32_t* r1 = texels + static_cast<size_t>(std::clamp(iv + 1, tv0, tv1)) * w;
+        for (int i = 0; i < n; ++i, u += du) {
+            int iu = u >> 16;
+            uint32_t fu = static_cast<uint32_t>(u >> 8) & 0xff;
+            int u0 = std::clamp(iu, tu0, tu1), u1 = std::clamp(iu + 1, tu0, tu1);
+            uint32_t top = lerpLanes(r0[u0], r0[u1], fu);
+            uint32_t bottom = lerpLanes(r1[u0], r1[u1], fu);
+            out[i] = lerpLanes(top, bottom, fv);
+        }
+        return;
+    }
+    for (int i = 0; i < n; ++i, u += du, v += dv) {
+        int iu = u >> 16, iv = v >> 16;
+        uint32_t fu = static_cast<uint32_t>(u >> 8) & 0xff, fv = static_cast<uint32_t>(v >> 8) & 0xff;
+        int u0 = std::clamp(iu, tu0, tu1), u1 = std::clamp(iu + 1, tu0, tu1);
+        const uint32_t* r0 = texels + static_cast<size_t>(std::clamp(iv, tv0, tv1)) * w;
+        const uint32_t* r1 = texels + static_cast<size_t>(std::clamp(iv + 1, tv0, tv1)) * w;
+        uint32_t top = lerpLanes(r0[u0], r0[u1], fu);
+        uint32_t bottom = lerpLanes(r1[u0], r1[u1], fu);
+        out[i] = lerpLanes(top, bottom, fv);
+    }
+}
+
+}  // namespace
+
 Renderer::Renderer(int frameWidth, int frameHeight)
-    : width_(frameWidth), height_(frameHeight), pixels_(static_cast<size_t>(frameWidth) * frameHeight * 4, 0) {}
+    : width_(std::max(1, frameWidth)),
+      height_(std::max(1, frameHeight)),
+      frame_(static_cast<size_t>(width_) * height_, 0xff000000u) {
+    commands_.reserve(1024);
+    stencilCommands_.reserve(64);
+    order_.reserve(1024);
+    clips_.reserve(8);
+    scratch_.resize(static_cast<size_t>(width_));
+}
 
 Renderer::~Renderer() = default;
 
-void Renderer::beginFrame(const AffineTransform& designToFrame) { designToFrame_ = designToFrame; }
+void Renderer::beginFrame(const AffineTransform& designToFrame) {
+    designToFrame_ = designToFrame;
+    commands_.clear();
+    stencilCommands_.clear();
+    clips_.clear();
+    currentClip_ = stencilClip_ = -1;
+    sequence_ = 0;
+    inFrame_ = true;
+}
 
-void Renderer::endFrame() {}
+void Renderer::drawQuad(const Texture2D* texture, const QuadVertex corners[4], Color4B color, BlendMode blend,
+                        float globalZ) {
+    Vec2 pos[4], uv[4];
+    for (int i = 0; i < 4; ++i) {
+        pos[i] = designToFrame_.apply(corners[i].pos);
+        uv[i] = corners[i].uv;
+    }
+    submit(texture, pos, uv, color, blend, globalZ);
+}
+
+void Renderer::drawRect(const Rect& rect, const AffineTransform& transform, Color4B color, BlendMode blend,
+                        float globalZ) {
+    QuadVertex q[4] = {{{rect.getMinX(), rect.getMinY()}, {}},
+                       {{rect.getMaxX(), rect.getMinY()}, {}},
+                       {{rect.getMinX(), rect.getMaxY()}, {}},
+                       {{rect.getMaxX(), rect.getMaxY()}, {}}};
+    for (auto& v : q) v.pos = transform.apply(v.pos);
+    drawQuad(nullptr, q, color, blend, globalZ);
+}
+
+void Renderer::submit(const Texture2D* texture, const Vec2 pos[4], const Vec2 uv[4], Color4B color,
+                      BlendMode blend, float globalZ) {
+    if (!inFrame_) return;
+    if (color.a == 0 && blend == BlendMode::NORMAL) return;
+    if (texture && (texture->getPixelsWide() <= 0 || texture->getPixelsHigh() <= 0)) return;
+    Command c;
+    for (int i = 0; i < 4; ++i) {
+        c.x[i] = pos[i].x;
+        c.y[i] = pos[i].y;
+    }
+    c.tex = texture;
+    c.color = packPremultiplied(color);
+    c.z = globalZ;
+    c.seq = sequence_++;
+    c.blend = blend;
+
+    float minX = std::min({c.x[0], c.x[1], c.x[2], c.x[3]}),
+          maxX = std::max({c.x[0], c.x[1], c.x[2], c.x[3]});
+    float minY = std::min({c.y[0], c.y[1], c.y[2], c.y[3]}),
+          maxY = std::max({c.y[0], c.y[1], c.y[2], c.y[3]});
+    if (!(maxX > minX) || !(maxY > minY)) return;  // empty, or NaN
+    auto first = [](float lo) { return static_cast<int>(std::ceil(lo - 0.5f)); };
+    c.bx0 = std::max(0, first(std::max(minX, -1e6f)));
+    c.by0 = std::max(0, first(std::max(minY, -1e6f)));
+    c.bx1 = std::min(width_, first(std::min(maxX, 1e6f)));
+    c.by1 = std::min(height_, first(std::min(maxY, 1e6f)));
+    if (c.bx0 >= c.bx1 || c.by0 >= c.by1) return;  // off screen or smaller than a pixel centre
+
+    c.axisAligned =
+        (near(c.x[0], c.x[2]) && near(c.x[1], c.x[3]) && near(c.y[0], c.y[1]) && near(c.y[2], c.y[3])) ||
+        (near(c.x[0], c.x[1]) && near(c.x[2], c.x[3]) && near(c.y[0], c.y[2]) && near(c.y[1], c.y[3]));
+    c.oneToOne = false;
+    c.uo = c.dudx = c.dudy = c.vo = c.dvdx = c.dvdy = 0;
+    c.tu0 = c.tv0 = c.tu1 = c.tv1 = 0;
+    c.offU = c.offV = 0;
+    if (texture) {
+        // Solve the affine texel mapping from the best-conditioned triple of corners.
+        static constexpr int kTriples[4][3] = {{0, 1, 2}, {3, 2, 1}, {1, 3, 0}, {2, 0, 3}};
+        int best = 0;
+        float bestDet = 0;
+        for (int t = 0; t < 4; ++t) {
+            const int* k = kTriples[t];
+            float det = (c.x[k[1]] - c.x[k[0]]) * (c.y[k[2]] - c.y[k[0]]) -
+                        (c.y[k[1]] - c.y[k[0]]) * (c.x[k[2]] - c.x[k[0]]);
+            if (std::fabs(det) > std::fabs(bestDet)) bestDet = det, best = t;
+        }
+        if (std::fabs(bestDet) < 1e-6f) return;
+        const int* k = kTriples[best];
+        float e1x = c.x[k[1]] - c.x[k[0]], e1y = c.y[k[1]] - c.y[k[0]];
+        float e2x = c.x[k[2]] - c.x[k[0]], e2y = c.y[k[2]] - c.y[k[0]];
+        auto solve = [&](float a0, float a1, float a2, float& ddx, float& ddy, float& o) {
+            float d1 = a1 - a0, d2 = a2 - a0;
+            ddx = (d1 * e2y - d2 * e1y) / bestDet;
+            ddy = (d2 * e1x - d1 * e2x) / bestDet;
+            o = a0 - ddx * c.x[k[0]] - ddy * c.y[k[0]];
+        };
+        solve(uv[k[0]].x, uv[k[1]].x, uv[k[2]].x, c.dudx, c.dudy, c.uo);
+        solve(uv[k[0]].y, uv[k[1]].y, uv[k[2]].y, c.dvdx, c.dvdy, c.vo);
+        float umin = std::min({uv[0].x, uv[1].x, uv[2].x, uv[3].x}),
+              umax = std::max({uv[0].x, uv[1].x, uv[2].x, uv[3].x});
+        float vmin = std::min({uv[0].y, uv[1].y, uv[2].y, uv[3].y}),
+              vmax = std::max({uv[0].y, uv[1].y, uv[2].y, uv[3].y});
+        const int tw = texture->getPixelsWide(), th = texture->getPixelsHigh();
+        c.tu0 = std::clamp(static_cast<int>(std::floor(umin + 1e-3f)), 0, tw - 1);
+        c.tu1 = std::clamp(static_cast<int>(std::ceil(umax - 1e-3f)) - 1, c.tu0, tw - 1);
+        c.tv0 = std::clamp(static_cast<int>(std::floor(vmin + 1e-3f)), 0, th - 1);
+        c.tv1 = std::clamp(static_cast<int>(std::ceil(vmax - 1e-3f)) - 1, c.tv0, th - 1);
+        if (c.axisAligned && near(c.dudx, 1) && near(c.dvdy, 1) && near(c.dudy, 0) && near(c.dvdx, 0)) {
+            // Texel centre of pixel px is uo + px + 0.5 − 0.5: integral offsets need no filtering.
+            float ou = c.uo, ov = c.vo;
+            if (near(ou, std::round(ou)) && near(ov, std::round(ov))) {
+                c.oneToOne = true;
+                c.offU = static_cast<int>(std::lround(ou));
+                c.offV = static_cast<int>(std::lround(ov));
+            }
+        }
+    }
+
+    if (stencilClip_ >= 0) {
+        c.clip = stencilClip_;
+        stencilCommands_.push_back(c);
+        return;
+    }
+    int clip = currentClip_;
+    while (clip >= 0 && clips_[clip].z != globalZ) clip = clips_[clip].parent;
+    c.clip = clip;
+    commands_.push_back(c);
+}
+
+void Renderer::beginClip(float alphaThreshold, bool inverted, float globalZ) {
+    if (!inFrame_) return;
+    Clip clip{};
+    clip.parent = currentClip_;
+    clip.z = globalZ;
+    clip.threshold = alphaThreshold;
+    clip.inverted = inverted;
+    clip.built = false;
+    clip.mask = -1;
+    clips_.push_back(clip);
+    stencilClip_ = static_cast<int>(clips_.size()) - 1;
+}
+
+void Renderer::beginClipContent() {
+    if (stencilClip_ < 0) return;
+    currentClip_ = stencilClip_;
+    stencilClip_ = -1;
+}
+
+void Renderer::endClip() {
+    if (stencilClip_ >= 0) {  // content never began: the clip holds nothing
+        currentClip_ = clips_[stencilClip_].parent;
+        stencilClip_ = -1;
+        return;
+    }
+    if (currentClip_ >= 0) currentClip_ = clips_[currentClip_].parent;
+}
+
+template <class SpanFn>
+void Renderer::forEachSpan(const Command& c, int x0, int y0, int x1, int y1, SpanFn&& fn) {
+    x0 = std::max(x0, c.bx0);
+    x1 = std::min(x1, c.bx1);
+    y0 = std::max(y0, c.by0);
+    y1 = std::min(y1, c.by1);
+    if (x0 >= x1 || y0 >= y1) return;
+    if (c.axisAligned) {
+        for (int y = y0; y < y1; ++y) fn(y, Span{x0, x1});
+        return;
+    }
+    static constexpr int kEdges[4][2] = {{0, 1}, {1, 3}, {3, 2}, {2, 0}};
+    for (int y = y0; y < y1; ++y) {
+        float yc = static_cast<float>(y) + 0.5f;
+        float lo = 1e30f, hi = -1e30f;
+        for (const auto& e : kEdges) {
+            float ya = c.y[e[0]], yb = c.y[e[1]];
+            if ((ya <= yc && yc < yb) || (yb <= yc && yc < ya)) {
+                float xa = c.x[e[0]], xb = c.x[e[1]];
+                float xi = xa + (yc - ya) * (xb - xa) / (yb - ya);
+                lo = std::min(lo, xi);
+                hi = std::max(hi, xi);
+            }
+        }
+        if (hi <= lo) continue;
+        int sx0 = std::max(x0, static_cast<int>(std::ceil(lo - 0.5f)));
+        int sx1 = std::min(x1, static_cast<int>(std::ceil(hi - 0.5f)));
+        if (sx0 < sx1) fn(y, Span{sx0, sx1});
+    }
+}
+
+void Renderer::drawSpan(const Command& c, const Span& s, uint32_t* row, int y) {
+    const int n = s.x1 - s.x0;
+    stats_.pixels += n;
+    uint32_t* dst = row + s.x0;
+    if (!c.tex) {
+        fillRow(dst, n, c.color, c.blend);
+        return;
+    }
+    if (c.oneToOne && s.x0 + c.offU >= c.tu0 && s.x1 - 1 + c.offU <= c.tu1 && y + c.offV >= c.tv0 &&
+        y + c.offV <= c.tv1) {
+        const uint32_t* src =
+            c.tex->getTexels() + static_cast<size_t>(y + c.offV) * c.tex->getPixelsWide() + s.x0 + c.offU;
+        blendRow(dst, src, n, c.color, c.blend, c.tex->isOpaque());
+        return;
+    }
+    float px = static_cast<float>(s.x0) + 0.5f, py = static_cast<float>(y) + 0.5f;
+    int u = toFixed(c.uo + c.dudx * px + c.dudy * py - 0.5f);
+    int v = toFixed(c.vo + c.dvdx * px + c.dvdy * py - 0.5f);
+    int du = toFixed(c.dudx), dv = c.axisAligned && near(c.dvdx, 0) ? 0 : toFixed(c.dvdx);
+    sampleRow(c.tex, n, u, v, du, dv, c.tu0, c.tv0, c.tu1, c.tv1, scratch_.data());
+    blendRow(dst, scratch_.data(), n, c.color, c.blend, false);
+}
+
+void Renderer::buildMask(int index) {
+    Clip& clip = clips_[index];
+    if (clip.built) return;
+    clip.built = true;
+    int px0 = 0, py0 = 0, px1 = width_, py1 = height_;
+    if (clip.parent >= 0) {
+        buildMask(clip.parent);
+        const Clip& p = clips_[clip.parent];
+        px0 = p.bx0, py0 = p.by0, px1 = p.bx1, py1 = p.by1;
+    }
+    int sx0 = width_, sy0 = height_, sx1 = 0, sy1 = 0;
+    for (const Command& c : stencilCommands_) {
+        if (c.clip != index) continue;
+        sx0 = std::min(sx0, c.bx0), sy0 = std::min(sy0, c.by0);
+        sx1 = std::max(sx1, c.bx1), sy1 = std::max(sy1, c.by1);
+    }
+    if (clip.inverted) {
+        clip.bx0 = px0, clip.by0 = py0, clip.bx1 = px1, clip.by1 = py1;
+    } else {
+        clip.bx0 = std::max(px0, sx0), clip.by0 = std::max(py0, sy0);
+        clip.bx1 = std::min(px1, sx1), clip.by1 = std::min(py1, sy1);
+    }
+    if (clip.bx0 >= clip.bx1 || clip.by0 >= clip.by1) {
+        clip.bx0 = clip.by0 = clip.bx1 = clip.by1 = 0;
+        return;
+    }
+    // Masks are handed out in clip order; the pool only grows when a frame has more clips than any before.
+    clip.mask = index;
+    while (static_cast<int>(masks_.size()) <= index) masks_.emplace_back();
+    std::vector<uint8_t>& mask = masks_[index];
+    mask.resize(static_cast<size_t>(width_) * height_);
+    const int bw = clip.bx1 - clip.bx0;
+    for (int y = clip.by0; y < clip.by1; ++y)
+        std::memset(&mask[static_cast<size_t>(y) * width_ + clip.bx0], 0, bw);
+
+    const bool wholeShape = clip.threshold >= 1.f;
+    const uint32_t limit = static_cast<uint32_t>(std::clamp(clip.threshold, 0.f, 1.f) * 255.f);
+    for (const Command& c : stencilCommands_) {
+        if (c.clip != index) continue;
+        forEachSpan(c, clip.bx0, clip.by0, clip.bx1, clip.by1, [&](int y, Span s) {
+            uint8_t* m = &mask[static_cast<size_t>(y) * width_];
+            const int n = s.x1 - s.x0;
+            if (wholeShape) {
+                std::memset(m + s.x0, 1, n);
+                return;
+            }
+            const uint32_t ca = c.color >> 24;
+            if (!c.tex) {
+                if (ca > limit) std::memset(m + s.x0, 1, n);
+                return;
+            }
+            float px = static_cast<float>(s.x0) + 0.5f, py = static_cast<float>(y) + 0.5f;
+            int u = toFixed(c.uo + c.dudx * px + c.dudy * py - 0.5f);
+            int v = toFixed(c.vo + c.dvdx * px + c.dvdy * py - 0.5f);
+            sampleRow(c.tex, n, u, v, toFixed(c.dudx), toFixed(c.dvdx), c.tu0, c.tv0, c.tu1, c.tv1,
+                      scratch_.data());
+            for (int i = 0; i < n; ++i)
+                if (mul255(scratch_[i] >> 24, ca) > limit) m[s.x0 + i] = 1;
+        });
+    }
+    for (int y = clip.by0; y < clip.by1; ++y) {
+        uint8_t* m = &mask[static_cast<size_t>(y) * width_];
+        if (clip.inverted)
+            for (int x = clip.bx0; x < clip.bx1; ++x) m[x] ^= 1;
+        if (clip.parent >= 0 && clips_[clip.parent].mask >= 0) {
+            const uint8_t* pm = &masks_[clips_[clip.parent].mask][static_cast<size_t>(y) * width_];
+            for (int x = clip.bx0; x < clip.bx1; ++x) m[x] &= pm[x];
+        } else if (clip.parent >= 0) {
+            std::memset(m + clip.bx0, 0, bw);  // the parent lets nothing through
+        }
+    }
+}
+
+void Renderer::rasterise(const Command& c, int clipIndex) {
+    if (clipIndex < 0) {
+        forEachSpan(c, 0, 0, width_, height_, [&](int y, Span s) {
+            drawSpan(c, s, frame_.data() + static_cast<size_t>(y) * width_, y);
+        });
+        return;
+    }
+    buildMask(clipIndex);
+    const Clip& clip = clips_[clipIndex];
+    if (clip.mask < 0) return;
+    const uint8_t* mask = masks_[clip.mask].data();
+    forEachSpan(c, clip.bx0, clip.by0, clip.bx1, clip.by1, [&](int y, Span s) {
+        const uint8_t* m = mask + static_cast<size_t>(y) * width_;
+        uint32_t* row = frame_.data() + static_cast<size_t>(y) * width_;
+        int x = s.x0;
+        while (x < s.x1) {
+            while (x < s.x1 && !m[x]) ++x;
+            int start = x;
+            while (x < s.x1 && m[x]) ++x;
+            if (x > start) drawSpan(c, Span{start, x}, row, y);
+        }
+    });
+}
+
+void Renderer::endFrame() {
+    if (!inFrame_) return;
+    inFrame_ = false;
+    stats_ = {};
+    const uint32_t clear = packPremultiplied(clearColor_);
+    std::fill(frame_.begin(), frame_.end(), clear);
+
+    order_.resize(commands_.size());
+    bool sorted = true;
+    for (size_t i = 0; i < commands_.size(); ++i) {
+        order_[i] = static_cast<uint32_t>(i);
+        if (i > 0 && commands_[i].z < commands_[i - 1].z) sorted = false;
+    }
+    if (!sorted) {
+        // (z, submission order) is a total order, so an unstable sort gives the stable result without the
+        // scratch buffer std::stable_sort would allocate.
+        std::sort(order_.begin(), order_.end(), [this](uint32_t a, uint32_t b) {
+            const Command &ca = commands_[a], &cb = commands_[b];
+            return ca.z < cb.z || (ca.z == cb.z && ca.seq < cb.seq);
+        });
+    }
+    for (uint32_t i : order_) {
+        const Command& c = commands_[i];
+        rasterise(c, c.clip);
+        ++stats_.quads;
+    }
+    for (const Clip& clip : clips_) stats_.clips += clip.built ? 1 : 0;
+}
 
 }  // namespace engine

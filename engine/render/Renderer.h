@@ -1,11 +1,29 @@
 #pragma once
 // The software renderer: nodes submit draw commands while the scene is visited; endFrame() sorts them by
 // global z-order (stable, so equal z keeps visit order) and rasterises them into an RGBA8 frame buffer of
-// the frame size. Coordinates submitted are design points; the renderer maps them to frame pixels with
-// the transform given to beginFrame().
+// the frame size.
 //
-// The command set (quads, clipping) is defined by the rendering module; the director only calls
-// beginFrame / endFrame around the scene's visit.
+// Coordinates. Commands are given in design points (y up). `beginFrame(designToFrame)` says how design
+// points map to frame pixels, whose origin is the top-left corner of the frame with y down (the GLView's
+// transform flips y); the frame buffer is stored top row first. A pixel is covered when its centre lies
+// inside the quad (half-open edges, so quads sharing an edge never draw a pixel twice or leave a gap).
+//
+// Quads. A quad has four corners (bottom-left, bottom-right, top-left, top-right) and their texel
+// coordinates in the texture (u right, v down, in texels). Corners come from rectangles under an affine
+// transform, so a quad is a parallelogram; the texture mapping is taken from its first three corners.
+// Sampling is bilinear and never reads outside the texel rectangle the quad's coordinates span, so
+// frames of a sheet do not bleed into each other. The quad's colour (straight RGBA, the node's colour
+// and opacity) multiplies the texels. A quad without a texture is a solid fill of its colour.
+//
+// Clipping. Between beginClip() and beginClipContent() quads are stencil shapes rather than pictures;
+// quads submitted after beginClipContent() and before endClip() are drawn only where the stencil is (or,
+// inverted, where it is not). With an alpha threshold below 1, only stencil texels whose alpha exceeds
+// the threshold count; at 1 (the default) the stencil's whole shape counts. A content quad whose global z
+// differs from the clip's own global z is not clipped by it (it has left the clip's place in the order,
+// e.g. a tile flying out of the board); it falls back to the enclosing clip of equal z, if any.
+//
+// Memory. Command lists, masks and scratch rows keep their capacity from frame to frame: a steady frame
+// allocates nothing.
 
 #include <cstdint>
 #include <vector>
@@ -14,8 +32,28 @@
 
 namespace engine {
 
+class Texture2D;
+
+enum class BlendMode : uint8_t {
+    NORMAL,    ///< premultiplied source over destination
+    ADDITIVE,  ///< source added to destination (premultiplied, saturating)
+};
+
+/// One corner of a quad: position in design points and texel coordinates in the texture.
+struct QuadVertex {
+    Vec2 pos;
+    Vec2 uv;
+};
+
+/// Counters of the last rasterised frame (for benchmarks and tests).
+struct RenderStats {
+    int quads = 0;       ///< picture quads drawn (stencil shapes excluded)
+    int clips = 0;       ///< clip regions used
+    int64_t pixels = 0;  ///< pixels written by picture quads
+};
+
 class Renderer {
-public:
+  public:
     Renderer(int frameWidth, int frameHeight);
     ~Renderer();
     Renderer(const Renderer&) = delete;
@@ -26,16 +64,65 @@ public:
 
     /// Starts collecting commands for one frame. `designToFrame` maps design points to frame pixels.
     void beginFrame(const AffineTransform& designToFrame);
-    /// Sorts and rasterises the collected commands into the frame buffer.
+    /// Sorts and rasterises the collected commands into the frame buffer (cleared to the clear colour).
     void endFrame();
+    /// Whether a frame is being collected (between beginFrame and endFrame).
+    bool inFrame() const { return inFrame_; }
 
     /// The frame buffer: width × height pixels, RGBA8, premultiplied, top row first.
-    const uint8_t* pixels() const { return pixels_.data(); }
+    const uint8_t* pixels() const { return reinterpret_cast<const uint8_t*>(frame_.data()); }
+    /// The colour the frame is cleared to (default opaque black).
+    void setClearColor(Color4B c) { clearColor_ = c; }
 
-private:
+    /// Submits a textured quad: corners in the order bottom-left, bottom-right, top-left, top-right.
+    /// `texture` may be null for a solid quad. `color` is straight RGBA (alpha = opacity).
+    void drawQuad(const Texture2D* texture, const QuadVertex corners[4], Color4B color,
+                  BlendMode blend = BlendMode::NORMAL, float globalZ = 0);
+    /// A solid axis-aligned rectangle in design points, transformed by `transform` first.
+    void drawRect(const Rect& rect, const AffineTransform& transform, Color4B color,
+                  BlendMode blend = BlendMode::NORMAL, float globalZ = 0);
+
+    /// Opens a clip region; following quads are its stencil until beginClipContent().
+    /// `alphaThreshold` in [0, 1]; `globalZ` is the clipping node's own global z-order.
+    void beginClip(float alphaThreshold, bool inverted, float globalZ);
+    /// Ends the stencil; following quads are clipped to it until endClip().
+    void beginClipContent();
+    /// Closes the innermost clip region.
+    void endClip();
+
+    const RenderStats& stats() const { return stats_; }
+
+    /// The current design-to-frame transform (as given to beginFrame).
+    const AffineTransform& designToFrame() const { return designToFrame_; }
+
+  private:
+    struct Command;
+    struct Clip;
+    struct Span;
+    void submit(const Texture2D* texture, const Vec2 framePos[4], const Vec2 uv[4], Color4B color,
+                BlendMode blend, float globalZ);
+    void rasterise(const Command& cmd, int clip);
+    void buildMask(int clip);
+    template <class SpanFn>
+    void forEachSpan(const Command& cmd, int x0, int y0, int x1, int y1, SpanFn&& fn);
+    void drawSpan(const Command& cmd, const Span& s, uint32_t* row, int y);
+
     int width_, height_;
     AffineTransform designToFrame_;
-    std::vector<uint8_t> pixels_;
+    std::vector<uint32_t> frame_;
+    Color4B clearColor_{0, 0, 0, 255};
+    bool inFrame_ = false;
+
+    std::vector<Command> commands_;
+    std::vector<Command> stencilCommands_;
+    std::vector<uint32_t> order_;
+    std::vector<Clip> clips_;
+    std::vector<std::vector<uint8_t>> masks_;
+    std::vector<uint32_t> scratch_;  // one row of filtered texels
+    int currentClip_ = -1;           // clip whose content is being submitted
+    int stencilClip_ = -1;           // clip whose stencil is being submitted
+    uint32_t sequence_ = 0;
+    RenderStats stats_;
 };
 
 }  // namespace engine

@@ -1,0 +1,232 @@
+#include "engine/director/Director.h"
+
+#include "engine/action/ActionManager.h"
+#include "engine/base/Log.h"
+#include "engine/base/Ref.h"
+#include "engine/director/GLView.h"
+#include "engine/director/Scheduler.h"
+#include "engine/director/TransitionScene.h"
+#include "engine/event/EventDispatcher.h"
+#include "engine/render/Renderer.h"
+#include "engine/scene/Scene.h"
+
+#if __has_include("engine/render/TextureCache.h")
+#include "engine/render/TextureCache.h"
+#define ENGINE_HAVE_TEXTURE_CACHE 1
+#endif
+
+namespace engine {
+namespace {
+
+Director* gInstance = nullptr;
+
+// Releasing can autorelease more objects (targets of finished actions): drain until quiet.
+void drainPool() {
+    for (int i = 0; i < 64 && AutoreleasePool::current()->size() > 0; ++i)
+        AutoreleasePool::current()->clear();
+}
+
+}  // namespace
+
+Director* Director::getInstance() {
+    if (!gInstance) gInstance = new Director();
+    return gInstance;
+}
+
+Director* Director::peekInstance() {
+    return gInstance;
+}
+
+void Director::destroyInstance() {
+    if (!gInstance) return;
+    Director* d = gInstance;
+    d->endRunningScene();
+    drainPool();
+    d->actionManager_->removeAllActions();
+    d->scheduler_->unscheduleAll();
+    d->eventDispatcher_->removeAllEventListeners();
+    drainPool();
+    // Nodes freed from here on must not reach the services being torn down.
+    gInstance = nullptr;
+    delete d;
+    drainPool();
+}
+
+Director::Director() {
+    scheduler_ = new Scheduler();
+    actionManager_ = new ActionManager();
+    eventDispatcher_ = new EventDispatcher();
+    scheduler_->scheduleUpdate([am = actionManager_](float dt) { am->update(dt); }, actionManager_,
+                               Scheduler::kPrioritySystem, false);
+}
+
+Director::~Director() {
+    if (view_) view_->release();
+    delete eventDispatcher_;
+    delete actionManager_;
+    delete scheduler_;
+}
+
+void Director::endRunningScene() {
+    if (nextScene_) {
+        Scene* s = nextScene_;
+        nextScene_ = nullptr;
+        s->release();
+    }
+    if (runningScene_) {
+        Scene* s = runningScene_;
+        runningScene_ = nullptr;
+        eventDispatcher_->setSceneRoot(nullptr);
+        if (s->isRunning()) {
+            s->onExitTransitionDidStart();
+            s->onExit();
+        }
+        s->cleanup();
+        s->release();
+    }
+}
+
+// ---- scenes -----------------------------------------------------------------------------------------------
+
+void Director::runWithScene(Scene* scene) {
+    if (!scene) {
+        log("Director: runWithScene with a null scene ignored");
+        return;
+    }
+    if (runningScene_ || nextScene_) {
+        replaceScene(scene);
+        return;
+    }
+    scene->retain();
+    nextScene_ = scene;
+    setNextScene();
+}
+
+void Director::replaceScene(Scene* scene) {
+    if (!scene) {
+        log("Director: replaceScene with a null scene ignored");
+        return;
+    }
+    if (scene == runningScene_ && !nextScene_) {
+        log("Director: replaceScene with the running scene ignored");
+        return;
+    }
+    scene->retain();
+    if (nextScene_) nextScene_->release();
+    nextScene_ = scene;
+}
+
+bool Director::isInTransition() const {
+    return dynamic_cast<TransitionScene*>(runningScene_) != nullptr;
+}
+
+void Director::setNextScene() {
+    Scene* next = nextScene_;  // the reference moves to runningScene_
+    nextScene_ = nullptr;
+    if (!next || next == runningScene_) {
+        if (next) next->release();
+        return;
+    }
+    Scene* old = runningScene_;
+    auto* oldTransition = dynamic_cast<TransitionScene*>(old);
+    auto* newTransition = dynamic_cast<TransitionScene*>(next);
+    // The incoming scene of a finished transition has entered already; it only hears that it is done.
+    const bool completesTransition = oldTransition && next == oldTransition->getInScene();
+
+    if (newTransition) newTransition->setOutScene(old);  // it keeps the old scene on screen
+    runningScene_ = next;
+    eventDispatcher_->setSceneRoot(next);
+    if (old) {
+        if (!newTransition) {
+            old->onExitTransitionDidStart();
+            old->onExit();
+            old->cleanup();
+        }
+        old->release();
+    }
+    if (!completesTransition) {
+        next->onEnter();
+        if (!newTransition) next->onEnterTransitionDidFinish();
+    }
+}
+
+// ---- view and sizes
+// ----------------------------------------------------------------------------------------
+
+void Director::setOpenGLView(GLView* view) {
+    if (view == view_) return;
+    if (view) view->retain();
+    if (view_) view_->release();
+    view_ = view;
+}
+
+Size Director::getVisibleSize() const {
+    return view_ ? view_->getVisibleSize() : Size::ZERO;
+}
+
+Vec2 Director::getVisibleOrigin() const {
+    return view_ ? view_->getVisibleOrigin() : Vec2::ZERO;
+}
+
+Size Director::getWinSize() const {
+    return view_ ? view_->getDesignResolutionSize() : Size::ZERO;
+}
+
+// ---- frame loop
+// ------------------------------------------------------------------------------------------------
+
+void Director::setAnimationInterval(double seconds) {
+    if (!(seconds > 0)) {
+        log("Director: animation interval %g refused", seconds);
+        return;
+    }
+    animationInterval_ = seconds;
+}
+
+void Director::mainLoop(float dt) {
+    if (!animating_) {
+        drainPool();
+        return;
+    }
+    deltaTime_ = dt < 0 ? 0 : dt;
+    // 1. input
+    if (view_) view_->dispatchPendingInput(eventDispatcher_, !isInTransition());
+    // 2. scene replacement
+    if (nextScene_) setNextScene();
+    // 3. scheduler (actions, updates, timers)
+    scheduler_->update(deltaTime_);
+    // 4. draw
+    if (renderer_ && (drawEveryFrame_ || drawRequested_ || !afterDrawHooks_.empty())) drawScene();
+    drawRequested_ = false;
+    ++totalFrames_;
+    // 5. pool
+    drainPool();
+}
+
+// ---- drawing
+// -----------------------------------------------------------------------------------------------------
+
+void Director::addAfterDrawHook(std::function<void()> hook) {
+    if (hook) afterDrawHooks_.push_back(std::move(hook));
+}
+
+void Director::drawScene() {
+    if (renderer_) {
+        renderer_->beginFrame(view_ ? view_->getDesignToFrameTransform() : AffineTransform::identity());
+        if (runningScene_) runningScene_->visit(renderer_, AffineTransform::identity(), kNodeFlagNone);
+        renderer_->endFrame();
+    }
+    std::vector<std::function<void()>> hooks;
+    hooks.swap(afterDrawHooks_);
+    for (auto& h : hooks) h();
+}
+
+TextureCache* Director::getTextureCache() const {
+#ifdef ENGINE_HAVE_TEXTURE_CACHE
+    return TextureCache::getInstance();
+#else
+    return nullptr;
+#endif
+}
+
+}  // namespace engine

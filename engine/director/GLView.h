@@ -1,0 +1,103 @@
+#pragma once
+// GLView: the surface the game draws on and the source of its input.
+//
+// Spaces. Frame pixels have their origin at the top-left corner, y down (like a window). Design points
+// have their origin at the bottom-left, y up; the design resolution is the size of the space the game is
+// laid out in (720 × 1280). Under ResolutionPolicy::EXACT_FIT the design area is stretched over the whole
+// frame: scaleX = frame width / design width, scaleY = frame height / design height.
+//
+// Input. Hosts call handleTouchesBegin/Move/End/Cancel and handleKey with frame coordinates as input
+// arrives; the events are queued and dispatched by the Director at the start of the next frame, in
+// arrival order, through the event dispatcher.
+
+#include <vector>
+
+#include "engine/base/Math.h"
+#include "engine/base/Ref.h"
+#include "engine/event/KeyCode.h"
+
+namespace engine {
+
+class EventDispatcher;
+class Touch;
+
+enum class ResolutionPolicy {
+    /// Stretch the design area over the whole frame (x and y scale independently).
+    EXACT_FIT,
+};
+
+class GLView : public Ref {
+  public:
+    ~GLView() override;
+
+    /// Frame size in pixels.
+    const Size& getFrameSize() const { return frameSize_; }
+    virtual void setFrameSize(float width, float height);
+
+    void setDesignResolutionSize(float width, float height, ResolutionPolicy policy);
+    const Size& getDesignResolutionSize() const { return designSize_; }
+    ResolutionPolicy getResolutionPolicy() const { return policy_; }
+    /// The visible part of the design space (all of it under EXACT_FIT) and its origin.
+    Size getVisibleSize() const { return designSize_; }
+    Vec2 getVisibleOrigin() const { return Vec2::ZERO; }
+    /// Frame pixels per design point.
+    float getScaleX() const { return scaleX_; }
+    float getScaleY() const { return scaleY_; }
+
+    /// Frame pixel (y down) → design point (y up), and back.
+    Vec2 convertFrameToDesign(const Vec2& framePoint) const;
+    Vec2 convertDesignToFrame(const Vec2& designPoint) const;
+    /// The transform the renderer uses: design points → frame pixels (y flipped).
+    AffineTransform getDesignToFrameTransform() const;
+
+    // ---- input from the host (frame coordinates)
+    // -----------------------------------------------------------
+    void handleTouchesBegin(int count, const int ids[], const float xs[], const float ys[]);
+    void handleTouchesMove(int count, const int ids[], const float xs[], const float ys[]);
+    void handleTouchesEnd(int count, const int ids[], const float xs[], const float ys[]);
+    void handleTouchesCancel(int count, const int ids[], const float xs[], const float ys[]);
+    void handleKey(KeyCode key, bool pressed);
+    /// Number of queued input events.
+    size_t getPendingInputCount() const { return pending_.size(); }
+    /// Number of touches currently down.
+    size_t getActiveTouchCount() const { return active_.size(); }
+
+    /// Dispatches the queued input in order (the Director calls it). With `deliver` false the touches
+    /// are tracked but no listener hears them (scene transitions).
+    void dispatchPendingInput(EventDispatcher* dispatcher, bool deliver = true);
+    /// Ends every active touch as cancelled and drops queued input.
+    void cancelAllTouches(EventDispatcher* dispatcher);
+
+    // ---- host hooks
+    // -------------------------------------------------------------------------------------------
+    /// Polls the platform for input (a window host reads its events here). Default: nothing.
+    virtual void pollEvents() {}
+    /// Presents the last frame. Default: nothing.
+    virtual void swapBuffers() {}
+    /// Whether the user asked to close the view.
+    virtual bool windowShouldClose() const { return false; }
+    virtual void end() {}
+
+  protected:
+    GLView() = default;
+    void updateScale();
+
+  private:
+    struct PendingInput {
+        int phase = 0;  // 0 began, 1 moved, 2 ended, 3 cancelled, 4 key
+        std::vector<int> ids;
+        std::vector<Vec2> points;  // frame pixels
+        KeyCode key = KeyCode::NONE;
+        bool pressed = false;
+    };
+    void queueTouches(int phase, int count, const int ids[], const float xs[], const float ys[]);
+
+    Size frameSize_{720, 1280};
+    Size designSize_{720, 1280};
+    ResolutionPolicy policy_ = ResolutionPolicy::EXACT_FIT;
+    float scaleX_ = 1, scaleY_ = 1;
+    std::vector<PendingInput> pending_;
+    std::vector<Touch*> active_;  // retained
+};
+
+}  // namespace engine

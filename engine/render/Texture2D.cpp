@@ -1,0 +1,58 @@
+#include "engine/render/Texture2D.h"
+
+#include <cstring>
+
+#include "engine/base/Log.h"
+#include "engine/render/Image.h"
+
+namespace engine {
+
+bool Texture2D::initWithImage(const Image& image) {
+    if (image.isEmpty()) {
+        log("Texture2D: cannot make a texture from an empty image");
+        return false;
+    }
+    std::vector<uint8_t> copy(image.getData(), image.getData() + image.getDataLen());
+    return initWithData(std::move(copy), image.getWidth(), image.getHeight(), image.hasPremultipliedAlpha());
+}
+
+bool Texture2D::initWithData(std::vector<uint8_t> pixels, int width, int height, bool premultiplied) {
+    if (width <= 0 || height <= 0 || pixels.size() != static_cast<size_t>(width) * height * 4) {
+        log("Texture2D: %zu bytes do not make a %d x %d texture", pixels.size(), width, height);
+        return false;
+    }
+    const size_t n = static_cast<size_t>(width) * height;
+    texels_.resize(n);
+    const uint8_t* p = pixels.data();
+    for (size_t i = 0; i < n; ++i, p += 4) {
+        uint32_t r = p[0], g = p[1], b = p[2], a = p[3];
+        if (!premultiplied && a != 255) {
+            r = (r * a + 127) / 255;
+            g = (g * a + 127) / 255;
+            b = (b * a + 127) / 255;
+        }
+        texels_[i] = r | (g << 8) | (b << 16) | (a << 24);
+    }
+    width_ = width;
+    height_ = height;
+    updateOpacity();
+    return true;
+}
+
+Texture2D* Texture2D::createWithImage(const Image& image) {
+    auto* t = new (std::nothrow) Texture2D();
+    if (t && t->initWithImage(image)) {
+        t->autorelease();
+        return t;
+    }
+    delete t;
+    return nullptr;
+}
+
+void Texture2D::updateOpacity() {
+    uint32_t all = 0xff000000u;
+    for (uint32_t t : texels_) all &= t;
+    opaque_ = !texels_.empty() && (all & 0xff000000u) == 0xff000000u;
+}
+
+}  // namespace engine

@@ -1,0 +1,61 @@
+#pragma once
+// Texture2D: an image in the renderer's own format — RGBA8 with premultiplied alpha, top row first —
+// shared by sprites, frames and labels through reference counting.
+//
+// Texel coordinates (used by SpriteFrame rects and the renderer's quads) count texels from the top-left
+// corner: u to the right, v downwards. A texture is premultiplied exactly once, when it is made from an
+// Image that is not premultiplied already.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "engine/base/Math.h"
+#include "engine/base/Ref.h"
+
+namespace engine {
+
+class Image;
+
+class Texture2D : public Ref {
+  public:
+    Texture2D() = default;
+    ~Texture2D() override = default;
+
+    /// Copies the image, premultiplying alpha unless the image says it is premultiplied already.
+    bool initWithImage(const Image& image);
+    /// Takes `pixels` (w × h RGBA8, top row first). `premultiplied` says whether colour is already
+    /// multiplied by alpha; if not, it is premultiplied here.
+    bool initWithData(std::vector<uint8_t> pixels, int width, int height, bool premultiplied);
+    /// An autoreleased texture made from `image`, or nullptr.
+    static Texture2D* createWithImage(const Image& image);
+
+    int getPixelsWide() const { return width_; }
+    int getPixelsHigh() const { return height_; }
+    /// Size in points (one texel is one point).
+    Size getContentSize() const { return {static_cast<float>(width_), static_cast<float>(height_)}; }
+
+    /// Premultiplied RGBA8 texels, row by row; `getTexels()[y * width + x]` holds r in the low byte.
+    const uint32_t* getTexels() const { return texels_.data(); }
+    /// Writable texels for textures that are filled after creation (glyph atlases). Call
+    /// `updateOpacity()` after changing them.
+    uint32_t* getMutableTexels() { return texels_.data(); }
+    /// True when every texel has alpha 255 (lets the renderer copy instead of blend).
+    bool isOpaque() const { return opaque_; }
+    void updateOpacity();
+
+    /// Always true: the texels are premultiplied (kept for callers that ask).
+    bool hasPremultipliedAlpha() const { return true; }
+
+    /// The key the texture cache knows it by (its full path), or empty.
+    const std::string& getPath() const { return path_; }
+    void setPath(std::string path) { path_ = std::move(path); }
+
+  private:
+    std::vector<uint32_t> texels_;
+    int width_ = 0, height_ = 0;
+    bool opaque_ = false;
+    std::string path_;
+};
+
+}  // namespace engine

@@ -1,0 +1,279 @@
+#include "engine/render/TextureCache.h"
+
+#include <algorithm>
+
+#include "engine/base/Log.h"
+#include "engine/director/Director.h"
+#include "engine/director/Scheduler.h"
+#include "engine/platform/FileUtils.h"
+#include "engine/render/Image.h"
+#include "engine/render/Texture2D.h"
+
+namespace engine {
+namespace {
+TextureCache* gShared = nullptr;
+}
+
+TextureCache* TextureCache::getInstance() {
+    if (!gShared) gShared = new TextureCache();
+    return gShared;
+}
+
+void TextureCache::destroyInstance() {
+    delete gShared;
+    gShared = nullptr;
+}
+
+TextureCache::TextureCache() = default;
+
+TextureCache::~TextureCache() {
+    stopWorker();
+    unschedulePump();
+}
+
+std::string TextureCache::keyFor(const std::string& path) const {
+    if (path.empty()) return {};
+    return FileUtils::getInstance()->fullPathForFilename(path);
+}
+
+Texture2D* TextureCache::addImage(const std::string& path, bool premultiplied) {
+    std::string key = keyFor(path);
+    if (key.empty()) {
+        log("TextureCache: image \"%s\" not found", path.c_str());
+        return nullptr;
+    }
+    if (auto it = textures_.find(key); it != textures_.end()) return it->second.get();
+    std::vector<uint8_t> bytes = FileUtils::getInstance()->getDataFromFile(key);
+    Image image;
+    std::string why;
+    if (bytes.empty() || !image.initWithImageData(bytes.data(), bytes.size(), &why)) {
+        log("TextureCache: cannot load \"%s\": %s", path.c_str(), bytes.empty() ? "empty file" : why.c_str());
+        return nullptr;
+    }
+    image.setPremultipliedAlpha(premultiplied);
+    return addImage(image, key);
+}
+
+Texture2D* TextureCache::addImage(const Image& image, const std::string& key) {
+    if (auto it = textures_.find(key); it != textures_.end()) return it->second.get();
+    auto* tex = new (std::nothrow) Texture2D();
+    if (!tex || !tex->initWithImage(image)) {
+        delete tex;
+        return nullptr;
+    }
+    tex->setPath(key);
+    textures_[key] = RefPtr<Texture2D>(tex);
+    tex->release();  // the map's reference is the one that stays
+    return tex;
+}
+
+void TextureCache::addImageAsync(const std::string& path, TextureCallback callback, bool premultiplied) {
+    std::string key = keyFor(path);
+    if (!key.empty()) {
+        if (auto it = textures_.find(key); it != textures_.end()) {
+            if (callback) callback(it->second.get());
+            return;
+        }
+    }
+    Pending p;
+    p.id = nextId_++;
+    p.key = key;
+    p.name = path;
+    p.frame = currentFrame();
+    p.callback = std::move(callback);
+    p.premultiplied = premultiplied;
+    p.job = 0;
+    if (!key.empty()) {
+        // One decode per file, however many requests wait for it.
+        for (const Pending& other : pending_)
+            if (other.key == key && other.job) p.job = other.job;
+        if (!p.job) {
+            p.job = p.id;
+            startWorker();
+            std::lock_guard<std::mutex> lock(mutex_);
+            jobs_.push_back(Job{p.job, key, premultiplied});
+            results_[p.job] = JobResult{};
+            jobReady_.notify_one();
+        }
+        std::lock_guard<std::mutex> lock(mutex_);
+        ++results_[p.job].users;
+    }
+    pending_.push_back(std::move(p));
+    schedulePump();
+}
+
+void TextureCache::unbindImageAsync(const std::string& path) {
+    std::string key = keyFor(path);
+    for (Pending& p : pending_)
+        if (p.name == path || (!key.empty() && p.key == key)) p.callback = nullptr;
+}
+
+void TextureCache::unbindAllImageAsync() {
+    for (Pending& p : pending_) p.callback = nullptr;
+}
+
+void TextureCache::processAsyncCompletions(uint64_t frame) {
+    lastFrame_ = frame;
+    if (pending_.empty()) {
+        unschedulePump();
+        return;
+    }
+    // Requests of earlier frames are due; with waiting on, their decodes are awaited here.
+    std::vector<Pending> due;
+    {
+        std::unique_lock<std::mutex> lock(mutex_);
+        for (const Pending& p : pending_) {
+            if (p.frame >= frame || !p.job) continue;
+            if (waitForDecodes_) jobDone_.wait(lock, [&] { return results_[p.job].finished || quit_; });
+        }
+        while (!pending_.empty()) {
+            Pending& p = pending_.front();
+            if (p.frame >= frame) break;
+            if (p.job && !results_[p.job].finished) break;  // keeps completion order = request order
+            due.push_back(std::move(p));
+            pending_.pop_front();
+        }
+    }
+    for (Pending& p : due) {
+        Texture2D* tex = nullptr;
+        if (p.key.empty()) {
+            log("TextureCache: image \"%s\" not found", p.name.c_str());
+        } else if (auto it = textures_.find(p.key); it != textures_.end()) {
+            tex = it->second.get();
+        } else {
+            std::unique_ptr<Image> image;
+            std::string error;
+            {
+                std::lock_guard<std::mutex> lock(mutex_);
+                JobResult& r = results_[p.job];
+                image = std::move(r.image);
+                error = r.error;
+            }
+            if (image) {
+                tex = addImage(*image, p.key);
+            } else {
+                log("TextureCache: cannot load \"%s\": %s", p.name.c_str(), error.c_str());
+            }
+        }
+        if (p.job) {
+            std::lock_guard<std::mutex> lock(mutex_);
+            if (--results_[p.job].users <= 0) results_.erase(p.job);
+        }
+        // Keep the texture alive across a callback that might purge the cache.
+        RefPtr<Texture2D> hold(tex);
+        if (p.callback) p.callback(tex);
+    }
+    if (pending_.empty()) unschedulePump();
+}
+
+Texture2D* TextureCache::getTextureForKey(const std::string& key) const {
+    if (auto it = textures_.find(key); it != textures_.end()) return it->second.get();
+    std::string full = keyFor(key);
+    if (full.empty()) return nullptr;
+    auto it = textures_.find(full);
+    return it == textures_.end() ? nullptr : it->second.get();
+}
+
+std::string TextureCache::getTextureFilePath(Texture2D* texture) const {
+    for (const auto& [key, tex] : textures_)
+        if (tex.get() == texture) return key;
+    return {};
+}
+
+void TextureCache::removeTexture(Texture2D* texture) {
+    std::erase_if(textures_, [texture](const auto& kv) { return kv.second.get() == texture; });
+}
+
+void TextureCache::removeTextureForKey(const std::string& key) {
+    if (textures_.erase(key)) return;
+    std::string full = keyFor(key);
+    if (!full.empty()) textures_.erase(full);
+}
+
+void TextureCache::removeAllTextures() {
+    textures_.clear();
+}
+
+void TextureCache::removeUnusedTextures() {
+    std::erase_if(textures_, [](const auto& kv) { return kv.second->getReferenceCount() == 1; });
+}
+
+void TextureCache::startWorker() {
+    if (worker_.joinable()) return;
+    quit_ = false;
+    worker_ = std::thread([this] { workerLoop(); });
+}
+
+void TextureCache::stopWorker() {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        quit_ = true;
+        jobs_.clear();
+    }
+    jobReady_.notify_all();
+    jobDone_.notify_all();
+    if (worker_.joinable()) worker_.join();
+}
+
+void TextureCache::workerLoop() {
+    for (;;) {
+        Job job;
+        {
+            std::unique_lock<std::mutex> lock(mutex_);
+            jobReady_.wait(lock, [this] { return quit_ || !jobs_.empty(); });
+            if (quit_) return;
+            job = std::move(jobs_.front());
+            jobs_.pop_front();
+        }
+        // No logging here: log sinks belong to the main thread. Errors travel with the result.
+        auto image = std::make_unique<Image>();
+        std::string error;
+        std::vector<uint8_t> bytes = FileUtils::getInstance()->getDataFromFile(job.fullPath);
+        if (bytes.empty()) {
+            error = "empty or unreadable file";
+            image.reset();
+        } else if (!image->initWithImageData(bytes.data(), bytes.size(), &error)) {
+            image.reset();
+        } else {
+            image->setPremultipliedAlpha(job.premultiplied);
+            image->premultiplyAlpha();  // on the worker, so the main thread only copies
+        }
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            JobResult& r = results_[job.id];
+            r.image = std::move(image);
+            r.error = std::move(error);
+            r.finished = true;
+        }
+        jobDone_.notify_all();
+    }
+}
+
+}  // namespace engine
+
+namespace engine {
+namespace {
+constexpr const char* kPumpKey = "TextureCache.async";
+}
+
+uint64_t TextureCache::currentFrame() const {
+    Director* d = Director::peekInstance();
+    return d ? d->getTotalFrames() : lastFrame_;
+}
+
+void TextureCache::schedulePump() {
+    // Scheduling the same key again replaces the entry, so this is safe to repeat (and re-arms the pump on
+    // a director that was created after an earlier one went away).
+    Director* d = Director::getInstance();
+    d->getScheduler()->schedule([this](float) { processAsyncCompletions(currentFrame()); }, this, 0, false,
+                                kPumpKey);
+    pumpScheduled_ = true;
+}
+
+void TextureCache::unschedulePump() {
+    if (!pumpScheduled_) return;
+    pumpScheduled_ = false;
+    if (Director* d = Director::peekInstance()) d->getScheduler()->unschedule(kPumpKey, this);
+}
+
+}  // namespace engine

@@ -1,0 +1,132 @@
+#pragma once
+// TextureCache: loads each image file once and hands out the shared texture.
+//
+// Keys are the full paths that FileUtils resolves names to, so "a.png" and the absolute path of the same
+// file find one texture. The cache holds one reference on every texture until it is removed or purged.
+//
+// Asynchronous loads decode on one worker thread and complete on the main thread, inside the director's
+// frame (its scheduler), never earlier than the frame after the request, and exactly once per request.
+// An image already in the cache completes at once, inside the call. A load that fails completes with
+// nullptr (after one log line). By default the main thread waits, in the frame after a request, for a
+// decode that is still running, so a load always completes exactly one frame after it was asked for
+// (deterministic in headless runs and tests); a window host may turn that off with
+// setWaitForPendingDecodes(false) and let slow decodes complete in whichever later frame they finish.
+//
+// Main thread only, except the worker inside.
+
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/base/Ref.h"
+
+namespace engine {
+
+class Image;
+class Texture2D;
+
+class TextureCache {
+  public:
+    /// The shared cache, created on first use.
+    static TextureCache* getInstance();
+    /// Stops the worker (pending completions are dropped), releases every texture and destroys the
+    /// shared cache; the next getInstance() starts empty. For tests and shutdown.
+    static void destroyInstance();
+
+    TextureCache();
+    ~TextureCache();
+    TextureCache(const TextureCache&) = delete;
+    TextureCache& operator=(const TextureCache&) = delete;
+
+    /// Loads (or finds) the texture of the image file `path` (a name FileUtils resolves). `premultiplied`
+    /// says the file already holds premultiplied colour, so it is not multiplied again. nullptr, with
+    /// one log line, when the file is missing or not a readable PNG. The cache owns the result.
+    Texture2D* addImage(const std::string& path, bool premultiplied = false);
+    /// Adds a texture made from an image under `key` (or returns the one already there).
+    Texture2D* addImage(const Image& image, const std::string& key);
+
+    using TextureCallback = std::function<void(Texture2D*)>;
+    /// Loads `path` on the worker; `callback` runs on the main thread with the texture (nullptr on
+    /// failure) during a later frame, or at once if the texture is cached already.
+    void addImageAsync(const std::string& path, TextureCallback callback, bool premultiplied = false);
+    /// Forgets the callbacks of pending loads of `path` (the decode itself still finishes and is cached).
+    void unbindImageAsync(const std::string& path);
+    void unbindAllImageAsync();
+    /// Number of asynchronous loads not completed yet.
+    size_t pendingAsyncCount() const { return pending_.size(); }
+
+    /// The texture cached for `key` (a name or a full path), or nullptr.
+    Texture2D* getTextureForKey(const std::string& key) const;
+    /// The key `texture` is cached under, or "".
+    std::string getTextureFilePath(Texture2D* texture) const;
+
+    void removeTexture(Texture2D* texture);
+    void removeTextureForKey(const std::string& key);
+    /// Releases every texture (textures still used by nodes live on until those let go).
+    void removeAllTextures();
+    /// Releases the textures nobody else holds.
+    void removeUnusedTextures();
+    size_t textureCount() const { return textures_.size(); }
+
+    /// Whether the frame after a request waits for its decode (default true; see above).
+    void setWaitForPendingDecodes(bool wait) { waitForDecodes_ = wait; }
+
+    /// Runs completions that are due. Called once per frame by the director's scheduler while loads are
+    /// pending (scheduled automatically); `frame` is the director's frame number.
+    void processAsyncCompletions(uint64_t frame);
+
+  private:
+    struct Job {
+        uint64_t id = 0;
+        std::string fullPath;
+        bool premultiplied = false;
+    };
+    struct JobResult {
+        std::unique_ptr<Image> image;  // null when decoding failed
+        std::string error;
+        bool finished = false;
+        int users = 0;  // pending requests waiting for this decode
+    };
+    struct Pending {
+        uint64_t id = 0;
+        uint64_t job = 0;    // decode this request waits for; 0 when the name did not resolve
+        std::string key;     // full path, "" when the name did not resolve
+        std::string name;    // as asked for, for log lines
+        uint64_t frame = 0;  // frame of the request
+        TextureCallback callback;
+        bool premultiplied = false;
+    };
+
+    std::string keyFor(const std::string& path) const;
+    void startWorker();
+    void stopWorker();
+    void workerLoop();
+    void schedulePump();
+    void unschedulePump();
+    uint64_t currentFrame() const;
+
+    std::unordered_map<std::string, RefPtr<Texture2D>> textures_;
+    std::deque<Pending> pending_;
+    uint64_t nextId_ = 1;
+    bool waitForDecodes_ = true;
+    bool pumpScheduled_ = false;
+    uint64_t lastFrame_ = 0;
+
+    // Shared with the worker.
+    std::mutex mutex_;
+    std::condition_variable jobReady_;
+    std::condition_variable jobDone_;
+    std::deque<Job> jobs_;
+    std::unordered_map<uint64_t, JobResult> results_;
+    bool quit_ = false;
+    std::thread worker_;
+};
+
+}  // namespace engine

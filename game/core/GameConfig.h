@@ -1,0 +1,43 @@
+#pragma once
+// GameConfig: the game's configuration values in one place — the store links, the maker's names, the
+// share texts and the plug-in settings. There is no configuration file; change the values here.
+//
+// The store links are secure web links on kStoreHost: the developer page
+// (https://HOST/store/apps/developer?id=DEVELOPER) and a game's details page
+// (https://HOST/store/apps/details?id=PACKAGE). Query values are percent-encoded by the builders.
+
+#include <string>
+
+class GameConfig {
+  public:
+    /// Web host of the app store.
+    static constexpr const char* kStoreHost = "play.google.com";
+    /// The maker's developer name on the store (the "More games" link).
+    static constexpr const char* kDeveloperName = "Tessera Games";
+    /// This game's package name (the "Rate" link and the shared store page).
+    static constexpr const char* kPackageName = "com.tessera.glyphmaze";
+    /// The other game of the same maker that the settings' promotion picture links to.
+    static constexpr const char* kPromotedPackageName = "com.tessera.glyphmaze.pictures";
+
+    /// Link share contents.
+    static constexpr const char* kShareTitle = "Glyphmaze3";
+    static constexpr const char* kShareText = "Train your brain and test vocabulary";
+    /// Address of the promotional picture shown with a link share.
+    static constexpr const char* kSharePictureUrl = "https://www.example.com/glyphmaze/promo.png";
+
+    /// Facebook plug-in settings.
+    static constexpr const char* kFacebookAppId = "000000000000000";
+
+    /// Advertising units behind the placements of GMConstants.h (test units of the stand-in network).
+    static constexpr const char* kAdUnitHome = "test-banner-home";
+    static constexpr const char* kAdUnitTopBanner = "test-banner-top";
+    static constexpr const char* kAdUnitGameOver = "test-interstitial-gameover";
+    static constexpr const char* kAdUnitRewarded = "test-rewarded";
+
+    /// https://kStoreHost/store/apps/developer?id=<kDeveloperName>
+    static std::string developerPageUrl();
+    /// https://kStoreHost/store/apps/details?id=<packageName>
+    static std::string detailsPageUrl(const std::string& packageName);
+    /// Percent-encodes everything except unreserved characters (A–Z a–z 0–9 - . _ ~).
+    static std::string encodeQueryValue(const std::string& value);
+};

@@ -1,0 +1,259 @@
+#include "hosts/desktop/WindowHost.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <memory>
+#include <unordered_map>
+
+#include "engine/base/Log.h"
+#include "engine/director/Director.h"
+#include "engine/director/GLView.h"
+#include "engine/platform/Application.h"
+#include "engine/platform/AudioEngine.h"
+#include "engine/platform/SdlMixerAudioBackend.h"
+#include "engine/render/Renderer.h"
+#include "hosts/desktop/HostOptions.h"
+
+namespace glyphmaze::host {
+namespace {
+
+// A GLView whose frame is the window's drawable size.
+class WindowGLView : public engine::GLView {
+  public:
+    static WindowGLView* create(int w, int h) {
+        auto* v = new WindowGLView();
+        v->setFrameSize(static_cast<float>(w), static_cast<float>(h));
+        v->autorelease();
+        return v;
+    }
+};
+
+struct Presenter {
+    SDL_Window* window = nullptr;
+    SDL_Renderer* sdlRenderer = nullptr;
+    SDL_Texture* texture = nullptr;
+    std::unique_ptr<engine::Renderer> renderer;
+    int width = 0, height = 0;
+
+    ~Presenter() {
+        if (texture) SDL_DestroyTexture(texture);
+        if (sdlRenderer) SDL_DestroyRenderer(sdlRenderer);
+        if (window) SDL_DestroyWindow(window);
+    }
+
+    // (Re)builds the frame buffer and texture for the window's drawable size.
+    bool resize() {
+        int w = 0, h = 0;
+        SDL_GetRendererOutputSize(sdlRenderer, &w, &h);
+        if (w <= 0 || h <= 0) return false;
+        if (w == width && h == height && texture) return true;
+        if (texture) SDL_DestroyTexture(texture);
+        texture = SDL_CreateTexture(sdlRenderer, SDL_PIXELFORMAT_ABGR8888, SDL_TEXTUREACCESS_STREAMING, w, h);
+        if (!texture) {
+            engine::log("Window: cannot create a %dx%d texture: %s", w, h, SDL_GetError());
+            return false;
+        }
+        width = w;
+        height = h;
+        renderer = std::make_unique<engine::Renderer>(w, h);
+        auto* director = engine::Director::getInstance();
+        director->setRenderer(renderer.get());
+        if (auto* view = director->getOpenGLView())
+            view->setFrameSize(static_cast<float>(w), static_cast<float>(h));
+        return true;
+    }
+
+    void present() {
+        SDL_UpdateTexture(texture, nullptr, renderer->pixels(), width * 4);
+        SDL_RenderClear(sdlRenderer);
+        SDL_RenderCopy(sdlRenderer, texture, nullptr, nullptr);
+        SDL_RenderPresent(sdlRenderer);
+    }
+
+    // Window coordinates (points) → drawable pixels (differs on HiDPI screens).
+    void toPixels(int x, int y, float& px, float& py) const {
+        int ww = 1, wh = 1;
+        SDL_GetWindowSize(window, &ww, &wh);
+        px = static_cast<float>(x) * width / std::max(ww, 1);
+        py = static_cast<float>(y) * height / std::max(wh, 1);
+    }
+};
+
+// Small stable ids for SDL's 64-bit finger ids; the mouse is touch 0.
+int touchIdFor(std::unordered_map<SDL_FingerID, int>& ids, SDL_FingerID finger) {
+    auto it = ids.find(finger);
+    if (it != ids.end()) return it->second;
+    int id = 1;
+    for (bool taken = true; taken; ++id) {
+        taken = false;
+        for (auto& [f, i] : ids)
+            if (i == id) taken = true;
+        if (!taken) break;
+    }
+    ids[finger] = id;
+    return id;
+}
+
+}  // namespace
+
+bool hasDisplay() {
+    const char* x = std::getenv("DISPLAY");
+    const char* w = std::getenv("WAYLAND_DISPLAY");
+    return (x && *x) || (w && *w);
+}
+
+int runWindow(const HostOptions& options, engine::Application& app) {
+    // One stream of touches: no mouse events made from touches, no touches made from the mouse.
+    SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
+    SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
+    SDL_SetHint(SDL_HINT_RENDER_VSYNC, "1");
+    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+        engine::log("Window: SDL cannot start: %s", SDL_GetError());
+        return 1;
+    }
+
+    int winW = options.width, winH = options.height;
+    if (!options.sizeGiven) {
+        // Portrait 9:16, as tall as fits the screen.
+        SDL_Rect usable{0, 0, 720, 1280};
+        SDL_GetDisplayUsableBounds(0, &usable);
+        winH = std::max(320, usable.h * 9 / 10);
+        winW = winH * 9 / 16;
+    }
+    struct SdlSession {
+        ~SdlSession() { SDL_Quit(); }
+    } session;  // destroyed after the presenter, so SDL outlives its objects
+    Presenter p;
+    p.window = SDL_CreateWindow("Glyphmaze", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, winW, winH,
+                                SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    if (!p.window) {
+        engine::log("Window: cannot open a window: %s", SDL_GetError());
+        return 1;
+    }
+    p.sdlRenderer = SDL_CreateRenderer(p.window, -1, SDL_RENDERER_PRESENTVSYNC);
+    if (!p.sdlRenderer) p.sdlRenderer = SDL_CreateRenderer(p.window, -1, SDL_RENDERER_SOFTWARE);
+    if (!p.sdlRenderer) {
+        engine::log("Window: cannot create a renderer: %s", SDL_GetError());
+        return 1;
+    }
+    SDL_RendererInfo info{};
+    SDL_GetRendererInfo(p.sdlRenderer, &info);
+    const bool vsync = (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0;
+
+    auto* director = engine::Director::getInstance();
+    int dw = 0, dh = 0;
+    SDL_GetRendererOutputSize(p.sdlRenderer, &dw, &dh);
+    director->setOpenGLView(WindowGLView::create(std::max(dw, 1), std::max(dh, 1)));
+    if (!p.resize()) return 1;
+    engine::AudioEngine::getInstance()->setBackend(std::make_unique<engine::SdlMixerAudioBackend>());
+
+    app.initGLContextAttrs();
+    if (!app.applicationDidFinishLaunching()) {
+        engine::log("Window: the game did not start");
+        return 1;
+    }
+
+    std::unordered_map<SDL_FingerID, int> fingers;
+    bool mouseDown = false;
+    bool minimised = false;
+    const Uint64 freq = SDL_GetPerformanceFrequency();
+    Uint64 last = SDL_GetPerformanceCounter();
+    const double interval = director->getAnimationInterval();
+
+    bool quit = false;
+    while (!quit && !director->isEnded()) {
+        auto* view = director->getOpenGLView();
+        SDL_Event e;
+        // While minimised nothing is drawn: block until something happens instead of spinning.
+        bool have = minimised ? SDL_WaitEvent(&e) == 1 : SDL_PollEvent(&e) == 1;
+        while (have) {
+            switch (e.type) {
+                case SDL_QUIT:
+                    quit = true;
+                    break;
+                case SDL_WINDOWEVENT:
+                    if (e.window.event == SDL_WINDOWEVENT_MINIMIZED && !minimised) {
+                        minimised = true;
+                        app.applicationDidEnterBackground();
+                    } else if ((e.window.event == SDL_WINDOWEVENT_RESTORED ||
+                                e.window.event == SDL_WINDOWEVENT_SHOWN) &&
+                               minimised) {
+                        minimised = false;
+                        app.applicationWillEnterForeground();
+                        last = SDL_GetPerformanceCounter();
+                    } else if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+                        p.resize();
+                        app.applicationScreenSizeChanged(p.width, p.height);
+                    }
+                    break;
+                case SDL_MOUSEBUTTONDOWN:
+                case SDL_MOUSEBUTTONUP:
+                case SDL_MOUSEMOTION: {
+                    if (e.button.which == SDL_TOUCH_MOUSEID || e.motion.which == SDL_TOUCH_MOUSEID) break;
+                    int id = 0;
+                    float x, y;
+                    if (e.type == SDL_MOUSEMOTION) {
+                        if (!mouseDown) break;
+                        p.toPixels(e.motion.x, e.motion.y, x, y);
+                        view->handleTouchesMove(1, &id, &x, &y);
+                    } else if (e.button.button == SDL_BUTTON_LEFT) {
+                        p.toPixels(e.button.x, e.button.y, x, y);
+                        if (e.type == SDL_MOUSEBUTTONDOWN && !mouseDown) {
+                            mouseDown = true;
+                            view->handleTouchesBegin(1, &id, &x, &y);
+                        } else if (e.type == SDL_MOUSEBUTTONUP && mouseDown) {
+                            mouseDown = false;
+                            view->handleTouchesEnd(1, &id, &x, &y);
+                        }
+                    }
+                    break;
+                }
+                case SDL_FINGERDOWN:
+                case SDL_FINGERMOTION:
+                case SDL_FINGERUP: {
+                    int id = touchIdFor(fingers, e.tfinger.fingerId);
+                    float x = e.tfinger.x * p.width, y = e.tfinger.y * p.height;
+                    if (e.type == SDL_FINGERDOWN)
+                        view->handleTouchesBegin(1, &id, &x, &y);
+                    else if (e.type == SDL_FINGERMOTION)
+                        view->handleTouchesMove(1, &id, &x, &y);
+                    else {
+                        view->handleTouchesEnd(1, &id, &x, &y);
+                        fingers.erase(e.tfinger.fingerId);
+                    }
+                    break;
+                }
+                case SDL_KEYDOWN:
+                case SDL_KEYUP:
+                    if (e.key.repeat) break;
+                    if (e.key.keysym.sym == SDLK_ESCAPE || e.key.keysym.sym == SDLK_AC_BACK)
+                        view->handleKey(engine::KeyCode::BACK, e.type == SDL_KEYDOWN);
+                    break;
+                default:
+                    break;
+            }
+            have = SDL_PollEvent(&e) == 1;
+        }
+        if (quit || minimised) continue;
+
+        Uint64 now = SDL_GetPerformanceCounter();
+        float dt = static_cast<float>(static_cast<double>(now - last) / static_cast<double>(freq));
+        last = now;
+        director->mainLoop(std::clamp(dt, 0.0f, 0.1f));
+        p.present();
+        if (!vsync) {
+            // No vsync: wait for input or the next 60 Hz tick, whichever comes first (no busy loop).
+            double spent = static_cast<double>(SDL_GetPerformanceCounter() - now) / static_cast<double>(freq);
+            int waitMs = static_cast<int>((interval - spent) * 1000);
+            if (waitMs > 0 && SDL_WaitEventTimeout(nullptr, waitMs) == 1) {
+                // An event arrived early; it is read at the top of the loop.
+            }
+        }
+    }
+    director->setRenderer(nullptr);
+    return 0;
+}
+
+}  // namespace glyphmaze::host

@@ -1,0 +1,308 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <new>
+
+#include "RenderTestSupport.h"
+#include "engine/render/Renderer.h"
+#include "engine/render/Texture2D.h"
+
+using namespace engine;
+using rendertest::pixelAt;
+
+// Counts heap allocations on this thread while `gCounting` is set, to prove a steady frame allocates nothing.
+namespace {
+thread_local bool gCounting = false;
+thread_local int gAllocations = 0;
+}  // namespace
+void* operator new(std::size_t n) {
+    if (gCounting) ++gAllocations;
+    if (void* p = std::malloc(n ? n : 1)) return p;
+    throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+    std::free(p);
+}
+
+namespace {
+
+// A w × h texture whose texel (x, y) is given by fn (straight RGBA).
+template <class Fn>
+RefPtr<Texture2D> makeTexture(int w, int h, Fn fn) {
+    std::vector<uint8_t> px(static_cast<size_t>(w) * h * 4);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            Color4B c = fn(x, y);
+            uint8_t* p = &px[(static_cast<size_t>(y) * w + x) * 4];
+            p[0] = c.r, p[1] = c.g, p[2] = c.b, p[3] = c.a;
+        }
+    RefPtr<Texture2D> t(new Texture2D());
+    t->release();  // RefPtr holds the only reference
+    t->initWithData(std::move(px), w, h, false);
+    return t;
+}
+
+// Design space (y up) onto a frame of height h (y down), as the GLView maps it.
+AffineTransform flip(int h) {
+    return {1, 0, 0, -1, 0, static_cast<float>(h)};
+}
+
+void quadFor(const Rect& r, const Rect& uv, const AffineTransform& t, QuadVertex out[4]) {
+    out[0] = {t.apply(Vec2{r.getMinX(), r.getMinY()}), {uv.getMinX(), uv.getMaxY()}};
+    out[1] = {t.apply(Vec2{r.getMaxX(), r.getMinY()}), {uv.getMaxX(), uv.getMaxY()}};
+    out[2] = {t.apply(Vec2{r.getMinX(), r.getMaxY()}), {uv.getMinX(), uv.getMinY()}};
+    out[3] = {t.apply(Vec2{r.getMaxX(), r.getMaxY()}), {uv.getMaxX(), uv.getMinY()}};
+}
+
+int countColour(const Renderer& r, int cr, int cg, int cb) {
+    int n = 0;
+    for (int y = 0; y < r.frameHeight(); ++y)
+        for (int x = 0; x < r.frameWidth(); ++x) {
+            auto p = pixelAt(r, x, y);
+            n += (p.r == cr && p.g == cg && p.b == cb) ? 1 : 0;
+        }
+    return n;
+}
+
+}  // namespace
+
+TEST(RendererTest, SolidRectCoversPixelCentresWithHalfOpenEdges) {
+    struct Case {
+        Rect rect;
+        int expected;
+    } cases[] = {
+        {{2, 3, 4, 5}, 20},         // integral edges: exactly 4 × 5 pixels
+        {{2.4f, 3, 4, 5}, 20},      // centres 2.5 … 5.5 are inside [2.4, 6.4)
+        {{2.6f, 3, 4, 5}, 20},      // centres 3.5 … 6.5
+        {{2.2f, 3, 0.2f, 5}, 0},    // thinner than the gap between centres
+        {{-5, -5, 100, 100}, 256},  // clipped to the 16 × 16 frame
+    };
+    for (const auto& c : cases) {
+        Renderer r(16, 16);
+        r.beginFrame(flip(16));
+        r.drawRect(c.rect, {}, Color4B(255, 0, 0, 255));
+        r.endFrame();
+        EXPECT_EQ(countColour(r, 255, 0, 0), c.expected) << c.rect.origin.x << "," << c.rect.size.width;
+    }
+    // Design y is up: the rect at y 0..1 is the bottom row of the buffer.
+    Renderer r(4, 4);
+    r.beginFrame(flip(4));
+    r.drawRect({0, 0, 1, 1}, {}, Color4B(0, 255, 0, 255));
+    r.endFrame();
+    EXPECT_EQ(pixelAt(r, 0, 3).g, 255);
+    EXPECT_EQ(pixelAt(r, 0, 0).g, 0);
+}
+
+TEST(RendererTest, QuadsSharingAnEdgeDrawEachPixelOnce) {
+    // Two additive quads of one rotated square split along its diagonal: overlap or gaps would show as 2 or
+    // 0.
+    Renderer r(32, 32);
+    r.beginFrame(flip(32));
+    AffineTransform t = AffineTransform::translation(16, 16) * AffineTransform::rotation(30);
+    QuadVertex a[4] = {{t.apply(Vec2{-10, -10}), {}},
+                       {t.apply(Vec2{10, -10}), {}},
+                       {t.apply(Vec2{-10, 10}), {}},
+                       {t.apply(Vec2{-10, 10}), {}}};
+    QuadVertex b[4] = {{t.apply(Vec2{10, -10}), {}},
+                       {t.apply(Vec2{10, 10}), {}},
+                       {t.apply(Vec2{-10, 10}), {}},
+                       {t.apply(Vec2{-10, 10}), {}}};
+    r.setClearColor(Color4B(0, 0, 0, 0));
+    r.drawQuad(nullptr, a, Color4B(100, 0, 0, 255), BlendMode::ADDITIVE);
+    r.drawQuad(nullptr, b, Color4B(100, 0, 0, 255), BlendMode::ADDITIVE);
+    r.endFrame();
+    int inside = 0;
+    for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 32; ++x) {
+            int v = pixelAt(r, x, y).r;
+            EXPECT_TRUE(v == 0 || v == 100) << x << "," << y << " = " << v;
+            inside += v == 100;
+        }
+    EXPECT_NEAR(inside, 400, 12);
+}
+
+TEST(RendererTest, BlendModesUsePremultipliedAlpha) {
+    struct Row {
+        Color4B dst, src;
+        BlendMode blend;
+        int r, g, b;
+    } rows[] = {
+        {{0, 0, 255, 255}, {255, 0, 0, 128}, BlendMode::NORMAL, 128, 0, 127},
+        {{0, 0, 255, 255}, {255, 0, 0, 255}, BlendMode::NORMAL, 255, 0, 0},
+        {{0, 0, 255, 255}, {255, 0, 0, 0}, BlendMode::NORMAL, 0, 0, 255},
+        {{200, 100, 0, 255}, {100, 200, 50, 255}, BlendMode::ADDITIVE, 255, 255, 50},  // saturates
+        {{200, 100, 0, 255}, {100, 200, 50, 128}, BlendMode::ADDITIVE, 250, 200, 25},
+    };
+    for (const auto& row : rows) {
+        Renderer r(8, 8);
+        r.beginFrame(flip(8));
+        r.drawRect({0, 0, 8, 8}, {}, row.dst);
+        r.drawRect({0, 0, 8, 8}, {}, row.src, row.blend);
+        r.endFrame();
+        auto p = pixelAt(r, 3, 3);
+        EXPECT_NEAR(p.r, row.r, 1);
+        EXPECT_NEAR(p.g, row.g, 1);
+        EXPECT_NEAR(p.b, row.b, 1);
+    }
+}
+
+TEST(RendererTest, UnscaledTextureCopiesTexelsExactly) {
+    auto tex = makeTexture(6, 4, [](int x, int y) { return Color4B(x * 40, y * 60, 7, x == 0 ? 128 : 255); });
+    Renderer r(10, 10);
+    r.beginFrame(flip(10));
+    QuadVertex q[4];
+    quadFor({2, 3, 6, 4}, {0, 0, 6, 4}, {}, q);
+    r.drawQuad(tex.get(), q, Color4B::WHITE);
+    r.endFrame();
+    // Texel (x, y) lands at buffer column 2 + x, row (10 − 7) + y.
+    for (int y = 0; y < 4; ++y)
+        for (int x = 1; x < 6; ++x) {
+            auto p = pixelAt(r, 2 + x, 3 + y);
+            EXPECT_EQ(p.r, x * 40);
+            EXPECT_EQ(p.g, y * 60);
+        }
+    EXPECT_EQ(pixelAt(r, 2, 3).a, 255);  // half-transparent texel over opaque black
+    EXPECT_EQ(pixelAt(r, 2, 3).b, 4);    // 7 premultiplied by 128/255
+}
+
+TEST(RendererTest, SamplingStaysInsideTheQuadsTexelRectangle) {
+    // Left half red, right half green; drawing only the red half magnified must show no green at its edge.
+    auto tex = makeTexture(
+        8, 4, [](int x, int) { return x < 4 ? Color4B(255, 0, 0, 255) : Color4B(0, 255, 0, 255); });
+    Renderer r(40, 40);
+    r.beginFrame(flip(40));
+    QuadVertex q[4];
+    quadFor({3.3f, 2.7f, 31, 29}, {0, 0, 4, 4}, {}, q);
+    r.drawQuad(tex.get(), q, Color4B::WHITE);
+    r.endFrame();
+    for (int y = 0; y < 40; ++y)
+        for (int x = 0; x < 40; ++x) EXPECT_EQ(pixelAt(r, x, y).g, 0) << x << "," << y;
+}
+
+TEST(RendererTest, GlobalZSortIsStable) {
+    Renderer r(4, 4);
+    r.beginFrame(flip(4));
+    r.drawRect({0, 0, 4, 4}, {}, Color4B(255, 0, 0, 255), BlendMode::NORMAL, 1);  // drawn last: on top
+    r.drawRect({0, 0, 4, 4}, {}, Color4B(0, 255, 0, 255), BlendMode::NORMAL, 0);
+    r.drawRect({0, 0, 2, 4}, {}, Color4B(0, 0, 255, 255), BlendMode::NORMAL, 0);  // after green at equal z
+    r.drawRect({0, 0, 1, 4}, {}, Color4B(9, 9, 9, 255), BlendMode::NORMAL, -1);   // first: hidden
+    r.endFrame();
+    EXPECT_EQ(pixelAt(r, 0, 0).r, 255);
+    r.beginFrame(flip(4));
+    r.drawRect({0, 0, 4, 4}, {}, Color4B(0, 255, 0, 255));
+    r.drawRect({0, 0, 2, 4}, {}, Color4B(0, 0, 255, 255));
+    r.drawRect({0, 0, 1, 4}, {}, Color4B(9, 9, 9, 255), BlendMode::NORMAL, -1);
+    r.endFrame();
+    EXPECT_EQ(pixelAt(r, 0, 0).b, 255);
+    EXPECT_EQ(pixelAt(r, 3, 0).g, 255);
+}
+
+TEST(RendererTest, ClipRegions) {
+    // A 16 × 16 frame filled by one white content quad inside a clip whose stencil is the given shape.
+    auto ring = makeTexture(8, 8, [](int x, int y) {
+        int dx = x - 4, dy = y - 4;
+        return Color4B(255, 255, 255, dx * dx + dy * dy <= 9 ? 255 : 40);
+    });
+    struct Case {
+        const char* name;
+        float threshold;
+        bool inverted;
+        bool textured;
+        float contentZ;
+        int expectedWhite;
+    } cases[] = {
+        {"shape", 1.f, false, false, 0, 64},  // the 8 × 8 stencil rect at (4, 4)
+        {"inverted shape", 1.f, true, false, 0, 256 - 64},
+        {"whole textured shape", 1.f, false, true, 0, 64},  // threshold 1: alpha ignored
+        {"alpha threshold", 0.5f, false, true, 0, -1},      // only the round part: fewer than 64
+        {"escaped by z", 1.f, false, false, 5, 256},        // content of another z is not clipped
+    };
+    for (const auto& c : cases) {
+        Renderer r(16, 16);
+        r.beginFrame(flip(16));
+        r.beginClip(c.threshold, c.inverted, 0);
+        QuadVertex q[4];
+        quadFor({4, 4, 8, 8}, {0, 0, 8, 8}, {}, q);
+        r.drawQuad(c.textured ? ring.get() : nullptr, q, Color4B::WHITE);
+        r.beginClipContent();
+        r.drawRect({0, 0, 16, 16}, {}, Color4B::WHITE, BlendMode::NORMAL, c.contentZ);
+        r.endClip();
+        r.endFrame();
+        int white = countColour(r, 255, 255, 255);
+        if (c.expectedWhite >= 0)
+            EXPECT_EQ(white, c.expectedWhite) << c.name;
+        else
+            EXPECT_TRUE(white > 20 && white < 64) << c.name << ": " << white;
+    }
+}
+
+TEST(RendererTest, NestedClipsIntersect) {
+    Renderer r(16, 16);
+    r.beginFrame(flip(16));
+    r.beginClip(1, false, 0);
+    r.drawRect({0, 0, 8, 16}, {}, Color4B::WHITE);
+    r.beginClipContent();
+    r.beginClip(1, false, 0);
+    r.drawRect({0, 0, 16, 4}, {}, Color4B::WHITE);
+    r.beginClipContent();
+    r.drawRect({0, 0, 16, 16}, {}, Color4B(255, 0, 0, 255));
+    r.endClip();
+    r.drawRect({0, 8, 16, 1}, {}, Color4B(0, 255, 0, 255));  // only the outer clip applies again
+    r.endClip();
+    r.endFrame();
+    EXPECT_EQ(countColour(r, 255, 0, 0), 8 * 4);
+    EXPECT_EQ(countColour(r, 0, 255, 0), 8);
+}
+
+TEST(RendererTest, SteadyFrameAllocatesNothing) {
+    auto tex = makeTexture(16, 16, [](int x, int y) { return Color4B(x * 16, y * 16, 0, 200); });
+    Renderer r(64, 64);
+    auto frame = [&] {
+        r.beginFrame(flip(64) * AffineTransform::scale(1.5f, 1.5f));
+        for (int i = 0; i < 50; ++i) {
+            QuadVertex q[4];
+            quadFor(
+                {-8, -8, 16, 16}, {0, 0, 16, 16},
+                AffineTransform::translation(i % 10 * 4.f, i / 10 * 8.f) * AffineTransform::rotation(i * 7.f),
+                q);
+            r.drawQuad(tex.get(), q, Color4B(255, 255, 255, 200), BlendMode::NORMAL,
+                       static_cast<float>(i % 3));
+        }
+        r.beginClip(0.5f, true, 0);
+        r.drawRect({10, 10, 20, 20}, {}, Color4B::WHITE);
+        r.beginClipContent();
+        r.drawRect({0, 0, 64, 64}, {}, Color4B(0, 0, 255, 100));
+        r.endClip();
+        r.endFrame();
+    };
+    frame();  // warms up the buffers
+    gCounting = true;
+    gAllocations = 0;
+    frame();
+    frame();
+    gCounting = false;
+    EXPECT_EQ(gAllocations, 0);
+}
+
+TEST(RendererTest, RotatedScaledTextureGolden) {
+    auto tex = makeTexture(16, 16, [](int x, int y) {
+        bool check = ((x / 4) + (y / 4)) % 2 == 0;
+        return Color4B(check ? 230 : 30, static_cast<uint8_t>(x * 16), static_cast<uint8_t>(y * 16),
+                       (x == 0 || y == 15) ? 0 : 255);
+    });
+    Renderer r(64, 64);
+    r.setClearColor(Color4B(20, 40, 60, 255));
+    r.beginFrame(flip(64));
+    QuadVertex q[4];
+    quadFor({-8, -8, 16, 16}, {0, 0, 16, 16},
+            AffineTransform::translation(32, 30) * AffineTransform::rotation(30) *
+                AffineTransform::scale(2.5f, 1.8f),
+            q);
+    r.drawQuad(tex.get(), q, Color4B(255, 255, 255, 230));
+    r.endFrame();
+    EXPECT_TRUE(rendertest::compareWithGolden("renderer_rotated_scaled", r));
+}
