@@ -57,7 +57,7 @@ LevelSpec Curve::offline(int level) {
     // Early levels must never strand the player, so they get many more tries at a forgiving board.
     spec.attempts = level <= 150 ? 400 : 24;
     spec.maxClass = level <= 150 ? 10 : level <= 600 ? 20 : 35;
-    spec.rareShare = level <= 600 ? 0.0 : std::min(0.3, 0.1 + (level - 600) / 8000.0);
+    spec.rareShare = level <= 600 ? 0.0 : std::min(0.15, 0.05 + (level - 600) / 20000.0);
     if (level >= 1 && level <= 5) {
         spec.letters = kFirstChapter[level - 1][0];
         spec.words = kFirstChapter[level - 1][1];

@@ -34,21 +34,29 @@ bool Generator::related(const std::string& a, const std::string& b) const {
     return s.size() >= 4 && l.compare(0, s.size() - 1, s, 0, s.size() - 1) == 0 && l.size() <= s.size() + 2;
 }
 
-// The larger lists hold comparatives of short adjectives ("apter", "wryer") that nobody says; leave out
-// an "-er"/"-est" form of the rarest class whose stem is itself a word.
-bool Generator::oddForm(const std::string& w) const {
-    auto stemIsWord = [&](size_t cut, const std::string& tail) {
-        if (w.size() <= cut + 1) return false;
-        return pool_.contains(w.substr(0, w.size() - cut) + tail);
+// The largest list holds many words few players know ("daubs", "hobnob") and odd comparatives
+// ("apter"); of it, take only plain inflections of a common word: "bunnies", "tossed", "zooming".
+// Doubled-consonant forms are left out: they bring in rarities like "scumming".
+bool Generator::familiarForm(const std::string& w) const {
+    auto common = [&](const std::string& base) {
+        const int c = pool_.classOf(base);
+        return c > 0 && c <= 20;
     };
-    auto endsWith = [&](const char* s) {
-        const std::string e(s);
-        return w.size() > e.size() && w.compare(w.size() - e.size(), e.size(), e) == 0;
+    auto endsWith = [&](const std::string& e) {
+        return w.size() > e.size() + 1 && w.compare(w.size() - e.size(), e.size(), e) == 0;
     };
-    if (endsWith("iest")) return stemIsWord(4, "y");
-    if (endsWith("ier")) return stemIsWord(3, "y");
-    if (endsWith("est")) return stemIsWord(3, "") || stemIsWord(2, "") || stemIsWord(4, "");
-    if (endsWith("er")) return stemIsWord(2, "") || stemIsWord(1, "") || stemIsWord(3, "");
+    auto stem = [&](size_t cut) { return w.substr(0, w.size() - cut); };
+    if (endsWith("ies") || endsWith("ied")) return common(stem(3) + "y");
+    if (endsWith("ing")) {
+        const std::string b = stem(3);
+        return common(b) || common(b + "e");
+    }
+    if (endsWith("ed")) {
+        const std::string b = stem(2);
+        return common(b) || common(stem(1));
+    }
+    if (endsWith("es") && common(stem(2))) return true;
+    if (endsWith("s")) return common(stem(1));
     return false;
 }
 
@@ -90,7 +98,7 @@ std::optional<std::vector<std::string>> Generator::wordsFor(const LevelSpec& spe
         for (int tries = 0; tries < 40; ++tries) {
             const std::string& w = list[static_cast<size_t>(rng_.below(static_cast<int>(list.size())))];
             if (rare && pool_.classOf(w) < spec.maxClass && tries < 30) continue;
-            if (pool_.classOf(w) >= 35 && oddForm(w)) continue;
+            if (pool_.classOf(w) > 20 && !familiarForm(w)) continue;
             bool clash = false;
             for (const auto& other : words) clash = clash || related(w, other);
             if (clash) continue;

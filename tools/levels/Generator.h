@@ -53,7 +53,7 @@ class Generator {
     std::optional<std::vector<int>> lengthsFor(const LevelSpec& spec);
     std::optional<std::vector<std::string>> wordsFor(const LevelSpec& spec, const std::vector<int>& lengths);
     bool related(const std::string& a, const std::string& b) const;
-    bool oddForm(const std::string& word) const;
+    bool familiarForm(const std::string& word) const;
     static std::string signature(const std::vector<std::string>& words);
 
     const WordPool& pool_;
