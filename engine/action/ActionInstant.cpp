@@ -20,6 +20,11 @@ CallFunc* CallFunc::create(std::function<void()> func) {
     return a;
 }
 
+void CallFunc::startWithTarget(Node* target) {
+    ActionInstant::startWithTarget(target);
+    called_ = false;  // each round of a Repeat calls again
+}
+
 void CallFunc::update(float) {
     // Once per run, even if a composite applies the end state twice.
     if (called_) return;

@@ -12,6 +12,7 @@ namespace engine {
 class CallFunc : public ActionInstant {
   public:
     static CallFunc* create(std::function<void()> func);
+    void startWithTarget(Node* target) override;
     void update(float t) override;
 
   protected:

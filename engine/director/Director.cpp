@@ -8,12 +8,8 @@
 #include "engine/director/TransitionScene.h"
 #include "engine/event/EventDispatcher.h"
 #include "engine/render/Renderer.h"
-#include "engine/scene/Scene.h"
-
-#if __has_include("engine/render/TextureCache.h")
 #include "engine/render/TextureCache.h"
-#define ENGINE_HAVE_TEXTURE_CACHE 1
-#endif
+#include "engine/scene/Scene.h"
 
 namespace engine {
 namespace {
@@ -222,11 +218,7 @@ void Director::drawScene() {
 }
 
 TextureCache* Director::getTextureCache() const {
-#ifdef ENGINE_HAVE_TEXTURE_CACHE
     return TextureCache::getInstance();
-#else
-    return nullptr;
-#endif
 }
 
 }  // namespace engine

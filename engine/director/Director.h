@@ -100,7 +100,8 @@ class Director {
     /// Runs `hook` once, right after the next frame is drawn (and requests that draw). Screen capture
     /// reads the renderer's pixels here.
     void addAfterDrawHook(std::function<void()> hook);
-    /// Draws the running scene now (if there is a renderer) and runs the pending after-draw hooks.
+    /// Draws the running scene now (if there is a renderer) and runs the pending after-draw hooks (they
+    /// run even without a renderer, so a capture can report failure instead of waiting forever).
     void drawScene();
 
     // ---- services -----------------------------------------------------------------------------------------

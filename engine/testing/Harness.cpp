@@ -14,7 +14,8 @@ enum Phase { kDown, kMove, kUp, kCancel };
 
 }  // namespace
 
-Harness::Harness(Size frameSize, Size designSize) : logs_(std::make_unique<LogCapture>()) {
+Harness::Harness(Size frameSize, Size designSize)
+    : logs_(std::make_unique<LogCapture>()), pool_(std::make_unique<AutoreleasePool>()) {
     Director::destroyInstance();
     director_ = Director::getInstance();
     view_ = HeadlessGLView::create(frameSize.width, frameSize.height);

@@ -18,6 +18,7 @@
 
 #include "engine/base/Log.h"
 #include "engine/base/Math.h"
+#include "engine/base/Ref.h"
 #include "engine/event/KeyCode.h"
 
 namespace engine {
@@ -86,6 +87,8 @@ class Harness {
     void queueTouch(int phase, float x, float y, int id);
 
     std::unique_ptr<LogCapture> logs_;
+    // The harness's own bottom pool: everything a test autoreleases is drained by the teardown.
+    std::unique_ptr<AutoreleasePool> pool_;
     Director* director_ = nullptr;
     HeadlessGLView* view_ = nullptr;
     std::unique_ptr<Renderer> renderer_;

@@ -1,6 +1,8 @@
 #include "engine/ui/Layout.h"
 
 #include "engine/render/Renderer.h"
+#include "engine/scene/Scale9Sprite.h"
+#include "engine/ui/ImageSource.h"
 #include "engine/ui/SolidRect.h"
 
 namespace engine::ui {
@@ -66,19 +68,49 @@ void Layout::onSizeChanged() {
     layoutBackGroundImage();
 }
 
-void Layout::setBackGroundImage(const std::string& name, TextureResType /*type*/) {
+void Layout::setBackGroundImage(const std::string& name, TextureResType type) {
+    if (name.empty()) {
+        removeBackGroundImage();
+        return;
+    }
+    SpriteFrame* frame = loadImageFrame(name, type, "Layout");
+    if (!frame) return;
+    if (!imageRenderer_) {
+        imageRenderer_ = Scale9Sprite::create();
+        if (!imageRenderer_) return;
+        addRenderer(imageRenderer_, 1);  // above the colour
+    }
+    imageRenderer_->setSpriteFrame(frame);
+    if (!(bgCapInsets_ == Rect::ZERO)) imageRenderer_->setCapInsets(bgCapInsets_);
     bgImageName_ = name;
+    layoutBackGroundImage();
 }
+
 void Layout::removeBackGroundImage() {
+    if (imageRenderer_) removeRenderer(imageRenderer_);
+    imageRenderer_ = nullptr;
     bgImageName_.clear();
 }
+
 void Layout::setBackGroundImageScale9Enabled(bool enabled) {
     bgScale9_ = enabled;
+    layoutBackGroundImage();
 }
+
 void Layout::setBackGroundImageCapInsets(const Rect& capInsets) {
     bgCapInsets_ = capInsets;
+    if (imageRenderer_) imageRenderer_->setCapInsets(capInsets);
 }
-void Layout::layoutBackGroundImage() {}
+
+void Layout::layoutBackGroundImage() {
+    if (!imageRenderer_) return;
+    const Size& s = getContentSize();
+    // a nine-patch covers the layout; a plain image keeps its size, centred
+    imageRenderer_->setRenderingType(bgScale9_ ? Scale9Sprite::RenderingType::SLICE
+                                               : Scale9Sprite::RenderingType::SIMPLE);
+    imageRenderer_->setContentSize(bgScale9_ ? s : imageRenderer_->getOriginalSize());
+    imageRenderer_->setPosition(s.width / 2, s.height / 2);
+}
 
 void Layout::visit(Renderer* renderer, const AffineTransform& parentToWorld, uint32_t parentFlags) {
     const Size& s = getContentSize();

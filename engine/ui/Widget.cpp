@@ -5,6 +5,7 @@
 #include "engine/event/EventDispatcher.h"
 #include "engine/event/EventListenerTouch.h"
 #include "engine/event/Touch.h"
+#include "engine/scene/ClippingNode.h"
 #include "engine/ui/Layout.h"
 #include "engine/ui/TouchBehaviour.h"
 

@@ -1,8 +1,14 @@
 // GMCommon's on-screen helpers: the proportion correction and the tips.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "engine/director/Director.h"
+#include "engine/render/Image.h"
+#include "engine/scene/Label.h"
 #include "engine/scene/Node.h"
+#include "engine/scene/Scene.h"
+#include "engine/scene/Sprite.h"
 #include "engine/testing/Harness.h"
 #include "game/core/GMCommon.h"
 #include "game/core/GMConstants.h"
@@ -40,6 +46,51 @@ TEST(GMCommonAutoScale, NoNodeChangesNothing) {
     GameTestEnv env;
     engine::testing::Harness harness({1536, 2048});
     EXPECT_EQ(GMCommon::getInstance()->autoScaleNode(nullptr), 1.f);
+}
+
+class GMCommonTipsTest : public ::testing::Test {
+  protected:
+    GameTestEnv env;
+    engine::testing::Harness harness{{1536, 2048}};
+
+    void SetUp() override {
+        engine::Image image;
+        image.initWithRawData(std::vector<uint8_t>(40 * 20 * 4, 90), 40, 20);
+        image.saveToFile(env.resDir() + "/tips_bg.png");
+        std::filesystem::create_directories(env.resDir() + "/fonts");
+        std::filesystem::copy_file("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
+                                   env.resDir() + "/" + kFontAmerican);
+        harness.runWithScene(engine::Scene::create());
+    }
+};
+
+TEST_F(GMCommonTipsTest, ATipShowsForItsDurationThenGoes) {
+    engine::Scene* scene = harness.runningScene();
+    size_t before = scene->getChildren().size();
+    GMCommon::getInstance()->showTips("Find the words in order", 1.2f, {360, 300});
+    ASSERT_EQ(scene->getChildren().size(), before + 1);
+    engine::Node* tip = scene->getChildren().back();
+    EXPECT_EQ(tip->getPosition(), engine::Vec2(360, 300));
+    EXPECT_FLOAT_EQ(tip->getScaleX(), 0.75f);  // corrected for the wider screen
+    ASSERT_EQ(tip->getChildren().size(), 1u);
+    auto* label = dynamic_cast<engine::Label*>(tip->getChildren().front());
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->getString(), "Find the words in order");
+    EXPECT_EQ(label->getPosition(), engine::Vec2(20, 10));
+
+    harness.advance(1.1f);
+    EXPECT_EQ(scene->getChildren().size(), before + 1);
+    harness.advance(0.2f);
+    EXPECT_EQ(scene->getChildren().size(), before);
+}
+
+TEST_F(GMCommonTipsTest, WithoutItsPictureATipLogsAndShowsNothing) {
+    std::filesystem::remove(env.resDir() + "/tips_bg.png");
+    engine::Scene* scene = harness.runningScene();
+    size_t before = scene->getChildren().size();
+    GMCommon::getInstance()->showTips("x", 1.f, {360, 300});
+    EXPECT_EQ(scene->getChildren().size(), before);
+    EXPECT_TRUE(harness.logs().contains("tips_bg.png"));
 }
 
 }  // namespace

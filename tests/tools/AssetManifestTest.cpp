@@ -2,6 +2,11 @@
 // picture, font and sound exists after the build, each sheet holds exactly its listed frames, the sounds
 // start promptly and cleanly, and every resource name the game's sources spell is one the pipeline makes,
 // taken from the sheet that holds it.
+// GCC 12 at -O2 reports a false "may be used uninitialized" inside <regex>'s std::function members.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+
 #include <gtest/gtest.h>
 #include <pugixml.hpp>
 

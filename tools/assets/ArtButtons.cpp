@@ -276,7 +276,7 @@ void addButtonArt(PainterMap& m) {
     const Rgb kInkBrown = kLabelBrown;
     m["logo.png"] = drawLogo;
     m["playnow.png"] = menuButton(kGreen, icon::play, "PLAY");
-    m["level.png"] = menuButton(kOrange, icon::grid, "LEVELS");
+    m["level.png"] = menuButton(kOrange, icon::book, "LEVELS");
     m["multplayer.png"] = menuButton(kBlue, icon::people, "MATCH PLAYER");
     m["challenge.png"] = menuButton(kDateRed, icon::calendar, "DAILY CHALLENGE");
     m["settings.png"] = medallion(icon::gear, kFace, kInkBrown, false, 0.52);

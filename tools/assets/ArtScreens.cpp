@@ -262,13 +262,13 @@ void drawHalo(cairo_t* cr, double w, double h) {
 void wingShape(cairo_t* cr, double w, double h, double side) {
     // One wing of layered feathers, drawn for the right side and mirrored for the left.
     cairo_save(cr);
-    cairo_translate(cr, w / 2, h * 0.62);
+    cairo_translate(cr, w / 2, h * 0.76);
     cairo_scale(cr, side, 1);
     for (int layer = 0; layer < 3; ++layer) {
         int feathers = 6 - layer;
         for (int i = 0; i < feathers; ++i) {
             double t = static_cast<double>(i) / (feathers - 1);
-            double len = (w * 0.42) * (1.0 - layer * 0.22) * (0.55 + 0.45 * t);
+            double len = (w * 0.38) * (1.0 - layer * 0.22) * (0.55 + 0.45 * t);
             double ang = -0.15 - t * 0.85;
             double baseX = 70 + layer * 10, baseY = -layer * 8;
             cairo_save(cr);

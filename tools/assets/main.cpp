@@ -128,6 +128,102 @@ void writeContactSheet(const std::string& path, const std::vector<Tile>& tiles) 
     cairo_surface_destroy(sheet);
 }
 
+// Review mock-ups: a few screens composed from the pictures at their screen positions (720x1280, y up
+// like the game's design space), so sizes and the palette can be judged together.
+void writeMockups(const std::string& dir, const std::map<std::string, cairo_surface_t*>& pics) {
+    auto put = [&](cairo_t* cr, const std::string& name, double x, double y, double ax = 0.5, double ay = 0.5,
+                   double sx = 1, double sy = 1) {
+        auto it = pics.find(name);
+        if (it == pics.end()) return;
+        const double w = cairo_image_surface_get_width(it->second),
+                     h = cairo_image_surface_get_height(it->second);
+        cairo_save(cr);
+        cairo_translate(cr, x, 1280 - y);
+        cairo_scale(cr, sx, sy);
+        cairo_set_source_surface(cr, it->second, -w * ax, -h * (1 - ay));
+        cairo_paint(cr);
+        cairo_restore(cr);
+    };
+    auto label = [&](cairo_t* cr, const std::string& t, double x, double y, double size, Rgb c,
+                     Face f = Face::Serif) {
+        TextStyle s{f, size, c, {}, 0, {}, 0, false};
+        drawText(cr, t, x, 1280 - y, s);
+    };
+    auto screen = [&](const std::string& file, auto&& body) {
+        cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 720, 1280);
+        cairo_t* cr = cairo_create(s);
+        body(cr);
+        cairo_destroy(cr);
+        cairo_surface_write_to_png(s, (dir + "/" + file).c_str());
+        cairo_surface_destroy(s);
+    };
+    screen("assets-mock-home.png", [&](cairo_t* cr) {
+        put(cr, "login_bg1.png", 360, 640);
+        put(cr, "cao.png", 360, 1280, 0.5, 1);
+        put(cr, "logo.png", 360, 1120);
+        put(cr, "playnow.png", 200, 800);
+        put(cr, "level.png", 520, 800);
+        put(cr, "multplayer.png", 360, 600);
+        put(cr, "challenge.png", 360, 460);
+        put(cr, "bg_bottom.png", 0, -50, 0, 0);
+        for (int i = 0; i < 4; ++i)
+            put(cr, std::vector<std::string>{"settings.png", "face.png", "video.png", "moregame.png"}[i],
+                90 + 180 * i, 80);
+    });
+    screen("assets-mock-game.png", [&](cairo_t* cr) {
+        put(cr, "login_bg1.png", 360, 640);
+        const int rows = 4, cols = 4;
+        const double tile = (720 - 80) / rows, left = (720 - cols * tile) / 2;
+        const double top = 1280 * 0.87;
+        put(cr, "bg_board.png", left - 25 + (cols * tile + 50) / 2, top + 25 - (rows * tile + 50) / 2, 0.5,
+            0.5, (cols * tile + 50) / 150.0, (rows * tile + 50) / 150.0);
+        const char* letters = "glyphmazewordsun";
+        for (int i = 0; i < rows * cols; ++i) {
+            double cx = left + (i % cols) * tile + tile / 2, cy = top - (i / cols) * tile - tile / 2;
+            double k = tile / 128.0;
+            put(cr, i == 5 || i == 6 ? "bg_word_on_board_press.png" : "bg_word_on_board.png", cx, cy, 0.5,
+                0.5, k, k);
+            put(cr, std::string(1, letters[i]) + ".png", cx, cy, 0.5, 0.5, k, k);
+        }
+        put(cr, "TISHI_BROWN.png", 360, top + 60, 0.5, 0.5, 90 / 60.0, 1);
+        label(cr, "LY", 360, top + 60, 54, palette::kCream, Face::Heavy);
+        put(cr, "entrance_bg.png", 360, 280, 0.5, 0.5, 700 / 120.0, 268 / 120.0);
+        for (int r = 0; r < 3; ++r)
+            for (int i = 0; i < 5; ++i) {
+                double x = (720 - 75 * 5) / 2.0 + i * 75 + 37.5, y = 280 + 80 - r * 80;
+                put(cr, "bg_w_show.png", x, y);
+                if (r == 0) {
+                    put(cr, "bg_word_on_board.png", x, y, 0.5, 0.5, 70 / 128.0, 70 / 128.0);
+                    put(cr, std::string(1, "glyph"[i]) + ".png", x, y, 0.5, 0.5, 70 / 128.0, 70 / 128.0);
+                }
+            }
+        put(cr, "bg_top.png", 360, 1280, 0.5, 1);
+        put(cr, "img_money.png", 110, 1280 - 32, 0.5, 0.5, 200 / 66.0, 1);
+        put(cr, "JINQIAN.png", 10 + 22, 1280 - 32);
+        label(cr, "500", 120, 1280 - 32, 30, palette::kWhite, Face::Helvetica);
+        put(cr, "img_money.png", 720 - 95, 1280 - 32, 0.5, 0.5, 180 / 66.0, 1);
+        put(cr, "btn_setting_top.png", 720 - 5 - 22, 1280 - 32);
+        label(cr, "Lv 7", 720 - 105, 1280 - 32, 30, palette::kWhite, Face::Helvetica);
+        const char* bar[4] = {"hint.png", "pause.png", "askFriend.png", "reset.png"};
+        for (int i = 0; i < 4; ++i) put(cr, bar[i], 50 + 66 + 160 * i, 15 + 66);
+    });
+    screen("assets-mock-win.png", [&](cairo_t* cr) {
+        put(cr, "login_bg1.png", 360, 640);
+        cairo_set_source_rgba(cr, 0, 0, 0, 200 / 255.0);
+        cairo_paint(cr);
+        put(cr, "a_win.png", 360, 820);
+        put(cr, "wing2.png", 360, 900);
+        put(cr, "cloud_bule.png", 360, 880, 0.5, 0.5, 0.8, 0.8);
+        put(cr, "cloud_white.png", 360, 870);
+        put(cr, "Banners_deepred.png", 360, 800);
+        put(cr, "words_levelclear.png", 360, 850);
+        put(cr, "tips_bg.png", 360, 400);
+        label(cr, "Tap to continue", 360, 400, 40, rgb(255, 255, 0));
+        put(cr, "B_blue.png", 360, 520, 0.5, 0.5, 250 / 96.0, 90 / 96.0);
+        label(cr, "Share", 360, 524, 32, palette::kWhite);
+    });
+}
+
 int runArt(const Options& o, const Manifest& m) {
     const std::pair<const char*, Face> roles[] = {
         {"serif", Face::Serif}, {"sans", Face::Sans}, {"heavy", Face::Heavy}, {"helvetica", Face::Helvetica}};
@@ -181,7 +277,12 @@ int runArt(const Options& o, const Manifest& m) {
             px = std::max(8, std::atoi(p.stem().string().c_str() + dash + 1));
         ok = writeBitmapFont(face(Face::Helvetica), p.parent_path().string(), p.stem().string(), px) && ok;
     }
-    if (!o.contact.empty()) writeContactSheet(o.contact, contact);
+    if (!o.contact.empty()) {
+        writeContactSheet(o.contact, contact);
+        std::map<std::string, cairo_surface_t*> pics;
+        for (const Tile& t : contact) pics.emplace(t.label, t.image);
+        writeMockups(fs::path(o.contact).parent_path().string(), pics);
+    }
     for (cairo_surface_t* s : owned) cairo_surface_destroy(s);
     releaseFaces();
     return ok ? 0 : 1;
