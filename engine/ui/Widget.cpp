@@ -13,9 +13,12 @@ namespace engine::ui {
 
 namespace {
 
-// An engine ClippingNode clips to its stencil; its stencil's bounding box stands in for the shape.
-bool clippingNodeContainsPoint(const Node* /*node*/, const Vec2& /*worldPoint*/) {
-    return true;
+// An engine ClippingNode clips to its stencil; the stencil's bounding box stands in for its shape (an
+// inverted clip, or one without a stencil, restricts nothing).
+bool clippingNodeContainsPoint(const Node* node, const Vec2& worldPoint) {
+    auto* clip = dynamic_cast<const ClippingNode*>(node);
+    if (!clip || clip->isInverted() || !clip->getStencil()) return true;
+    return clip->getStencil()->getBoundingBox().containsPoint(clip->convertToNodeSpace(worldPoint));
 }
 
 }  // namespace

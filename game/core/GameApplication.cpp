@@ -13,10 +13,12 @@
 #include "game/core/Random.h"
 #include "game/core/SoundGame.h"
 #include "game/core/UserData.h"
+#include "game/platform/PlatformLaunch.h"
 
 using namespace engine;
 
-GameApplication::GameApplication() = default;
+// The platform services start with the game's own façades unless the host sets others.
+GameApplication::GameApplication() : services_(platformLaunchServices()) {}
 GameApplication::~GameApplication() = default;
 
 void GameApplication::setStartDate(int year, int month, int day) {

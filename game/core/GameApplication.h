@@ -5,7 +5,7 @@
 //
 //   1. seed the random generator (the host's seed, else the clock in seconds);
 //   2. advertising, 3. Facebook, 4. store review — the platform services' init hooks, in this order
-//      (setPlatformServices; each hook is optional and does nothing by default);
+//      (by default the game's façades of game/platform/PlatformLaunch.h; setPlatformServices replaces them);
 //   5. create a headless 720 × 1280 view when the director has none (the Android and desktop hosts bring
 //      their own);
 //   6. a frame interval of 1/60 s;

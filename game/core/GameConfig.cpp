@@ -1,5 +1,7 @@
 #include "game/core/GameConfig.h"
 
+#include "game/core/GMConstants.h"
+
 std::string GameConfig::encodeQueryValue(const std::string& value) {
     static constexpr char kHex[] = "0123456789ABCDEF";
     std::string out;
@@ -25,4 +27,25 @@ std::string GameConfig::developerPageUrl() {
 
 std::string GameConfig::detailsPageUrl(const std::string& packageName) {
     return std::string("https://") + kStoreHost + "/store/apps/details?id=" + encodeQueryValue(packageName);
+}
+
+plugins::AdsSettings GameConfig::adsSettings() {
+    plugins::AdsSettings settings;
+    settings.units = {{kAdsHome, kAdUnitHome},
+                      {kAdsTopBanner, kAdUnitTopBanner},
+                      {kAdsGameOver, kAdUnitGameOver},
+                      {kAdsRewarded, kAdUnitRewarded}};
+    settings.rewardAmount = kRewardedVideoAmount;
+    settings.rewardCurrency = kRewardedVideoCurrency;
+    settings.rewardedPlacement = kAdsRewarded;
+    settings.videoSeconds = kRewardedVideoSeconds;
+    settings.fontFile = kFontAmerican;
+    return settings;
+}
+
+plugins::FacebookSettings GameConfig::facebookSettings() {
+    plugins::FacebookSettings settings;
+    settings.appId = kFacebookAppId;
+    settings.webSharePage = kFacebookWebSharePage;
+    return settings;
 }

@@ -8,6 +8,9 @@
 
 #include <string>
 
+#include "plugins/ads/AdsPlugin.h"
+#include "plugins/facebook/FacebookPlugin.h"
+
 class GameConfig {
   public:
     /// Web host of the app store.
@@ -33,6 +36,19 @@ class GameConfig {
     static constexpr const char* kAdUnitTopBanner = "test-banner-top";
     static constexpr const char* kAdUnitGameOver = "test-interstitial-gameover";
     static constexpr const char* kAdUnitRewarded = "test-rewarded";
+
+    /// What the desktop advertising stand-in's simulated rewarded video pays, and how long it runs
+    /// (seconds of game time).
+    static constexpr double kRewardedVideoAmount = 50;
+    static constexpr const char* kRewardedVideoCurrency = "gold";
+    static constexpr float kRewardedVideoSeconds = 5;
+    /// The web page the desktop Facebook stand-in opens for a link share.
+    static constexpr const char* kFacebookWebSharePage = "https://www.facebook.com/sharer/sharer.php";
+
+    /// The advertising plug-in's settings: the units above behind the placement names, the reward.
+    static plugins::AdsSettings adsSettings();
+    /// The Facebook plug-in's settings.
+    static plugins::FacebookSettings facebookSettings();
 
     /// https://kStoreHost/store/apps/developer?id=<kDeveloperName>
     static std::string developerPageUrl();

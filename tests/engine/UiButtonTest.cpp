@@ -57,7 +57,9 @@ class UiDrawTest : public ::testing::Test {
   protected:
     void SetUp() override {
         namespace fs = std::filesystem;
-        fs::path dir = fs::path(GLYPHMAZE_BINARY_DIR) / "ui-test-res";
+        // one folder per test: ctest runs the cases of this fixture in parallel processes
+        dir = fs::path(GLYPHMAZE_BINARY_DIR) / "ui-test-res" /
+              ::testing::UnitTest::GetInstance()->current_test_info()->name();
         fs::create_directories(dir);
         writePicture((dir / "normal.png").string(), 80, 40, kGreen);
         writePicture((dir / "pressed.png").string(), 80, 40, kRed);
@@ -84,6 +86,8 @@ class UiDrawTest : public ::testing::Test {
         FontFreeType::purgeCache();
         BMFont::purgeCache();
         FileUtils::destroyInstance();
+        std::error_code ignored;
+        std::filesystem::remove_all(dir, ignored);
     }
     // The colour at design point (x, y) (y up) after drawing a frame.
     rendertest::Px at(int x, int y) { return pixelAt(*renderer, x, 639 - y); }
@@ -97,6 +101,7 @@ class UiDrawTest : public ::testing::Test {
         return b;
     }
 
+    std::filesystem::path dir;
     std::unique_ptr<engine::testing::Harness> harness;
     Renderer* renderer = nullptr;
     Scene* scene = nullptr;

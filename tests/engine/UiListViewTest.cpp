@@ -96,6 +96,17 @@ TEST_F(ListFixture, TapOnAnItemSelectsItStartAndEnd) {
     stage.h.tap(c.x - 120, c.y);  // on the row, beside its button
     EXPECT_EQ(selections, "S1E1");
     EXPECT_EQ(list->getCurSelectedIndex(), 1);
+    // a touch-enabled row takes the touch itself; the list still sees the tap, once
+    list->getItem(2)->setTouchEnabled(true);
+    Recorder row;
+    row.attach(list->getItem(2));
+    c = centreOf(2);
+    stage.h.tap(c.x - 120, c.y);
+    EXPECT_EQ(selections, "S1E1S2E2");
+    EXPECT_EQ(row.log, "BEK");
+    // in the margin between rows nothing is selected
+    stage.h.tap(c.x - 120, c.y + 55);
+    EXPECT_EQ(selections, "S1E1S2E2");
 }
 
 TEST_F(ListFixture, TapOnAButtonInsideAnItemClicksItAndSelectsTheItem) {

@@ -3,6 +3,8 @@
 
 #include "UiTestSupport.h"
 #include "engine/event/EventDispatcher.h"
+#include "engine/scene/ClippingNode.h"
+#include "engine/scene/NodeDump.h"
 #include "engine/ui/Layout.h"
 
 using engine::Size;
@@ -187,6 +189,7 @@ TEST(UiWidget, HitTestFollowsScaleAndAnchor) {
 }
 
 TEST(UiWidget, RemoveAllChildrenKeepsNothingCallersAddedButNoMore) {
+    Stage s;
     Layout* l = Layout::create();
     l->setBackGroundColor(engine::Color3B::RED);  // an internal renderer
     l->addChild(engine::Node::create());
@@ -195,4 +198,34 @@ TEST(UiWidget, RemoveAllChildrenKeepsNothingCallersAddedButNoMore) {
     EXPECT_EQ(withRenderer, 3u);
     l->removeAllChildren();
     EXPECT_EQ(l->getChildrenCount(), 1u);
+}
+
+TEST(UiWidget, ClippingNodeStencilBoundsLimitTheHitArea) {
+    // stencil: a 100 × 100 node at (100, 100) of the clipping node; inverted clips restrict nothing
+    for (bool inverted : {false, true}) {
+        Stage s;
+        engine::Node* stencil = engine::Node::create();
+        stencil->setContentSize(Size(100, 100));
+        stencil->setPosition(100, 100);
+        engine::ClippingNode* clip = engine::ClippingNode::create(stencil);
+        clip->setInverted(inverted);
+        s.scene->addChild(clip);
+        Widget* w = uitest::makeTarget(Size(300, 100), Vec2(0, 100));
+        clip->addChild(w);
+        Recorder r;
+        r.attach(w);
+        s.h.tap(50, 150);   // on the widget, outside the stencil
+        s.h.tap(150, 150);  // inside both
+        EXPECT_EQ(r.log, inverted ? "BEKBEK" : "BEK") << inverted;
+    }
+}
+
+TEST(UiWidget, DumpNamesTheWidgetTypes) {
+    Stage s;  // drains what the test creates
+    Layout* l = Layout::create();
+    l->setTag(7);
+    l->addChild(Widget::create());
+    std::string json = engine::dumpNodeTree(l);
+    EXPECT_NE(json.find("\"type\": \"Layout\""), std::string::npos) << json;
+    EXPECT_NE(json.find("\"type\": \"Widget\""), std::string::npos) << json;
 }

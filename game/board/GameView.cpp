@@ -1,0 +1,333 @@
+#include "game/board/GameView.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+
+#include "engine/action/Actions.h"
+#include "engine/base/Log.h"
+#include "engine/director/Director.h"
+#include "engine/scene/Scale9Sprite.h"
+#include "engine/scene/Scene.h"
+#include "engine/ui/ListView.h"
+#include "game/board/WordCrossView.h"
+#include "game/board/WordFills.h"
+#include "game/core/GMCommon.h"
+#include "game/core/GMConstants.h"
+#include "game/core/SoundGame.h"
+#include "game/core/UserData.h"
+#include "game/ui/GMImageManager.h"
+#if __has_include("game/modes/GameWin.h")
+#include "game/modes/GameWin.h"
+#define GLYPHMAZE_HAVE_GAMEWIN 1
+#endif
+#if __has_include("game/modes/ControlLayerOffline.h")
+#include "game/modes/ControlLayerOffline.h"
+#define GLYPHMAZE_HAVE_OFFLINE_BAR 1
+#endif
+#if __has_include("game/modes/ControlLayerOnline.h")
+#include "game/modes/ControlLayerOnline.h"
+#define GLYPHMAZE_HAVE_ONLINE_BAR 1
+#endif
+
+using namespace engine;
+
+namespace {
+
+constexpr float kRowHeight = 80.0f;
+constexpr float kPanelWidth = 700.0f;
+
+[[maybe_unused]] Node* sceneChild(int tag) {
+    Scene* scene = Director::getInstance()->getRunningScene();
+    return scene ? scene->getChildByTag(tag) : nullptr;
+}
+
+void playEffect(const char* name) {
+    SoundGame* sound = SoundGame::getInstance();
+    if (sound->getSoundOn()) sound->playEffect(name);
+}
+
+}  // namespace
+
+bool GameView::init() {
+    return Layer::init();
+}
+
+bool GameView::isNewestOfflineLevel() const {
+    return typeGame_ == TYPEGAME::OFFLINE &&
+           GMCommon::getInstance()->getLevelIsPlay() == UserData::getInstance()->getLevel();
+}
+
+void GameView::setupData(const DataLevel& level) {
+    bottomOffset_ = 0;
+    dataLevel_ = level;
+    labelFounded_ = Label::createWithTTF("", kFontSFUMetaBold, 32, Size::ZERO, TextHAlignment::CENTER,
+                                         TextVAlignment::TOP);
+    if (labelFounded_) {
+        labelFounded_->setGlobalZOrder(100);
+        labelFounded_->setOpacity(150);
+        labelFounded_->setAnchorPoint(Vec2::ANCHOR_MIDDLE);
+        addChild(labelFounded_);
+    }
+    createBoardView();
+    initWordShow();
+}
+
+void GameView::createBoardView() {
+    for (const std::string& word : dataLevel_.wordFinds) {
+        WordFills* row = WordFills::create();
+        if (!row) continue;
+        row->setWords(word, true);
+        row->setIsUseHint(false);
+        row->setIsFounded(false);
+        // Careful: the list view owns the rows only once they are added to it; hold them until then.
+        row->retain();
+        wordFills_.push_back(row);
+    }
+    restoreIndices_.clear();
+    if (isNewestOfflineLevel()) {
+        for (int v : UserData::getInstance()->getVectorIntWordFills()) {
+            if (v < 0 || static_cast<size_t>(v) >= wordFills_.size()) continue;
+            if (std::find(restoreIndices_.begin(), restoreIndices_.end(), v) != restoreIndices_.end())
+                continue;
+            restoreIndices_.push_back(v);
+        }
+        if (!restoreIndices_.empty() && restoreIndices_.size() == wordFills_.size()) {
+            // A finished level books its win and empties the key together, so this value is stale.
+            log("GameView: saved rows cover the whole level; starting it afresh");
+            restoreIndices_.clear();
+        }
+    }
+    setPositionWordFills(true);
+    for (WordFills* row : wordFills_) row->release();
+}
+
+void GameView::initWordShow() {
+    board_ = WordCrossView::create();
+    if (!board_) return;
+    board_->setUp(dataLevel_.letters, dataLevel_.header);
+    addChild(board_);
+    if (restoreIndices_.empty()) return;
+
+    std::vector<std::string> found, remaining;
+    for (int v : restoreIndices_) found.push_back(wordFills_[static_cast<size_t>(v)]->getWords());
+    for (size_t i = 0; i < wordFills_.size(); ++i) {
+        if (std::find(restoreIndices_.begin(), restoreIndices_.end(), static_cast<int>(i)) ==
+            restoreIndices_.end())
+            remaining.push_back(wordFills_[i]->getWords());
+    }
+    const int restored = board_->restoreFoundWords(found, remaining);
+    for (int n = 0; n < restored; ++n) {
+        WordFills* row = wordFills_[static_cast<size_t>(restoreIndices_[static_cast<size_t>(n)])];
+        row->showWordFills();
+        wordsFounded_.push_back(row->getWords());
+        foundIndices_.push_back(restoreIndices_[static_cast<size_t>(n)]);
+    }
+    if (static_cast<size_t>(restored) != restoreIndices_.size()) saveFoundRows();
+    restoreIndices_.clear();
+    updateCounter();
+}
+
+void GameView::setPositionWordFills(bool create) {
+    const Size visible = Director::getInstance()->getVisibleSize();
+    const size_t n = wordFills_.size();
+    float listHeight = 238, centreY = 280;
+    if (n == 0) listHeight = 0, centreY = 280;
+    if (n == 1) listHeight = 80, centreY = 360;
+    if (n == 2) listHeight = 160, centreY = 320;
+    if (n == 1) bottomOffset_ = 120;
+    if (n == 2) bottomOffset_ = 70;
+    if (!create || getChildByTag(kTagWordList)) return;
+
+    const Vec2 centre(visible.width * 0.5f, centreY);
+    const Size panelSize(kPanelWidth, listHeight + 30);
+    if (auto* panel = Scale9Sprite::createWithSpriteFrame(
+            GMImageManager::getInstance()->spriteFrame(kKey_Button, "entrance_bg.png"))) {
+        panel->setContentSize(panelSize);
+        panel->setPosition(centre);
+        addChild(panel);
+    }
+    if (labelFounded_) {
+        labelFounded_->setPosition(Vec2(centre.x, centre.y + panelSize.height * 0.5f + 15));
+        char text[96];
+        std::snprintf(text, sizeof text, "------- Word Founded: 0/%d --------", static_cast<int>(n));
+        labelFounded_->setString(text);
+    }
+    ui::ListView* list = ui::ListView::create();
+    if (!list) return;
+    list->setDirection(ui::ScrollView::Direction::VERTICAL);
+    list->setBounceEnabled(true);
+    list->setContentSize(Size(visible.width, listHeight));
+    list->setClippingEnabled(true);
+    list->setInnerContainerSize(Size(visible.width, static_cast<float>(n) * kRowHeight));
+    list->setAnchorPoint(Vec2::ANCHOR_MIDDLE);
+    list->setPosition(centre);
+    list->setTag(kTagWordList);
+    list->setScrollBarEnabled(false);
+    list->setItemsMargin(10);
+    list->setGravity(ui::ListView::Gravity::LEFT);  // rows centre their own letters on the screen width
+    addChild(list);
+    for (WordFills* row : wordFills_) list->pushBackCustomItem(row);
+}
+
+void GameView::jumToItemWordFills(int i) {
+    auto* list = dynamic_cast<ui::ListView*>(getChildByTag(kTagWordList));
+    if (!list || i < 0 || static_cast<size_t>(i) >= wordFills_.size()) return;
+    list->jumpToItem(i, Vec2::ANCHOR_MIDDLE, Vec2::ANCHOR_MIDDLE);
+}
+
+void GameView::onEventHint(const std::function<void()>& done) {
+    UserData* user = UserData::getInstance();
+    for (size_t i = 0; i < wordFills_.size(); ++i) {
+        WordFills* row = wordFills_[i];
+        bool hinted = false;
+        if (!row->getIsFounded() && !row->getIsUseHint()) {
+            user->setGold(user->getGold() - kHintPrice);
+            if (done) done();
+            row->showHintLetter();
+            if (wordFills_.size() >= 4) jumToItemWordFills(static_cast<int>(i));
+            playEffect("hint.wav");
+            hinted = true;
+        }
+        if (i + 1 == wordFills_.size()) nextRoundHintLetter();
+        if (hinted) return;
+    }
+}
+
+void GameView::nextRoundHintLetter() {
+    for (WordFills* row : wordFills_) {
+        if (!row->getIsFounded()) row->setIsUseHint(row->getFinishHint());
+    }
+}
+
+void GameView::updateCounter() {
+    if (!labelFounded_) return;
+    char text[96];
+    std::snprintf(text, sizeof text, "------- Word Founded: %d/%d --------",
+                  static_cast<int>(wordsFounded_.size()), static_cast<int>(wordFills_.size()));
+    labelFounded_->setString(text);
+}
+
+void GameView::saveFoundRows() const {
+    std::string value;
+    for (int index : foundIndices_) {
+        if (!value.empty()) value += ',';
+        value += std::to_string(index);
+    }
+    UserData::getInstance()->setVectorIntWordFills(value);
+}
+
+void GameView::onEventWin(const std::string& word) {
+    if (complete_) return;
+    // The row just revealed: the first found row of this word not yet counted.
+    for (size_t i = 0; i < wordFills_.size(); ++i) {
+        if (!wordFills_[i]->getIsFounded() || wordFills_[i]->getWords() != word) continue;
+        if (std::find(foundIndices_.begin(), foundIndices_.end(), static_cast<int>(i)) != foundIndices_.end())
+            continue;
+        foundIndices_.push_back(static_cast<int>(i));
+        break;
+    }
+    wordsFounded_.push_back(word);
+    updateCounter();
+    const int found = static_cast<int>(wordsFounded_.size());
+    reportToMatchBar(found);
+    if (static_cast<size_t>(found) != wordFills_.size()) {
+        if (isNewestOfflineLevel()) saveFoundRows();
+        return;
+    }
+    complete_ = true;
+    if (typeGame_ == TYPEGAME::OFFLINE) {
+        // Gold, level and the saved rows are booked in one store transaction.
+        const UserData::OfflineWin won = UserData::getInstance()->bookOfflineWin(
+            GMCommon::getInstance()->getLevelIsPlay(), static_cast<int>(dataLevel_.wordFinds.size()));
+        if (won.goldPaid > 0) flyCoins(Vec2(400, 500), won.goldPaid, 0.8f);
+    } else {
+        increaseLevel();
+    }
+    onRunActionWin();
+#ifdef GLYPHMAZE_HAVE_ONLINE_BAR
+    if (auto* bar = dynamic_cast<ControlLayerOnline*>(sceneChild(kTagControlOnline))) bar->pause();
+#endif
+}
+
+void GameView::updateGold(const Vec2& pos, int amount, float duration) {
+    if (amount == 0 || typeGame_ != TYPEGAME::OFFLINE) return;
+    UserData* user = UserData::getInstance();
+    if (GMCommon::getInstance()->getLevelIsPlay() < user->getLevel()) return;
+    user->addGold(amount);
+    flyCoins(pos, amount, duration);
+}
+
+void GameView::flyCoins(const Vec2& pos, int amount, float duration) {
+#ifdef GLYPHMAZE_HAVE_OFFLINE_BAR
+    if (auto* bar = dynamic_cast<ControlLayerOffline*>(sceneChild(kTagControlOffline)))
+        bar->effectPlusGold(pos, amount, duration);
+#else
+    (void)pos;
+    (void)amount;
+    (void)duration;
+#endif
+}
+
+void GameView::onRunActionWin() {
+    if (isNewestOfflineLevel()) UserData::getInstance()->setVectorIntWordFills("");
+    runAction(Sequence::create(DelayTime::create(kHandOverDelay), CallFunc::create([this] { handOver(); })));
+}
+
+void GameView::handOver() {
+    Node* outcome = nullptr;
+    if (outcomeFactory_) {
+        outcome = outcomeFactory_(typeGame_);
+    } else {
+#ifdef GLYPHMAZE_HAVE_GAMEWIN
+        GameWin* win = GameWin::create();
+        if (win) {
+            switch (typeGame_) {
+                case TYPEGAME::OFFLINE:
+                    win->winOffline();
+                    break;
+                case TYPEGAME::CHALLENGE:
+                    win->winChallenge();
+                    break;
+                case TYPEGAME::ONLINE:
+                    win->finishOnline(true);
+                    break;
+            }
+        }
+        outcome = win;
+#else
+        log("GameView: no outcome layer in this build");
+#endif
+    }
+    if (outcome) addChild(outcome);
+    playEffect("clear.wav");
+}
+
+void GameView::increaseLevel() {
+    UserData* user = UserData::getInstance();
+    GMCommon* common = GMCommon::getInstance();
+    switch (typeGame_) {
+        case TYPEGAME::OFFLINE:
+            if (common->getLevelIsPlay() == user->getLevel()) user->setLevel(user->getLevel() + 1);
+            break;
+        case TYPEGAME::CHALLENGE: {
+            const std::tm date = common->getDateTime();
+            user->bookChallengeWin(date.tm_year + 1900, date.tm_mon + 1, date.tm_mday);
+            break;
+        }
+        case TYPEGAME::ONLINE:
+            break;
+    }
+}
+
+void GameView::reportToMatchBar(int found) {
+    if (typeGame_ != TYPEGAME::ONLINE) return;
+    if (matchReport_) {
+        matchReport_(found);
+        return;
+    }
+#ifdef GLYPHMAZE_HAVE_ONLINE_BAR
+    if (auto* bar = dynamic_cast<ControlLayerOnline*>(sceneChild(kTagControlOnline)))
+        bar->updateEXP(true, found);
+#endif
+}

@@ -1,0 +1,108 @@
+#pragma once
+// One level in play: the answer rows in a scrolling panel below the board, the found-words counter and
+// the letter board. It counts found words, picks the row for each hint and charges for it, and when the
+// last word is found books the win (word gold, progress, the saved rows) in one store transaction and
+// hands over to the outcome layer half a second later.
+//
+// In the newest chapter level the indices of the found rows are saved to "v_int" in the order found, so
+// a level interrupted by closing the game resumes with those rows shown and their tiles off the grid.
+//
+// Ownership: created by the game scene (tag 1110) and owned by it; the rows are owned by the list view
+// (tag 1114), `getWordFills()` holds non-owning pointers; the board is a child.
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "engine/scene/Label.h"
+#include "engine/scene/Layer.h"
+#include "game/core/DataLevel.h"
+#include "game/core/TypeGame.h"
+
+class WordCrossView;
+class WordFills;
+
+class GameView : public engine::Layer {
+  public:
+    ENGINE_CREATE_FUNC(GameView)
+
+    static constexpr int kTag = 1110;
+    static constexpr int kTagWordList = 1114;
+    static constexpr int kHintPrice = 120;
+    static constexpr int kGoldPerWord = 10;
+    /// Seconds between the last word's landing and the outcome layer.
+    static constexpr float kHandOverDelay = 0.5f;
+
+    bool init() override;
+    virtual TYPEGAME getTypeGame() const { return typeGame_; }
+    virtual void setTypeGame(TYPEGAME type) { typeGame_ = type; }
+
+    /// Builds the whole view for `level`: counter, answer rows (restoring saved ones), panel and board.
+    void setupData(const DataLevel& level);
+    /// Answer rows, the saved rows to restore, and the panel layout.
+    void createBoardView();
+    /// Creates the board from the level's letters and adds it; then takes the restored words off it.
+    void initWordShow();
+    /// Lays out the panel, counter and list; sets `getBottomOffset()` whatever `create` says.
+    void setPositionWordFills(bool create);
+    /// Scrolls the list so that row `i` sits in its middle.
+    void jumToItemWordFills(int i);
+
+    /// One hint letter for the next eligible row, 120 gold (the caller checks the player has it); `done`
+    /// runs after the gold is taken. A press that finds no eligible row starts a new pass for free.
+    void onEventHint(const std::function<void()>& done);
+    /// Rows not yet found take hints again unless all their letters are shown.
+    void nextRoundHintLetter();
+    /// Counts a found word (called when its first letter lands); the last one completes the level.
+    void onEventWin(const std::string& word);
+    /// Pays `amount` gold for a first win of the newest chapter level and flies coins to the counter.
+    /// (The last word of a chapter level books its gold, level and saved rows together instead.)
+    void updateGold(const engine::Vec2& pos, int amount, float duration);
+    /// Empties the saved rows of the newest chapter level and schedules the hand-over in 0.5 s.
+    void onRunActionWin();
+    /// Advances the stored progress of the mode: the newest chapter level, or the day's challenge
+    /// counters (in one store transaction).
+    void increaseLevel();
+
+    /// Builds the outcome layer for the mode; the default makes a GameWin. Tests and hosts may replace
+    /// it; returning nullptr adds nothing.
+    using OutcomeFactory = std::function<engine::Node*(TYPEGAME type)>;
+    void setOutcomeFactory(OutcomeFactory factory) { outcomeFactory_ = std::move(factory); }
+    /// Called with the number of found words after each found word of a match, for the match bar.
+    /// The default reports to the scene's match bar (tag 1112) when there is one.
+    using MatchReport = std::function<void(int found)>;
+    void setMatchReport(MatchReport report) { matchReport_ = std::move(report); }
+
+    const std::vector<WordFills*>& getWordFills() const { return wordFills_; }
+    const std::vector<std::string>& getWordsFounded() const { return wordsFounded_; }
+    /// Found row indices in the order found (restored ones first).
+    const std::vector<int>& getFoundIndices() const { return foundIndices_; }
+    const DataLevel& getDataLevel() const { return dataLevel_; }
+    engine::Label* getLabelFounded() const { return labelFounded_; }
+    WordCrossView* getBoard() const { return board_; }
+    /// How far the offline play bar raises its buttons: 0, or 120 / 70 for levels of one / two words.
+    float getBottomOffset() const { return bottomOffset_; }
+    /// True once the last word is found; later finds are not counted.
+    bool isComplete() const { return complete_; }
+
+  private:
+    bool isNewestOfflineLevel() const;
+    void saveFoundRows() const;
+    void updateCounter();
+    void handOver();
+    void reportToMatchBar(int found);
+    void flyCoins(const engine::Vec2& pos, int amount, float duration);
+
+    std::vector<WordFills*> wordFills_;
+    std::vector<std::string> wordsFounded_;
+    std::vector<int> foundIndices_;
+    std::vector<int> restoreIndices_;
+    DataLevel dataLevel_;
+    TYPEGAME typeGame_ = TYPEGAME::OFFLINE;
+    engine::Label* labelFounded_ = nullptr;
+    WordCrossView* board_ = nullptr;
+    float bottomOffset_ = 0;
+    bool complete_ = false;
+    OutcomeFactory outcomeFactory_;
+    MatchReport matchReport_;
+};

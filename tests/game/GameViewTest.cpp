@@ -1,0 +1,301 @@
+#include "game/board/GameView.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "engine/platform/UserDefault.h"
+#include "engine/ui/ListView.h"
+#include "tests/game/BoardTestWorld.h"
+
+using boardtest::BoardTestWorld;
+using engine::Vec2;
+
+namespace {
+
+const std::string kAlphabet16 = "abcdefghijklmnop";
+// Five words that clear the 4 × 4 grid row by row: nothing falls between them.
+const std::vector<std::string> kFiveWords = {"ab", "cd", "efgh", "ijkl", "mnop"};
+const std::vector<std::vector<std::pair<int, int>>> kFivePaths = {{{0, 0}, {0, 1}},
+                                                                  {{0, 2}, {0, 3}},
+                                                                  {{1, 0}, {1, 1}, {1, 2}, {1, 3}},
+                                                                  {{2, 0}, {2, 1}, {2, 2}, {2, 3}},
+                                                                  {{3, 0}, {3, 1}, {3, 2}, {3, 3}}};
+
+// Stand-in for the outcome layer: records the mode it was built for.
+struct Outcome {
+    int built = 0;
+    TYPEGAME type = TYPEGAME::OFFLINE;
+    double at = -1;
+};
+
+class GameViewTest : public ::testing::Test {
+  protected:
+    BoardTestWorld world;
+    Outcome outcome;
+    GameView* view = nullptr;
+
+    GameView* open(std::vector<std::string> words, TYPEGAME type = TYPEGAME::OFFLINE,
+                   const std::string& letters = kAlphabet16) {
+        view = world.play(BoardTestWorld::level(letters, std::move(words)), type);
+        view->setOutcomeFactory([this](TYPEGAME t) -> engine::Node* {
+            ++outcome.built;
+            outcome.type = t;
+            outcome.at = world.harness->time();
+            auto* node = engine::Node::create();
+            node->setName("outcome");
+            return node;
+        });
+        world.settle();
+        return view;
+    }
+    void find(const std::vector<std::pair<int, int>>& path) {
+        world.swipe(view->getBoard(), path);
+        world.harness->advance(0.95f);
+    }
+    std::vector<int> hintedSlots() const {
+        std::vector<int> shown;
+        for (WordFills* row : view->getWordFills()) {
+            int n = 0;
+            for (WordFill* slot : row->getLetterSlots()) n += slot->getIsFounded() ? 1 : 0;
+            shown.push_back(n);
+        }
+        return shown;
+    }
+    UserData* user() { return UserData::getInstance(); }
+    void newest(int level) {
+        GMCommon::getInstance()->setLevelIsPlay(level);
+        user()->setLevel(level);
+    }
+};
+
+// ---- panel ----------------------------------------------------------------------------------------------
+
+struct PanelCase {
+    int words;
+    float listHeight, centreY, bottomOffset;
+};
+class PanelTest : public GameViewTest, public ::testing::WithParamInterface<PanelCase> {};
+
+TEST_P(PanelTest, SmallerPanelsSitHigher) {
+    const PanelCase c = GetParam();
+    std::vector<std::string> words(static_cast<size_t>(c.words), "zzz");
+    open(words);
+    auto* list = dynamic_cast<engine::ui::ListView*>(view->getChildByTag(GameView::kTagWordList));
+    ASSERT_NE(list, nullptr);
+    EXPECT_FLOAT_EQ(list->getContentSize().height, c.listHeight);
+    EXPECT_FLOAT_EQ(list->getPositionY(), c.centreY);
+    EXPECT_FLOAT_EQ(view->getBottomOffset(), c.bottomOffset);
+    EXPECT_EQ(list->getItems().size(), static_cast<size_t>(c.words));
+    char text[96];
+    std::snprintf(text, sizeof text, "------- Word Founded: 0/%d --------", c.words);
+    EXPECT_EQ(view->getLabelFounded()->getString(), text);
+    EXPECT_FLOAT_EQ(view->getLabelFounded()->getPositionY(), c.centreY + (c.listHeight + 30) / 2 + 15);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, PanelTest,
+                         ::testing::Values(PanelCase{1, 80, 360, 120}, PanelCase{2, 160, 320, 70},
+                                           PanelCase{3, 238, 280, 0}, PanelCase{5, 238, 280, 0}));
+
+// ---- hints ----------------------------------------------------------------------------------------------
+
+TEST_F(GameViewTest, HintsCycleOverTheRowsForExactly120GoldEach) {
+    open({"abc", "efg", "ijk"});
+    user()->setGold(500);
+    int refreshed = 0;
+    const std::vector<std::vector<int>> expected = {{1, 0, 0}, {1, 1, 0}, {1, 1, 1},
+                                                    {2, 1, 1}, {2, 2, 1}, {2, 2, 2}};
+    for (size_t press = 0; press < expected.size(); ++press) {
+        view->onEventHint([&] { ++refreshed; });
+        EXPECT_EQ(hintedSlots(), expected[press]) << "press " << press + 1;
+    }
+    EXPECT_EQ(refreshed, 6);
+    EXPECT_EQ(user()->getGold(), 500 - 6 * 120);
+    // Hint letters are dimmed; the row itself is not found.
+    EXPECT_EQ(view->getWordFills()[0]->getLetterSlots()[0]->getLetterSprite()->getOpacity(), 180);
+    EXPECT_FALSE(view->getWordFills()[0]->getIsFounded());
+    EXPECT_EQ(world.effectCount("hint.wav"), 6);
+}
+
+TEST_F(GameViewTest, FoundRowIsSkippedAndTheEmptyPassIsFree) {
+    open({"abc", "efg", "ijk"});
+    find({{2, 0}, {2, 1}, {2, 2}});  // C first
+    user()->setGold(240);
+    view->onEventHint([] {});
+    view->onEventHint([] {});
+    EXPECT_EQ(hintedSlots(), (std::vector<int>{1, 1, 3}));
+    EXPECT_EQ(user()->getGold(), 0);
+    view->onEventHint([] { ADD_FAILURE() << "the empty pass costs nothing"; });
+    EXPECT_EQ(hintedSlots(), (std::vector<int>{1, 1, 3}));
+    EXPECT_EQ(user()->getGold(), 0);
+    view->onEventHint([] {});
+    EXPECT_EQ(hintedSlots(), (std::vector<int>{2, 1, 3}));
+    EXPECT_EQ(user()->getGold(), -120);
+}
+
+TEST_F(GameViewTest, FinishedHintRowTakesNoMoreHints) {
+    open({"abc"});
+    user()->setGold(500);
+    for (int i = 0; i < 3; ++i) view->onEventHint([] {});
+    EXPECT_TRUE(view->getWordFills()[0]->getFinishHint());
+    EXPECT_EQ(user()->getGold(), 140);
+    for (int i = 0; i < 3; ++i) view->onEventHint([] { ADD_FAILURE(); });
+    EXPECT_EQ(user()->getGold(), 140);
+    // Swiping the word still finds it.
+    find({{0, 0}, {0, 1}, {0, 2}});
+    EXPECT_TRUE(view->getWordFills()[0]->getIsFounded());
+}
+
+// ---- counting and winning ---------------------------------------------------------------------------------
+
+TEST_F(GameViewTest, FiveWordNewestLevelPays50RaisesTheLevelAndHandsOverAfterHalfASecond) {
+    newest(4);
+    open(kFiveWords);
+    for (size_t i = 0; i < 4; ++i) {
+        find(kFivePaths[i]);
+        char text[96];
+        std::snprintf(text, sizeof text, "------- Word Founded: %d/5 --------", static_cast<int>(i + 1));
+        EXPECT_EQ(view->getLabelFounded()->getString(), text);
+    }
+    EXPECT_EQ(user()->getGold(), 500);
+    world.swipe(view->getBoard(), kFivePaths[4]);
+    double landed = -1;
+    for (int f = 0; f < 120 && landed < 0; ++f) {
+        world.harness->step();
+        if (view->isComplete()) landed = world.harness->time();
+    }
+    ASSERT_GT(landed, 0);
+    EXPECT_EQ(user()->getGold(), 550);
+    EXPECT_EQ(user()->getLevel(), 5);
+    EXPECT_EQ(engine::UserDefault::getInstance()->getStringForKey("v_int", "?"), "");
+    EXPECT_EQ(outcome.built, 0);
+    EXPECT_EQ(world.effectCount("clear.wav"), 0);
+    world.harness->advance(0.6f);
+    EXPECT_EQ(outcome.built, 1);
+    EXPECT_EQ(outcome.type, TYPEGAME::OFFLINE);
+    EXPECT_NEAR(outcome.at - landed, 0.5, 1.5 / 60.0);
+    EXPECT_NE(view->getChildByName("outcome"), nullptr);
+    EXPECT_EQ(world.effectCount("clear.wav"), 1);
+}
+
+TEST_F(GameViewTest, ReplayOfAnOlderLevelPaysNothing) {
+    GMCommon::getInstance()->setLevelIsPlay(2);
+    user()->setLevel(6);
+    open(kFiveWords);
+    for (const auto& path : kFivePaths) find(path);
+    world.harness->advance(0.6f);
+    EXPECT_EQ(outcome.built, 1);
+    EXPECT_EQ(user()->getGold(), 500);
+    EXPECT_EQ(user()->getLevel(), 6);
+}
+
+struct ModeCase {
+    TYPEGAME type;
+    int level, indexChallenge, dayNumber, gold;
+};
+class WinModeTest : public GameViewTest, public ::testing::WithParamInterface<ModeCase> {};
+
+TEST_P(WinModeTest, BooksTheProgressOfItsMode) {
+    const ModeCase c = GetParam();
+    newest(1);
+    GMCommon::getInstance()->setDate(2027, 3, 9);
+    open({"ab", "cd"}, c.type);
+    find({{0, 0}, {0, 1}});
+    find({{0, 2}, {0, 3}});
+    world.harness->advance(0.6f);
+    EXPECT_EQ(outcome.built, 1);
+    EXPECT_EQ(outcome.type, c.type);
+    EXPECT_EQ(user()->getLevel(), c.level);
+    EXPECT_EQ(user()->getIndexChallenge(), c.indexChallenge);
+    EXPECT_EQ(user()->getLevelChallenge(2027, 3, 9), c.dayNumber);
+    EXPECT_EQ(user()->getGold(), c.gold);
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, WinModeTest,
+                         ::testing::Values(ModeCase{TYPEGAME::OFFLINE, 2, 1, 1, 520},
+                                           ModeCase{TYPEGAME::CHALLENGE, 1, 2, 2, 500},
+                                           ModeCase{TYPEGAME::ONLINE, 1, 1, 1, 500}));
+
+TEST_F(GameViewTest, MatchBarHearsOfEveryFoundWord) {
+    open({"ab", "cd", "efgh"}, TYPEGAME::ONLINE);
+    std::vector<int> reports;
+    view->setMatchReport([&](int found) { reports.push_back(found); });
+    find({{0, 0}, {0, 1}});
+    find({{0, 2}, {0, 3}});
+    EXPECT_EQ(reports, (std::vector<int>{1, 2}));
+}
+
+// ---- saving and resuming found rows
+// -------------------------------------------------------------------------
+
+TEST_F(GameViewTest, NewestLevelSavesFoundRowsInTheOrderFound) {
+    newest(3);
+    open(kFiveWords);
+    find(kFivePaths[1]);
+    EXPECT_EQ(engine::UserDefault::getInstance()->getStringForKey("v_int", ""), "1");
+    find(kFivePaths[0]);
+    EXPECT_EQ(engine::UserDefault::getInstance()->getStringForKey("v_int", ""), "1,0");
+}
+
+struct NoSaveCase {
+    TYPEGAME type;
+    int playing, stored;
+};
+class NoSaveTest : public GameViewTest, public ::testing::WithParamInterface<NoSaveCase> {};
+
+TEST_P(NoSaveTest, OlderLevelsAndOtherModesSaveNothing) {
+    const NoSaveCase c = GetParam();
+    GMCommon::getInstance()->setLevelIsPlay(c.playing);
+    user()->setLevel(c.stored);
+    open(kFiveWords, c.type);
+    find(kFivePaths[0]);
+    EXPECT_EQ(engine::UserDefault::getInstance()->getStringForKey("v_int", ""), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Games, NoSaveTest,
+                         ::testing::Values(NoSaveCase{TYPEGAME::OFFLINE, 2, 5},
+                                           NoSaveCase{TYPEGAME::CHALLENGE, 5, 5},
+                                           NoSaveCase{TYPEGAME::ONLINE, 5, 5}));
+
+TEST_F(GameViewTest, ResumeShowsSavedRowsAndTakesTheirTilesOffTheGrid) {
+    newest(7);
+    user()->setVectorIntWordFills("3,9,3,1");  // 9 names no row; the repeated 3 counts once
+    open(kFiveWords);
+    const std::vector<WordFills*>& rows = view->getWordFills();
+    EXPECT_TRUE(rows[3]->getIsFounded());
+    EXPECT_TRUE(rows[1]->getIsFounded());
+    EXPECT_FALSE(rows[0]->getIsFounded());
+    EXPECT_EQ(view->getWordsFounded(), (std::vector<std::string>{"ijkl", "cd"}));
+    EXPECT_EQ(view->getLabelFounded()->getString(), "------- Word Founded: 2/5 --------");
+    WordCrossView* board = view->getBoard();
+    EXPECT_EQ(board->tileMap().size(), 10u);
+    // i j k l went first (a b c d and e f g h fell one row), then c d from row 1.
+    EXPECT_EQ(board->tileMap().at(0)->getRow(), 1);
+    EXPECT_EQ(board->tileMap().at(4)->getRow(), 2);
+    EXPECT_EQ(board->tileMap().at(6)->getRow(), 2);
+    for (const auto& [key, tile] : board->tileMap())
+        EXPECT_TRUE(
+            tile->getPosition().fuzzyEquals(board->getPosition(tile->getRow(), tile->getCol()), 0.01f));
+    // The rest can be finished where the tiles now stand.
+    find({{1, 0}, {1, 1}});                  // ab
+    find({{2, 0}, {2, 1}, {2, 2}, {2, 3}});  // efgh
+    find({{3, 0}, {3, 1}, {3, 2}, {3, 3}});  // mnop
+    world.harness->advance(0.6f);
+    EXPECT_TRUE(view->isComplete());
+    EXPECT_EQ(outcome.built, 1);
+    EXPECT_EQ(engine::UserDefault::getInstance()->getStringForKey("v_int", "?"), "");
+    EXPECT_EQ(user()->getLevel(), 8);
+}
+
+TEST_F(GameViewTest, ResumeIgnoresSavedRowsOfAReplay) {
+    GMCommon::getInstance()->setLevelIsPlay(2);
+    user()->setLevel(7);
+    user()->setVectorIntWordFills("0,1");
+    open(kFiveWords);
+    EXPECT_TRUE(view->getWordsFounded().empty());
+    EXPECT_EQ(view->getBoard()->tileMap().size(), 16u);
+}
+
+}  // namespace

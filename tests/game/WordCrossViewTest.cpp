@@ -1,0 +1,403 @@
+#include "game/board/WordCrossView.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "engine/render/Renderer.h"
+#include "tests/game/BoardTestWorld.h"
+
+using boardtest::BoardTestWorld;
+using engine::Vec2;
+
+namespace {
+
+// 4 × 4, keys row-major:  a b c d / e f g h / i j k l / m n o p
+const std::string kAlphabet16 = "abcdefghijklmnop";
+
+class WordCrossViewTest : public ::testing::Test {
+  protected:
+    BoardTestWorld world;
+
+    WordCrossView* open(const std::string& letters, std::vector<std::string> words) {
+        view = world.play(BoardTestWorld::level(letters, std::move(words)));
+        return view->getBoard();
+    }
+    std::vector<int> selectedKeys(WordCrossView* board) const {
+        std::vector<int> keys;
+        for (WordShow* tile : board->selection()) keys.push_back(tile->getKey());
+        return keys;
+    }
+    // Touches the tiles where they stand at each frame (they may be moving).
+    void swipeTiles(const std::vector<WordShow*>& tiles) {
+        Vec2 p = tiles[0]->getPosition();
+        world.harness->touchDown(p.x, p.y);
+        for (size_t i = 1; i < tiles.size(); ++i) {
+            p = tiles[i]->getPosition();
+            world.harness->touchMove(p.x, p.y);
+        }
+        world.harness->touchUp(p.x, p.y);
+    }
+
+    GameView* view = nullptr;
+};
+
+// ---- grid shapes ----------------------------------------------------------------------------------------
+
+struct ShapeCase {
+    int letters;
+    int rows, cols;
+};
+
+class GridShapeTest : public WordCrossViewTest, public ::testing::WithParamInterface<ShapeCase> {};
+
+TEST_P(GridShapeTest, LaysTheLettersOutCentredAndDropsThemIn) {
+    const ShapeCase c = GetParam();
+    std::string letters;
+    for (int i = 0; i < c.letters; ++i) letters += static_cast<char>('a' + i % 26);
+    WordCrossView* board = open(letters, {"zzz"});
+    ASSERT_NE(board, nullptr);
+    EXPECT_EQ(board->getRows(), c.rows);
+    EXPECT_EQ(board->getCols(), c.cols);
+    const float tile = (720.0f - 80.0f) / static_cast<float>(c.rows);
+    EXPECT_FLOAT_EQ(board->getTileSize(), tile);
+    // Columns centred on the screen.
+    EXPECT_FLOAT_EQ(board->getMarginLeft() * 2 + tile * static_cast<float>(c.cols), 720.0f);
+    ASSERT_EQ(board->tileMap().size(), static_cast<size_t>(c.letters));
+    // Every tile starts at the top of the screen and lands on its cell after 0.3 s.
+    EXPECT_FLOAT_EQ(board->tileMap().at(0)->getPositionY(), 1280.0f);
+    world.settle();
+    for (const auto& [key, tile] : board->tileMap()) {
+        EXPECT_EQ(tile->getRow(), key / c.cols);
+        EXPECT_EQ(tile->getCol(), key % c.cols);
+        EXPECT_TRUE(tile->getPosition().fuzzyEquals(board->getPosition(key / c.cols, key % c.cols), 0.01f))
+            << key;
+        EXPECT_EQ(tile->getNumberOfRunningActions(), 0u);
+    }
+    const Vec2 first = board->getPosition(0, 0);
+    EXPECT_FLOAT_EQ(first.y, 1280.0f * 0.87f - tile / 2);
+    // The frame reaches 25 points beyond the grid; the preview sits 35 points above it.
+    const engine::Rect frame = board->getBoardBackground()->getBoundingBox();
+    EXPECT_FLOAT_EQ(frame.size.width, 50 + tile * static_cast<float>(c.cols));
+    EXPECT_FLOAT_EQ(frame.getMaxY(), first.y + tile / 2 + 25);
+    EXPECT_FLOAT_EQ(board->getWordPreview()->getPositionY(), frame.getMaxY() + 35);
+}
+
+INSTANTIATE_TEST_SUITE_P(Shapes, GridShapeTest,
+                         ::testing::Values(ShapeCase{6, 3, 2}, ShapeCase{16, 4, 4}, ShapeCase{10, 3, 3},
+                                           ShapeCase{12, 4, 3}, ShapeCase{56, 8, 7}));
+
+TEST_F(WordCrossViewTest, TenthTileOfTenSitsBelowTheFrameAndNeverFallsOrGetsPicked) {
+    // a b c / d e f / g h i, and j on row 3 under the frame.
+    WordCrossView* board = open("abcdefghij", {"adg", "beh"});
+    world.settle();
+    WordShow* hidden = board->tileMap().at(9);
+    EXPECT_EQ(hidden->getRow(), 3);
+    EXPECT_LT(hidden->getPositionY(), board->getBoardBackground()->getBoundingBox().getMinY());
+    world.swipe(board, {{0, 0}, {1, 0}, {2, 0}});
+    world.harness->advance(1.0f);
+    EXPECT_EQ(hidden->getRow(), 3);
+    EXPECT_TRUE(hidden->getPosition().fuzzyEquals(board->getPosition(3, 0), 0.01f));
+    // Touching where the clipping hides it selects nothing.
+    const Vec2 p = hidden->getPosition();
+    world.harness->touchDown(p.x, p.y);
+    EXPECT_TRUE(board->selection().empty());
+    world.harness->touchUp(p.x, p.y);
+}
+
+TEST_F(WordCrossViewTest, EmptyLetterStringBuildsAnEmptyBoard) {
+    WordCrossView* board = open("", {"abc"});
+    ASSERT_NE(board, nullptr);
+    EXPECT_TRUE(board->tileMap().empty());
+    EXPECT_EQ(board->getRows(), 0);
+    EXPECT_NE(board->getBoardBackground(), nullptr);
+    world.harness->tap(360, 900);
+    world.harness->advance(0.5f);
+    EXPECT_TRUE(world.effects().empty());
+}
+
+// ---- selection ------------------------------------------------------------------------------------------
+
+struct SelectionCase {
+    const char* name;
+    std::vector<std::pair<int, int>> cells;  // touched in order, finger still down
+    std::vector<int> keys;                   // selection afterwards
+    const char* word;
+};
+
+class SelectionTest : public WordCrossViewTest, public ::testing::WithParamInterface<SelectionCase> {};
+
+TEST_P(SelectionTest, FollowsTheFinger) {
+    const SelectionCase& c = GetParam();
+    WordCrossView* board = open(kAlphabet16, {"zzz"});
+    world.settle();
+    Vec2 p = board->getPosition(c.cells[0].first, c.cells[0].second);
+    world.harness->touchDown(p.x, p.y);
+    for (size_t i = 1; i < c.cells.size(); ++i) {
+        p = board->getPosition(c.cells[i].first, c.cells[i].second);
+        world.harness->touchMove(p.x, p.y);
+    }
+    EXPECT_EQ(selectedKeys(board), c.keys);
+    EXPECT_EQ(board->getCurrentWord(), c.word);
+    // The preview shows the word in capitals; only selected tiles show the overlay.
+    std::string upper = c.word;
+    for (char& ch : upper) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+    EXPECT_EQ(board->getWordPreview()->getLabel()->getString(), upper);
+    for (const auto& [key, tile] : board->tileMap()) {
+        const bool selected = std::find(c.keys.begin(), c.keys.end(), key) != c.keys.end();
+        EXPECT_EQ(tile->getIsSelect(), selected) << key;
+        EXPECT_EQ(tile->getSelectedSprite()->isVisible(), selected) << key;
+    }
+    world.harness->touchUp(p.x, p.y);
+    EXPECT_TRUE(board->selection().empty());
+    EXPECT_EQ(board->getCurrentWord(), "");
+    EXPECT_EQ(board->getWordPreview()->getLabel()->getString(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Swipes, SelectionTest,
+    ::testing::Values(
+        SelectionCase{"BackOntoB", {{0, 0}, {0, 1}, {0, 2}, {0, 1}}, {0, 1}, "ab"},
+        SelectionCase{"BackOntoAFromThere", {{0, 0}, {0, 1}, {0, 2}, {0, 1}, {0, 0}}, {0}, "a"},
+        SelectionCase{"OntoAnEarlierTileDoesNothing", {{0, 0}, {0, 1}, {0, 2}, {0, 0}}, {0, 1, 2}, "abc"},
+        SelectionCase{"JumpOfTwoIgnoredThenContinues", {{0, 0}, {0, 2}, {0, 1}}, {0, 1}, "ab"},
+        SelectionCase{"Diagonals", {{0, 0}, {1, 1}, {2, 2}, {1, 3}}, {0, 5, 10, 7}, "afkh"},
+        SelectionCase{
+            "BendsAtEveryLetter", {{3, 0}, {2, 1}, {3, 2}, {2, 3}, {1, 2}}, {12, 9, 14, 11, 6}, "mjolg"},
+        SelectionCase{"StillOnTheSameTile", {{1, 1}, {1, 1}, {1, 1}}, {5}, "f"}),
+    [](const ::testing::TestParamInfo<SelectionCase>& info) { return std::string(info.param.name); });
+
+TEST_F(WordCrossViewTest, HitBoxIsTheTileShrunkByAFifthOfItsHeight) {
+    WordCrossView* board = open(kAlphabet16, {"zzz"});
+    world.settle();
+    const float tile = board->getTileSize();
+    const Vec2 centre = board->getPosition(1, 1);
+    struct Probe {
+        float dx, dy;
+        bool hits;
+    };
+    for (const Probe& probe : {Probe{0.29f, 0, true}, Probe{0.31f, 0, false}, Probe{0, -0.29f, true},
+                               Probe{0, 0.31f, false}, Probe{-0.45f, -0.45f, false}}) {
+        const Vec2 p(centre.x + probe.dx * tile, centre.y + probe.dy * tile);
+        world.harness->touchDown(p.x, p.y);
+        EXPECT_EQ(board->selection().size(), probe.hits ? 1u : 0u) << probe.dx << "," << probe.dy;
+        world.harness->touchUp(p.x, p.y);
+    }
+}
+
+// ---- matching -------------------------------------------------------------------------------------------
+
+TEST_F(WordCrossViewTest, EqualAnswersFillTheFirstOne) {
+    // a b c x / a b c y / z z z z / z z z z
+    WordCrossView* board = open("abcxabcyzzzzzzzz", {"abc", "abc"});
+    world.settle();
+    world.swipe(board, {{1, 0}, {1, 1}, {1, 2}});
+    world.harness->advance(1.0f);
+    const std::vector<WordFills*>& rows = view->getWordFills();
+    EXPECT_TRUE(rows[0]->getIsFounded());
+    EXPECT_FALSE(rows[1]->getIsFounded());
+    // The tiles that fell onto row 1 spell the second one.
+    world.swipe(board, {{1, 0}, {1, 1}, {1, 2}});
+    world.harness->advance(1.0f);
+    EXPECT_TRUE(rows[1]->getIsFounded());
+}
+
+TEST_F(WordCrossViewTest, ThirdWordBeforeTheSecondShowsTheOrderTip) {
+    WordCrossView* board = open(kAlphabet16, {"abc", "efg", "ijk"});
+    world.settle();
+    world.swipe(board, {{2, 0}, {2, 1}, {2, 2}});
+    world.harness->advance(0.1f);
+    bool tip = false;
+    for (engine::Node* child : world.harness->runningScene()->getChildren())
+        for (engine::Node* grand : child->getChildren())
+            if (grand->getDumpText() == boardtest::kOrderTip) tip = true;
+    EXPECT_TRUE(tip);
+    world.harness->advance(1.0f);
+    EXPECT_TRUE(view->getWordFills()[2]->getIsFounded());
+    EXPECT_FALSE(view->getWordFills()[1]->getIsFounded());
+}
+
+TEST_F(WordCrossViewTest, InOrderWordShowsNoTip) {
+    WordCrossView* board = open(kAlphabet16, {"abc", "efg"});
+    world.settle();
+    const size_t before = world.harness->runningScene()->getChildrenCount();
+    world.swipe(board, {{0, 0}, {0, 1}, {0, 2}});
+    EXPECT_EQ(world.harness->runningScene()->getChildrenCount(), before);
+}
+
+struct SoundCase {
+    bool soundOn;
+};
+class MatchSoundTest : public WordCrossViewTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(MatchSoundTest, CorrectAndErrorOnlyWithSoundOn) {
+    const bool on = GetParam();
+    WordCrossView* board = open(kAlphabet16, {"abc", "efg"});
+    SoundGame::getInstance()->setSoundOn(on);
+    world.settle();
+    world.swipe(board, {{0, 0}, {0, 1}, {0, 2}});
+    world.swipe(board, {{3, 0}, {3, 1}});
+    EXPECT_EQ(world.effectCount("correct.mp3"), on ? 1 : 0);
+    EXPECT_EQ(world.effectCount("error.mp3"), on ? 1 : 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sound, MatchSoundTest, ::testing::Bool());
+
+TEST_F(WordCrossViewTest, LiftWithoutATileIsSilent) {
+    open(kAlphabet16, {"abc"});
+    world.settle();
+    world.harness->tap(5, 5);
+    world.harness->drag(5, 5, 30, 30);
+    EXPECT_TRUE(world.effects().empty());
+}
+
+TEST_F(WordCrossViewTest, MissClearsTheSelectionAndTheWordStaysOnTheGrid) {
+    WordCrossView* board = open(kAlphabet16, {"abc"});
+    world.settle();
+    world.swipe(board, {{0, 0}, {0, 1}});
+    EXPECT_EQ(board->tileMap().size(), 16u);
+    for (const auto& [key, tile] : board->tileMap()) EXPECT_FALSE(tile->getIsSelect());
+    EXPECT_EQ(world.effectCount("error.mp3"), 1);
+}
+
+// ---- gravity and fly-away -------------------------------------------------------------------------------
+
+TEST_F(WordCrossViewTest, TilesAboveAThreeLetterWordFallInA02sMove) {
+    WordCrossView* board = open(kAlphabet16, {"jkl", "abc"});
+    world.settle();
+    std::map<int, Vec2> before;
+    for (const auto& [key, tile] : board->tileMap()) before[key] = tile->getPosition();
+    world.swipe(board, {{2, 1}, {2, 2}, {2, 3}});
+    ASSERT_EQ(board->tileMap().size(), 13u);
+    // Rows change at once: b c d and f g h one row lower, the rest where they were.
+    for (const auto& [key, tile] : board->tileMap()) {
+        const int startRow = key / 4, col = key % 4;
+        const bool falls = col >= 1 && startRow < 2;
+        EXPECT_EQ(tile->getRow(), startRow + (falls ? 1 : 0)) << key;
+        EXPECT_EQ(tile->getNumberOfRunningActions(), 1u) << key;  // also the tiles that stay
+    }
+    world.harness->advance(0.1f);
+    WordShow* b = board->tileMap().at(1);
+    EXPECT_LT(b->getPositionY(), before[1].y);
+    EXPECT_GT(b->getPositionY(), board->getPosition(1, 1).y);
+    world.harness->advance(0.12f);
+    for (const auto& [key, tile] : board->tileMap()) {
+        EXPECT_TRUE(
+            tile->getPosition().fuzzyEquals(board->getPosition(tile->getRow(), tile->getCol()), 0.01f))
+            << key;
+        EXPECT_EQ(tile->getNumberOfRunningActions(), 0u) << key;
+    }
+}
+
+TEST_F(WordCrossViewTest, RowRevealsWhenTheFirstLetterLandsAndStarsBurst) {
+    WordCrossView* board = open(kAlphabet16, {"abc", "efg"});
+    world.settle();
+    engine::Node* clipper = board->getClipper();
+    const size_t tilesBefore = clipper->getChildrenCount();
+    const double start = world.harness->time();
+    world.swipe(board, {{0, 0}, {0, 1}, {0, 2}});
+    const double lifted = world.harness->time();
+    WordFills* row = view->getWordFills()[0];
+    double revealed = -1;
+    for (int f = 0; f < 120 && revealed < 0; ++f) {
+        world.harness->step();
+        if (row->getIsFounded()) revealed = world.harness->time();
+    }
+    (void)start;
+    // The tiles start flying on the lift's frame; done runs 0.88 s later.
+    EXPECT_NEAR(revealed - lifted, 0.88, 2.5 / 60.0);
+    EXPECT_EQ(view->getWordsFounded(), std::vector<std::string>{"abc"});
+    EXPECT_EQ(clipper->getChildrenCount(), tilesBefore - 3);
+    world.harness->advance(0.12f);
+    for (WordFill* slot : row->getLetterSlots()) {
+        EXPECT_NE(slot->getParticle(), nullptr);
+        EXPECT_EQ(slot->getLetterSprite()->getOpacity(), 255);
+    }
+}
+
+TEST_F(WordCrossViewTest, SwipeDuringTheDropInStillFindsTheWord) {
+    WordCrossView* board = open(kAlphabet16, {"abc", "efg"});
+    // No settling: the tiles are in the middle of their 0.3 s drop-in.
+    world.harness->step(3);
+    std::vector<WordShow*> tiles = {board->tileMap().at(0), board->tileMap().at(1), board->tileMap().at(2)};
+    ASSERT_GT(tiles[0]->getNumberOfRunningActions(), 0u);
+    swipeTiles(tiles);
+    EXPECT_EQ(board->tileMap().size(), 13u);
+    world.harness->advance(1.0f);
+    EXPECT_TRUE(view->getWordFills()[0]->getIsFounded());
+    EXPECT_EQ(view->getWordsFounded().size(), 1u);
+    EXPECT_EQ(board->getClipper()->getChildrenCount(), 13u + 0u);
+    for (const auto& [key, tile] : board->tileMap()) {
+        EXPECT_TRUE(
+            tile->getPosition().fuzzyEquals(board->getPosition(tile->getRow(), tile->getCol()), 0.01f))
+            << key;
+    }
+}
+
+TEST_F(WordCrossViewTest, SwipeDuringTheFallStillFindsTheWord) {
+    WordCrossView* board = open(kAlphabet16, {"jkl", "fgh", "aei"});
+    world.settle();
+    world.swipe(board, {{2, 1}, {2, 2}, {2, 3}});
+    // f g h are falling onto row 2 for 0.2 s.
+    std::vector<WordShow*> tiles = {board->tileMap().at(5), board->tileMap().at(6), board->tileMap().at(7)};
+    ASSERT_GT(tiles[0]->getNumberOfRunningActions(), 0u);
+    swipeTiles(tiles);
+    EXPECT_EQ(board->tileMap().size(), 10u);
+    world.harness->advance(1.0f);
+    EXPECT_TRUE(view->getWordFills()[0]->getIsFounded());
+    EXPECT_TRUE(view->getWordFills()[1]->getIsFounded());
+    EXPECT_EQ(view->getWordsFounded().size(), 2u);
+    EXPECT_EQ(board->getClipper()->getChildrenCount(), 10u);
+    // b c d fell twice, onto row 2.
+    for (int key : {1, 2, 3}) EXPECT_EQ(board->tileMap().at(key)->getRow(), 2);
+    for (const auto& [key, tile] : board->tileMap()) {
+        EXPECT_TRUE(
+            tile->getPosition().fuzzyEquals(board->getPosition(tile->getRow(), tile->getCol()), 0.01f))
+            << key;
+        EXPECT_EQ(tile->getNumberOfRunningActions(), 0u);
+    }
+}
+
+TEST_F(WordCrossViewTest, RowInFlightIsNotOfferedAgain) {
+    // Two copies of "ab" on the grid but one answer: the second swipe during the flight is a miss.
+    WordCrossView* board = open("abxyabzzzzzzzzzz", {"ab", "zz"});
+    world.settle();
+    world.swipe(board, {{0, 0}, {0, 1}});
+    world.swipe(board, {{1, 0}, {1, 1}});
+    EXPECT_EQ(board->tileMap().size(), 14u);
+    world.harness->advance(1.0f);
+    EXPECT_EQ(view->getWordsFounded(), std::vector<std::string>{"ab"});
+    EXPECT_FALSE(view->isComplete());
+}
+
+// Draws a board mid-game with the game's artwork to <build>/board-render.png for a visual check.
+TEST(WordCrossViewRender, DrawsABoardMidSwipe) {
+    if (!std::filesystem::exists(std::string(GLYPHMAZE_RES_DIR) + "/word.plist"))
+        GTEST_SKIP() << "no artwork";
+    BoardTestWorld world(true);
+    GameView* view =
+        world.play(BoardTestWorld::level("catsdogebirdfish", {"cat", "dog", "bird", "fish", "sod"}));
+    world.settle();
+    WordCrossView* board = view->getBoard();
+    world.swipe(board, {{0, 0}, {0, 1}, {0, 2}});
+    world.harness->advance(1.2f);
+    Vec2 p = board->getPosition(3, 0);
+    world.harness->touchDown(p.x, p.y);
+    p = board->getPosition(3, 1);
+    world.harness->touchMove(p.x, p.y);
+    view->onEventHint([] {});
+    engine::Renderer* renderer = world.harness->enableRendering();
+    world.harness->step(20);
+    const size_t n = static_cast<size_t>(renderer->frameWidth()) * renderer->frameHeight() * 4;
+    engine::Image img;
+    img.initWithRawData(std::vector<uint8_t>(renderer->pixels(), renderer->pixels() + n),
+                        renderer->frameWidth(), renderer->frameHeight(), true);
+    EXPECT_TRUE(img.saveToFile(std::string(GLYPHMAZE_BINARY_DIR) + "/board-render.png"));
+    EXPECT_EQ(board->getCurrentWord(), "fi");
+    world.harness->touchUp(p.x, p.y);
+}
+
+}  // namespace

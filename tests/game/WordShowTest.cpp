@@ -1,0 +1,129 @@
+#include "game/board/WordShow.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "engine/scene/Scene.h"
+#include "tests/game/BoardTestWorld.h"
+
+using boardtest::BoardTestWorld;
+using engine::Vec2;
+
+namespace {
+
+class WordShowTest : public ::testing::Test {
+  protected:
+    BoardTestWorld world;
+    WordShow* tile = nullptr;
+
+    void SetUp() override {
+        engine::Scene* scene = engine::Scene::create();
+        tile = WordShow::create();
+        ASSERT_NE(tile, nullptr);
+        tile->setSize(engine::Size(100, 100));
+        tile->setPosition(Vec2(300, 400));
+        scene->addChild(tile);
+        world.harness->runWithScene(scene);
+    }
+};
+
+TEST_F(WordShowTest, StartsWithHiddenOverlayAndPlaceholderLetter) {
+    EXPECT_FALSE(tile->getSelectedSprite()->isVisible());
+    EXPECT_TRUE(tile->getLetterSprite()->isVisible());
+    EXPECT_EQ(tile->getLetterSprite()->getDumpImage(), "word::a.png");
+    EXPECT_EQ(tile->getWord(), "");
+    // Overlay before letter, both covering the tile from its origin.
+    EXPECT_EQ(tile->getChildren()[0], tile->getSelectedSprite());
+    EXPECT_EQ(tile->getLetterSprite()->getContentSize(), engine::Size(100, 100));
+    EXPECT_EQ(tile->getLetterSprite()->getAnchorPoint(), Vec2::ANCHOR_BOTTOM_LEFT);
+}
+
+struct LetterCase {
+    const char* given;
+    const char* stored;  // nullptr: refused
+};
+
+class SetWordTextureTest : public WordShowTest, public ::testing::WithParamInterface<LetterCase> {};
+
+TEST_P(SetWordTextureTest, StoresOneLowerCaseLetter) {
+    const LetterCase c = GetParam();
+    tile->setWordTexture("k");
+    world.harness->logs().clear();
+    tile->setWordTexture(c.given);
+    if (c.stored) {
+        EXPECT_EQ(tile->getWord(), c.stored);
+        EXPECT_EQ(tile->getLetterSprite()->getDumpImage(), std::string("word::") + c.stored + ".png");
+        EXPECT_FALSE(world.harness->logs().contains("Error length Word"));
+    } else {
+        EXPECT_EQ(tile->getWord(), "k");
+        EXPECT_EQ(tile->getLetterSprite()->getDumpImage(), "word::k.png");
+        EXPECT_TRUE(world.harness->logs().contains("Error length Word"));
+    }
+    EXPECT_EQ(tile->getLetterSprite()->getContentSize(), engine::Size(100, 100));
+}
+
+INSTANTIATE_TEST_SUITE_P(Letters, SetWordTextureTest,
+                         ::testing::Values(LetterCase{"q", "q"}, LetterCase{"Q", "q"},
+                                           LetterCase{"ab", nullptr}, LetterCase{"", nullptr}));
+
+TEST_F(WordShowTest, ResetWordUnselectsAndHidesTheOverlay) {
+    tile->setIsSelect(true);
+    tile->setTextureSelected(true);
+    tile->resetWord();
+    EXPECT_FALSE(tile->getIsSelect());
+    EXPECT_FALSE(tile->getSelectedSprite()->isVisible());
+}
+
+TEST_F(WordShowTest, HitBoxLeavesOutTheOuterFifth) {
+    const engine::Rect box = tile->getBox();
+    const engine::Rect bounds = tile->getBoundingBox();
+    EXPECT_FLOAT_EQ(box.origin.x, bounds.origin.x + 20);
+    EXPECT_FLOAT_EQ(box.origin.y, bounds.origin.y + 20);
+    EXPECT_FLOAT_EQ(box.size.width, 60);
+    EXPECT_FLOAT_EQ(box.size.height, 60);
+    EXPECT_FALSE(box.containsPoint(Vec2(bounds.origin.x + 19, bounds.origin.y + 50)));
+    EXPECT_TRUE(box.containsPoint(Vec2(bounds.origin.x + 21, bounds.origin.y + 50)));
+}
+
+TEST_F(WordShowTest, FlyAwayTakes088SecondsAndDrawsOnTop) {
+    int done = 0;
+    tile->runActionFounded(Vec2(100, 100), [&] { ++done; });
+    EXPECT_EQ(tile->getGlobalZOrder(), 100);
+    EXPECT_EQ(tile->getSelectedSprite()->getGlobalZOrder(), 101);
+    EXPECT_EQ(tile->getLetterSprite()->getGlobalZOrder(), 102);
+    world.harness->advance(0.86f);
+    EXPECT_EQ(done, 0);
+    world.harness->advance(0.04f);
+    EXPECT_EQ(done, 1);
+    EXPECT_TRUE(tile->getPosition().fuzzyEquals(Vec2(100, 100), 0.01f));
+    EXPECT_NEAR(tile->getScale(), 0.0f, 1e-4f);
+}
+
+TEST_F(WordShowTest, FlyAwayOfAMovingTileDoesNothing) {
+    for (int drop = 0; drop < 2; ++drop) {
+        int done = 0;
+        if (drop) {
+            tile->setPositionG(Vec2(300, 400));
+        } else {
+            tile->runActionGravity(0.2f, Vec2(300, 300));
+        }
+        tile->runActionFounded(Vec2(0, 0), [&] { ++done; });
+        EXPECT_EQ(tile->getNumberOfRunningActions(), 1u);
+        world.harness->advance(1.0f);
+        EXPECT_EQ(done, 0);
+    }
+    EXPECT_TRUE(tile->getPosition().fuzzyEquals(Vec2(300, 400), 0.01f));
+}
+
+TEST_F(WordShowTest, DropInStartsAtTheTopOfTheScreen) {
+    tile->setPositionG(Vec2(300, 500));
+    EXPECT_FLOAT_EQ(tile->getPositionY(), 1280);
+    world.harness->advance(0.15f);
+    EXPECT_GT(tile->getPositionY(), 500);
+    EXPECT_LT(tile->getPositionY(), 1280);
+    world.harness->advance(0.2f);
+    EXPECT_TRUE(tile->getPosition().fuzzyEquals(Vec2(300, 500), 0.01f));
+}
+
+}  // namespace
