@@ -53,7 +53,8 @@ void WordShow::setWordTexture(const std::string& letter) {
         log("Error length Word");
         return;
     }
-    const std::string fileName = lower + ".png";
+    std::string fileName(lower.size() + 4, '\0');
+    std::snprintf(fileName.data(), fileName.size() + 1, "%s.png", lower.c_str());
     const char* name = fileName.c_str();
     SpriteFrame* frame = wordFrame(name);
     if (!frame) {
