@@ -91,6 +91,10 @@ TEST_F(HomeSceneTest, PlayNowOpensTheNewestUnlockedLevel) {
     for (const Case& c : {Case{0, 1}, Case{12, 12}}) {
         if (c.storedLevel) UserData::getInstance()->setLevel(c.storedLevel);
         GMCommon::getInstance()->setLevelIsPlay(0);
+        // The game scene of the previous case has replaced the home screen: show it again.
+        harness->director()->replaceScene(home = TestHomeScene::create());
+        harness->step();
+        env.audio()->clear();
         tap(kPlayNow);
         EXPECT_EQ(GMCommon::getInstance()->getLevelIsPlay(), c.expected);
         EXPECT_EQ(GMCommon::getInstance()->getTypeGame(), TYPEGAME::OFFLINE);
