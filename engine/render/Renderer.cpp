@@ -17,7 +17,8 @@ namespace engine {
 struct Renderer::Command {
     float x[4], y[4];  // bl, br, tl, tr
     const Texture2D* tex;
-    uint32_t color;  // premultiplied RGBA, r in the low byte
+    uint32_t color;    // premultiplied RGBA, r in the low byte
+    Color4B straight;  // as submitted (for draw records)
     float z;
     uint32_t seq;
     int32_t clip;
@@ -190,26 +191,99 @@ inline int toFixed(float f) {
     return static_cast<int>(f + (f >= 0 ? 0.5f : -0.5f));
 }
 
+// Horizontal bilinear samples of n pixels from one texel row: out[i] = lerp(row[iu], row[iu + 1], fu) with
+// iu, fu from u + i·du (16.16). Every footprint must lie inside the row.
+void lerpRow(const uint32_t* row, int n, int u, int du, uint32_t* out) {
+    int i = 0;
+#if defined(__SSE2__)
+    // Two pixels per step: both texel pairs in one register, weights (256 − fu, fu) on 16-bit lanes.
+    const __m128i zero = _mm_setzero_si128();
+    for (; i + 2 <= n; i += 2, u += 2 * du) {
+        const int ua = u, ub = u + du;
+        const __m128i pa = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(row + (ua >> 16)));
+        const __m128i pb = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(row + (ub >> 16)));
+        const short fa = static_cast<short>((ua >> 8) & 0xff), fb = static_cast<short>((ub >> 8) & 0xff);
+        __m128i a = _mm_mullo_epi16(
+            _mm_unpacklo_epi8(pa, zero),
+            _mm_unpacklo_epi64(_mm_set1_epi16(static_cast<short>(256 - fa)), _mm_set1_epi16(fa)));
+        __m128i b = _mm_mullo_epi16(
+            _mm_unpacklo_epi8(pb, zero),
+            _mm_unpacklo_epi64(_mm_set1_epi16(static_cast<short>(256 - fb)), _mm_set1_epi16(fb)));
+        a = _mm_srli_epi16(_mm_add_epi16(a, _mm_srli_si128(a, 8)), 8);
+        b = _mm_srli_epi16(_mm_add_epi16(b, _mm_srli_si128(b, 8)), 8);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + i),
+                         _mm_packus_epi16(_mm_unpacklo_epi64(a, b), zero));
+    }
+#endif
+    for (; i < n; ++i, u += du) {
+        const uint32_t* t = row + (u >> 16);
+        out[i] = lerpLanes(t[0], t[1], static_cast<uint32_t>(u >> 8) & 0xff);
+    }
+}
+
+// texels [0, n) of out = lerp(r0, r1, f), f in 0…255 the weight of r1.
+void lerpRows(const uint32_t* r0, const uint32_t* r1, int n, uint32_t f, uint32_t* out) {
+    int i = 0;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i g16 = _mm_set1_epi16(static_cast<short>(256 - f)),
+                  f16 = _mm_set1_epi16(static_cast<short>(f));
+    for (; i + 4 <= n; i += 4) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r0 + i));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r1 + i));
+        __m128i lo = _mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(a, zero), g16),
+                                   _mm_mullo_epi16(_mm_unpacklo_epi8(b, zero), f16));
+        __m128i hi = _mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(a, zero), g16),
+                                   _mm_mullo_epi16(_mm_unpackhi_epi8(b, zero), f16));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i),
+                         _mm_packus_epi16(_mm_srli_epi16(lo, 8), _mm_srli_epi16(hi, 8)));
+    }
+#endif
+    for (; i < n; ++i) out[i] = lerpLanes(r0[i], r1[i], f);
+}
+
 // Bilinear samples of n pixels along one row into out. (u, v) are 16.16 texel coordinates already shifted
-// by half a texel, so the integer part is the top-left texel of the 2 × 2 footprint.
+// by half a texel, so the integer part is the top-left texel of the 2 × 2 footprint. `rowScratch` holds
+// one blended texel row for axis-aligned spans (grown when a texture is wider than any before).
 void sampleRow(const Texture2D* tex, int n, int u, int v, int du, int dv, int tu0, int tv0, int tu1, int tv1,
-               uint32_t* out) {
+               uint32_t* out, std::vector<uint32_t>& rowScratch) {
     const uint32_t* texels = tex->getTexels();
     const int w = tex->getPixelsWide();
     if (dv == 0) {
-        // Axis-aligned rows: both source rows and the vertical weight are fixed for the whole span.
+        // Axis-aligned rows: both source rows and the vertical weight are fixed for the whole span, so
+        // the two rows are blended once over the texels the span reads, then filtered horizontally.
         int iv = v >> 16;
         uint32_t fv = static_cast<uint32_t>(v >> 8) & 0xff;
         const uint32_t* r0 = texels + static_cast<size_t>(std::clamp(iv, tv0, tv1)) * w;
         const uint32_t* r1 = texels + static_cast<size_t>(std::clamp(iv + 1, tv0, tv1)) * w;
-        for (int i = 0; i < n; ++i, u += du) {
-            int iu = u >> 16;
-            uint32_t fu = static_cast<uint32_t>(u >> 8) & 0xff;
-            int u0 = std::clamp(iu, tu0, tu1), u1 = std::clamp(iu + 1, tu0, tu1);
-            uint32_t top = lerpLanes(r0[u0], r0[u1], fu);
-            uint32_t bottom = lerpLanes(r1[u0], r1[u1], fu);
-            out[i] = lerpLanes(top, bottom, fv);
+        auto clamped = [&](int i) {
+            const int uu = u + i * du, iu = uu >> 16;
+            const uint32_t fu = static_cast<uint32_t>(uu >> 8) & 0xff;
+            const int u0 = std::clamp(iu, tu0, tu1), u1 = std::clamp(iu + 1, tu0, tu1);
+            out[i] = lerpLanes(lerpLanes(r0[u0], r0[u1], fu), lerpLanes(r1[u0], r1[u1], fu), fv);
+        };
+        // Pixels whose two texels lie inside the rectangle form one run; the ends are clamped.
+        auto inside = [&](int i) {
+            const int iu = (u + i * du) >> 16;
+            return iu >= tu0 && iu + 1 <= tu1;
+        };
+        int a = 0, b = n;
+        while (a < n && !inside(a)) ++a;
+        while (b > a && !inside(b - 1)) --b;
+        for (int i = 0; i < a; ++i) clamped(i);
+        for (int i = b; i < n; ++i) clamped(i);
+        if (a >= b) return;
+        const int ua = u + a * du;
+        if (fv == 0 || r0 == r1) {
+            lerpRow(r0, b - a, ua, du, out + a);
+            return;
         }
+        const int first = std::min(ua >> 16, (u + (b - 1) * du) >> 16);
+        const int last = std::max(ua >> 16, (u + (b - 1) * du) >> 16) + 1;
+        if (rowScratch.size() < static_cast<size_t>(last - first + 1))
+            rowScratch.resize(static_cast<size_t>(w) + 1);
+        lerpRows(r0 + first, r1 + first, last - first + 1, fv, rowScratch.data());
+        lerpRow(rowScratch.data(), b - a, ua - (first << 16), du, out + a);
         return;
     }
     // Pixels whose 2 × 2 footprint lies inside the texel rectangle need no clamping; along a span they
@@ -319,6 +393,7 @@ void Renderer::submit(const Texture2D* texture, const Vec2 pos[4], const Vec2 uv
     }
     c.tex = texture;
     c.color = packPremultiplied(color);
+    c.straight = color;
     c.z = globalZ;
     c.seq = sequence_++;
     c.blend = blend;
@@ -473,7 +548,7 @@ void Renderer::drawSpan(const Command& c, const Span& s, uint32_t* row, int y) {
     int u = toFixed(c.uo + c.dudx * px + c.dudy * py - 0.5f);
     int v = toFixed(c.vo + c.dvdx * px + c.dvdy * py - 0.5f);
     int du = toFixed(c.dudx), dv = c.axisAligned && near(c.dvdx, 0) ? 0 : toFixed(c.dvdx);
-    sampleRow(c.tex, n, u, v, du, dv, c.tu0, c.tv0, c.tu1, c.tv1, scratch_.data());
+    sampleRow(c.tex, n, u, v, du, dv, c.tu0, c.tv0, c.tu1, c.tv1, scratch_.data(), texelRow_);
     blendRow(dst, scratch_.data(), n, c.color, c.blend, false);
 }
 
@@ -532,7 +607,7 @@ void Renderer::buildMask(int index) {
             int u = toFixed(c.uo + c.dudx * px + c.dudy * py - 0.5f);
             int v = toFixed(c.vo + c.dvdx * px + c.dvdy * py - 0.5f);
             sampleRow(c.tex, n, u, v, toFixed(c.dudx), toFixed(c.dvdx), c.tu0, c.tv0, c.tu1, c.tv1,
-                      scratch_.data());
+                      scratch_.data(), texelRow_);
             for (int i = 0; i < n; ++i)
                 if (mul255(scratch_[i] >> 24, ca) > limit) m[s.x0 + i] = 1;
         });
@@ -574,6 +649,26 @@ void Renderer::rasterise(const Command& c, int clipIndex) {
     });
 }
 
+void Renderer::record(const Command& c) {
+    DrawRecord r{};
+    r.texture = c.tex;
+    for (int i = 0; i < 4; ++i) {
+        r.corners[i].pos = Vec2(c.x[i], c.y[i]);
+        // The texel mapping is affine in frame positions, so it gives back each corner's coordinates.
+        if (c.tex)
+            r.corners[i].uv =
+                Vec2(c.uo + c.dudx * c.x[i] + c.dudy * c.y[i], c.vo + c.dvdx * c.x[i] + c.dvdy * c.y[i]);
+    }
+    r.color = c.straight;
+    r.blend = c.blend;
+    if (c.clip >= 0) {
+        const Clip& clip = clips_[c.clip];
+        r.clipped = true;
+        r.clipX0 = clip.bx0, r.clipY0 = clip.by0, r.clipX1 = clip.bx1, r.clipY1 = clip.by1;
+    }
+    records_->push_back(r);
+}
+
 void Renderer::endFrame() {
     if (!inFrame_) return;
     inFrame_ = false;
@@ -601,10 +696,12 @@ void Renderer::endFrame() {
                   (c.tex == nullptr || (c.color == kWhite && c.tex->isOpaque()));
     }
     if (!covered) std::fill(frame_.begin(), frame_.end(), packPremultiplied(clearColor_));
+    if (records_) records_->clear();
     for (uint32_t i : order_) {
         const Command& c = commands_[i];
         rasterise(c, c.clip);
         ++stats_.quads;
+        if (records_) record(c);
     }
     for (const Clip& clip : clips_) stats_.clips += clip.built ? 1 : 0;
 }
