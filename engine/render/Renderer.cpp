@@ -39,6 +39,7 @@ struct Renderer::Clip {
     bool inverted;
     bool built;
     int mask;                // index into masks_
+    bool rect;               // the region is exactly its bounds: no mask needed
     int bx0, by0, bx1, by1;  // region where the mask is valid; outside it nothing passes
 };
 
@@ -454,8 +455,19 @@ void Renderer::submit(const Texture2D* texture, const Vec2 pos[4], const Vec2 uv
             // snapped to the nearest whole pixel (under half a pixel away) instead of being filtered, so
             // unscaled pictures and text stay texel-sharp wherever they stand.
             c.oneToOne = true;
-            c.offU = static_cast<int>(std::lround(c.uo));
-            c.offV = static_cast<int>(std::lround(c.vo));
+            // Half a pixel away both neighbours are nearest: take the one that keeps the covered pixels on
+            // the picture's texels, or the edge column or row would fall back to filtering.
+            auto snap = [](float o, int p0, int p1, int t0, int t1) {
+                int off = static_cast<int>(std::lround(o));
+                for (int alt : {off - 1, off + 1})
+                    if ((p0 + off < t0 || p1 - 1 + off > t1) &&
+                        std::fabs(static_cast<float>(alt) - o) <= 0.5f + 1e-3f && p0 + alt >= t0 &&
+                        p1 - 1 + alt <= t1)
+                        off = alt;
+                return off;
+            };
+            c.offU = snap(c.uo, c.bx0, c.bx1, c.tu0, c.tu1);
+            c.offV = snap(c.vo, c.by0, c.by1, c.tv0, c.tv1);
         }
     }
 
@@ -479,6 +491,7 @@ void Renderer::beginClip(float alphaThreshold, bool inverted, float globalZ) {
     clip.inverted = inverted;
     clip.built = false;
     clip.mask = -1;
+    clip.rect = false;
     clips_.push_back(clip);
     stencilClip_ = static_cast<int>(clips_.size()) - 1;
 }
@@ -549,7 +562,8 @@ void Renderer::drawSpan(const Command& c, const Span& s, uint32_t* row, int y) {
     int v = toFixed(c.vo + c.dvdx * px + c.dvdy * py - 0.5f);
     int du = toFixed(c.dudx), dv = c.axisAligned && near(c.dvdx, 0) ? 0 : toFixed(c.dvdx);
     sampleRow(c.tex, n, u, v, du, dv, c.tu0, c.tv0, c.tu1, c.tv1, scratch_.data(), texelRow_);
-    blendRow(dst, scratch_.data(), n, c.color, c.blend, false);
+    // Filtering opaque texels (the footprint never leaves the texture) gives opaque pixels.
+    blendRow(dst, scratch_.data(), n, c.color, c.blend, c.tex->isOpaque());
 }
 
 void Renderer::buildMask(int index) {
@@ -576,6 +590,23 @@ void Renderer::buildMask(int index) {
     }
     if (clip.bx0 >= clip.bx1 || clip.by0 >= clip.by1) {
         clip.bx0 = clip.by0 = clip.bx1 = clip.by1 = 0;
+        return;
+    }
+    // One axis-aligned stencil quad that counts whole (list views, layouts) inside a rectangular parent
+    // covers exactly its bounds: spans are cut to them instead of testing a mask pixel by pixel.
+    const Command* only = nullptr;
+    int stencils = 0;
+    for (const Command& c : stencilCommands_) {
+        if (c.clip != index) continue;
+        only = &c;
+        ++stencils;
+    }
+    if (!clip.inverted && stencils == 1 && only->axisAligned &&
+        (clip.parent < 0 || clips_[clip.parent].rect) &&
+        (clip.threshold >= 1.f ||
+         (!only->tex &&
+          (only->color >> 24) > static_cast<uint32_t>(std::clamp(clip.threshold, 0.f, 1.f) * 255.f)))) {
+        clip.rect = true;
         return;
     }
     // Masks are handed out in clip order; the pool only grows when a frame has more clips than any before.
@@ -619,7 +650,7 @@ void Renderer::buildMask(int index) {
         if (clip.parent >= 0 && clips_[clip.parent].mask >= 0) {
             const uint8_t* pm = &masks_[clips_[clip.parent].mask][static_cast<size_t>(y) * width_];
             for (int x = clip.bx0; x < clip.bx1; ++x) m[x] &= pm[x];
-        } else if (clip.parent >= 0) {
+        } else if (clip.parent >= 0 && !clips_[clip.parent].rect) {
             std::memset(m + clip.bx0, 0, bw);  // the parent lets nothing through
         }
     }
@@ -634,6 +665,12 @@ void Renderer::rasterise(const Command& c, int clipIndex) {
     }
     buildMask(clipIndex);
     const Clip& clip = clips_[clipIndex];
+    if (clip.rect) {
+        forEachSpan(c, clip.bx0, clip.by0, clip.bx1, clip.by1, [&](int y, Span s) {
+            drawSpan(c, s, frame_.data() + static_cast<size_t>(y) * width_, y);
+        });
+        return;
+    }
     if (clip.mask < 0) return;
     const uint8_t* mask = masks_[clip.mask].data();
     forEachSpan(c, clip.bx0, clip.by0, clip.bx1, clip.by1, [&](int y, Span s) {
@@ -687,18 +724,23 @@ void Renderer::endFrame() {
             return ca.z < cb.z || (ca.z == cb.z && ca.seq < cb.seq);
         });
     }
-    // The clear is skipped when the first picture paints every pixel opaquely anyway (a background).
-    bool covered = false;
-    if (!order_.empty()) {
-        const Command& c = commands_[order_[0]];
-        covered = c.clip < 0 && c.blend == BlendMode::NORMAL && c.axisAligned && c.bx0 == 0 && c.by0 == 0 &&
-                  c.bx1 == width_ && c.by1 == height_ && (c.color >> 24) == 255 &&
-                  (c.tex == nullptr || (c.color == kWhite && c.tex->isOpaque()));
+    // A picture that paints every pixel opaquely (a background) hides everything before it, the clear
+    // included: drawing starts at the last such picture.
+    auto coversFrame = [this](const Command& c) {
+        return c.clip < 0 && c.blend == BlendMode::NORMAL && c.axisAligned && c.bx0 == 0 && c.by0 == 0 &&
+               c.bx1 == width_ && c.by1 == height_ && (c.color >> 24) == 255 &&
+               (c.tex == nullptr || (c.color == kWhite && c.tex->isOpaque()));
+    };
+    size_t first = order_.size();
+    while (first > 0 && !coversFrame(commands_[order_[first - 1]])) --first;
+    if (first == 0) {
+        std::fill(frame_.begin(), frame_.end(), packPremultiplied(clearColor_));
+    } else {
+        --first;
     }
-    if (!covered) std::fill(frame_.begin(), frame_.end(), packPremultiplied(clearColor_));
     if (records_) records_->clear();
-    for (uint32_t i : order_) {
-        const Command& c = commands_[i];
+    for (size_t k = first; k < order_.size(); ++k) {
+        const Command& c = commands_[order_[k]];
         rasterise(c, c.clip);
         ++stats_.quads;
         if (records_) record(c);
