@@ -4,6 +4,10 @@
 #include <cassert>
 
 namespace engine {
+namespace detail {
+AutoreleasePool* gDefaultPool = nullptr;
+}  // namespace detail
+
 namespace {
 
 std::vector<AutoreleasePool*>& poolStack() {
@@ -56,9 +60,9 @@ AutoreleasePool* AutoreleasePool::current() {
     auto& stack = poolStack();
     if (stack.empty()) {
         // The process-wide default pool; created on first use and never destroyed, so objects
-        // autoreleased during static destruction cannot reach a dead pool.
-        static AutoreleasePool* defaultPool = new AutoreleasePool();
-        (void)defaultPool;
+        // autoreleased during static destruction cannot reach a dead pool. Kept in a variable the
+        // compiler cannot drop, so leak checkers see it as reachable.
+        detail::gDefaultPool = new AutoreleasePool();
     }
     return stack.back();
 }

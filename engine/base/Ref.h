@@ -63,6 +63,11 @@ private:
     std::vector<Ref*> objects_;
 };
 
+namespace detail {
+/// The bottom pool made on first use when no pool exists (owned by the process; never freed).
+extern AutoreleasePool* gDefaultPool;
+}  // namespace detail
+
 /// Retaining smart pointer for places that must own a Ref outside the scene graph.
 template <class T>
 class RefPtr {

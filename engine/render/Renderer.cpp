@@ -113,8 +113,18 @@ void blendRow(uint32_t* dst, const uint32_t* src, int n, uint32_t color, BlendMo
         x = _mm_add_epi16(x, c128);
         return _mm_srli_epi16(_mm_add_epi16(x, _mm_srli_epi16(x, 8)), 8);
     };
+    const __m128i alphaMask = _mm_set1_epi32(static_cast<int>(0xff000000u));
     for (; i + 4 <= n; i += 4) {
         __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
+        if (!tinted && blend == BlendMode::NORMAL) {
+            // Sprites are mostly fully opaque or fully clear: copy or skip four pixels at once.
+            const __m128i a = _mm_and_si128(s, alphaMask);
+            if (_mm_movemask_epi8(_mm_cmpeq_epi32(s, zero)) == 0xffff) continue;
+            if (_mm_movemask_epi8(_mm_cmpeq_epi32(a, alphaMask)) == 0xffff) {
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), s);
+                continue;
+            }
+        }
         if (tinted) {
             __m128i lo = div255(_mm_mullo_epi16(_mm_unpacklo_epi8(s, zero), col16));
             __m128i hi = div255(_mm_mullo_epi16(_mm_unpackhi_epi8(s, zero), col16));
@@ -176,8 +186,8 @@ void fillRow(uint32_t* dst, int n, uint32_t color, BlendMode blend) {
 }
 
 inline int toFixed(float f) {
-    f = std::clamp(f, -32000.f, 32000.f);
-    return static_cast<int>(std::lround(f * 65536.f));
+    f = std::clamp(f, -32000.f, 32000.f) * 65536.f;
+    return static_cast<int>(f + (f >= 0 ? 0.5f : -0.5f));
 }
 
 // Bilinear samples of n pixels along one row into out. (u, v) are 16.16 texel coordinates already shifted
@@ -202,16 +212,54 @@ void sampleRow(const Texture2D* tex, int n, int u, int v, int du, int dv, int tu
         }
         return;
     }
-    for (int i = 0; i < n; ++i, u += du, v += dv) {
-        int iu = u >> 16, iv = v >> 16;
-        uint32_t fu = static_cast<uint32_t>(u >> 8) & 0xff, fv = static_cast<uint32_t>(v >> 8) & 0xff;
-        int u0 = std::clamp(iu, tu0, tu1), u1 = std::clamp(iu + 1, tu0, tu1);
+    // Pixels whose 2 × 2 footprint lies inside the texel rectangle need no clamping; along a span they
+    // form one run (u and v are linear), found by peeling the clamped pixels off both ends.
+    auto inside = [&](int i) {
+        const int iu = (u + i * du) >> 16, iv = (v + i * dv) >> 16;
+        return iu >= tu0 && iu + 1 <= tu1 && iv >= tv0 && iv + 1 <= tv1;
+    };
+    int a = 0, b = n;
+    while (a < n && !inside(a)) ++a;
+    while (b > a && !inside(b - 1)) --b;
+    auto clamped = [&](int i) {
+        const int uu = u + i * du, vv = v + i * dv;
+        const int iu = uu >> 16, iv = vv >> 16;
+        const uint32_t fu = static_cast<uint32_t>(uu >> 8) & 0xff, fv = static_cast<uint32_t>(vv >> 8) & 0xff;
+        const int u0 = std::clamp(iu, tu0, tu1), u1 = std::clamp(iu + 1, tu0, tu1);
         const uint32_t* r0 = texels + static_cast<size_t>(std::clamp(iv, tv0, tv1)) * w;
         const uint32_t* r1 = texels + static_cast<size_t>(std::clamp(iv + 1, tv0, tv1)) * w;
-        uint32_t top = lerpLanes(r0[u0], r0[u1], fu);
-        uint32_t bottom = lerpLanes(r1[u0], r1[u1], fu);
-        out[i] = lerpLanes(top, bottom, fv);
+        out[i] = lerpLanes(lerpLanes(r0[u0], r0[u1], fu), lerpLanes(r1[u0], r1[u1], fu), fv);
+    };
+    for (int i = 0; i < a; ++i) clamped(i);
+    int uu = u + a * du, vv = v + a * dv;
+    int i = a;
+#if defined(__SSE2__)
+    // The same arithmetic as lerpLanes, on 16-bit lanes: both texels of a row in one register.
+    const __m128i zero = _mm_setzero_si128();
+    for (; i < b; ++i, uu += du, vv += dv) {
+        const uint32_t* t = texels + static_cast<ptrdiff_t>(vv >> 16) * w + (uu >> 16);
+        const int fu = (uu >> 8) & 0xff, fv = (vv >> 8) & 0xff;
+        const __m128i wx = _mm_unpacklo_epi64(_mm_set1_epi16(static_cast<short>(256 - fu)),
+                                              _mm_set1_epi16(static_cast<short>(fu)));
+        const __m128i wy = _mm_unpacklo_epi64(_mm_set1_epi16(static_cast<short>(256 - fv)),
+                                              _mm_set1_epi16(static_cast<short>(fv)));
+        __m128i top = _mm_mullo_epi16(
+            _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(t)), zero), wx);
+        __m128i bot = _mm_mullo_epi16(
+            _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(t + w)), zero), wx);
+        top = _mm_srli_epi16(_mm_add_epi16(top, _mm_srli_si128(top, 8)), 8);
+        bot = _mm_srli_epi16(_mm_add_epi16(bot, _mm_srli_si128(bot, 8)), 8);
+        __m128i col = _mm_mullo_epi16(_mm_unpacklo_epi64(top, bot), wy);
+        col = _mm_srli_epi16(_mm_add_epi16(col, _mm_srli_si128(col, 8)), 8);
+        out[i] = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(col, col)));
     }
+#endif
+    for (; i < b; ++i, uu += du, vv += dv) {
+        const uint32_t* t = texels + static_cast<ptrdiff_t>(vv >> 16) * w + (uu >> 16);
+        const uint32_t fu = static_cast<uint32_t>(uu >> 8) & 0xff, fv = static_cast<uint32_t>(vv >> 8) & 0xff;
+        out[i] = lerpLanes(lerpLanes(t[0], t[1], fu), lerpLanes(t[w], t[w + 1], fu), fv);
+    }
+    for (int i = b; i < n; ++i) clamped(i);
 }
 
 }  // namespace
@@ -327,13 +375,12 @@ void Renderer::submit(const Texture2D* texture, const Vec2 pos[4], const Vec2 uv
         c.tv0 = std::clamp(static_cast<int>(std::floor(vmin + 1e-3f)), 0, th - 1);
         c.tv1 = std::clamp(static_cast<int>(std::ceil(vmax - 1e-3f)) - 1, c.tv0, th - 1);
         if (c.axisAligned && near(c.dudx, 1) && near(c.dvdy, 1) && near(c.dudy, 0) && near(c.dvdx, 0)) {
-            // Texel centre of pixel px is uo + px + 0.5 − 0.5: integral offsets need no filtering.
-            float ou = c.uo, ov = c.vo;
-            if (near(ou, std::round(ou)) && near(ov, std::round(ov))) {
-                c.oneToOne = true;
-                c.offU = static_cast<int>(std::lround(ou));
-                c.offV = static_cast<int>(std::lround(ov));
-            }
+            // Unscaled and unrotated: the texel of pixel px is uo + px. At a fractional offset the picture is
+            // snapped to the nearest whole pixel (under half a pixel away) instead of being filtered, so
+            // unscaled pictures and text stay texel-sharp wherever they stand.
+            c.oneToOne = true;
+            c.offU = static_cast<int>(std::lround(c.uo));
+            c.offV = static_cast<int>(std::lround(c.vo));
         }
     }
 
@@ -531,9 +578,6 @@ void Renderer::endFrame() {
     if (!inFrame_) return;
     inFrame_ = false;
     stats_ = {};
-    const uint32_t clear = packPremultiplied(clearColor_);
-    std::fill(frame_.begin(), frame_.end(), clear);
-
     order_.resize(commands_.size());
     bool sorted = true;
     for (size_t i = 0; i < commands_.size(); ++i) {
@@ -548,6 +592,15 @@ void Renderer::endFrame() {
             return ca.z < cb.z || (ca.z == cb.z && ca.seq < cb.seq);
         });
     }
+    // The clear is skipped when the first picture paints every pixel opaquely anyway (a background).
+    bool covered = false;
+    if (!order_.empty()) {
+        const Command& c = commands_[order_[0]];
+        covered = c.clip < 0 && c.blend == BlendMode::NORMAL && c.axisAligned && c.bx0 == 0 && c.by0 == 0 &&
+                  c.bx1 == width_ && c.by1 == height_ && (c.color >> 24) == 255 &&
+                  (c.tex == nullptr || (c.color == kWhite && c.tex->isOpaque()));
+    }
+    if (!covered) std::fill(frame_.begin(), frame_.end(), packPremultiplied(clearColor_));
     for (uint32_t i : order_) {
         const Command& c = commands_[i];
         rasterise(c, c.clip);

@@ -12,8 +12,10 @@
 // coordinates in the texture (u right, v down, in texels). Corners come from rectangles under an affine
 // transform, so a quad is a parallelogram; the texture mapping is taken from its first three corners.
 // Sampling is bilinear and never reads outside the texel rectangle the quad's coordinates span, so
-// frames of a sheet do not bleed into each other. The quad's colour (straight RGBA, the node's colour
-// and opacity) multiplies the texels. A quad without a texture is a solid fill of its colour.
+// frames of a sheet do not bleed into each other. An unscaled, unrotated quad is drawn texel for pixel,
+// snapped to the nearest whole pixel (so text and 1:1 sprites stay sharp, and cost a copy). The quad's colour
+// (straight RGBA, the node's colour and opacity) multiplies the texels. A quad without a texture is a solid
+// fill of its colour.
 //
 // Clipping. Between beginClip() and beginClipContent() quads are stencil shapes rather than pictures;
 // quads submitted after beginClipContent() and before endClip() are drawn only where the stencil is (or,

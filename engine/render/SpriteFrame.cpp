@@ -20,6 +20,14 @@ SpriteFrame* SpriteFrame::createWithTexture(Texture2D* texture, const Rect& rect
     return nullptr;
 }
 
+SpriteFrame* SpriteFrame::newWithTexture(Texture2D* texture, const Rect& rect, bool rotated,
+                                         const Vec2& offset, const Size& originalSize) {
+    auto* f = new (std::nothrow) SpriteFrame();
+    if (f && f->init(texture, rect, rotated, offset, originalSize)) return f;
+    delete f;
+    return nullptr;
+}
+
 SpriteFrame* SpriteFrame::create(const std::string& fileName, const Rect& rect) {
     Texture2D* t = TextureCache::getInstance()->addImage(fileName);
     return t ? createWithTexture(t, rect) : nullptr;

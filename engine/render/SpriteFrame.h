@@ -23,6 +23,10 @@ class SpriteFrame : public Ref {
     /// An autoreleased frame with every field given; nullptr when `texture` is null.
     static SpriteFrame* createWithTexture(Texture2D* texture, const Rect& rect, bool rotated,
                                           const Vec2& offset, const Size& originalSize);
+    /// Like createWithTexture, but not autoreleased: the caller owns the one reference (caches use it, so
+    /// their frames never wait in an autorelease pool).
+    static SpriteFrame* newWithTexture(Texture2D* texture, const Rect& rect, bool rotated, const Vec2& offset,
+                                       const Size& originalSize);
     /// A frame of the image file `fileName` (through the texture cache); nullptr when it cannot be loaded.
     static SpriteFrame* create(const std::string& fileName, const Rect& rect);
 

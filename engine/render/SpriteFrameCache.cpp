@@ -270,8 +270,11 @@ int SpriteFrameCache::addSpriteFramesWithDictionary(const ValueMap& dict, Textur
                 plist.c_str(), tw, th);
             continue;
         }
-        SpriteFrame* frame = SpriteFrame::createWithTexture(texture, rect, rotated, offset, original);
+        RefPtr<SpriteFrame> owned;
+        SpriteFrame* frame = SpriteFrame::newWithTexture(texture, rect, rotated, offset, original);
         if (!frame) continue;
+        owned = RefPtr<SpriteFrame>(frame);
+        frame->release();  // `owned` holds it until the map does
         frame->setName(name);
         frame->setSheetKey(sheetKey);
         frames_[name] = RefPtr<SpriteFrame>(frame);

@@ -113,7 +113,6 @@ void TextureCache::unbindAllImageAsync() {
 }
 
 void TextureCache::processAsyncCompletions(uint64_t frame) {
-    lastFrame_ = frame;
     if (pending_.empty()) {
         unschedulePump();
         return;
@@ -252,28 +251,23 @@ void TextureCache::workerLoop() {
 }  // namespace engine
 
 namespace engine {
-namespace {
-constexpr const char* kPumpKey = "TextureCache.async";
-}
-
 uint64_t TextureCache::currentFrame() const {
-    Director* d = Director::peekInstance();
-    return d ? d->getTotalFrames() : lastFrame_;
+    return pumpCount_;
 }
 
 void TextureCache::schedulePump() {
-    // Scheduling the same key again replaces the entry, so this is safe to repeat (and re-arms the pump on
-    // a director that was created after an earlier one went away).
+    // Scheduling again replaces the entry, so this is safe to repeat (and re-arms the pump on a director
+    // created after an earlier one went away).
     Director* d = Director::getInstance();
-    d->getScheduler()->schedule([this](float) { processAsyncCompletions(currentFrame()); }, this, 0, false,
-                                kPumpKey);
+    d->getScheduler()->scheduleUpdate([this](float) { processAsyncCompletions(++pumpCount_); }, this,
+                                      Scheduler::kPrioritySystem, false);
     pumpScheduled_ = true;
 }
 
 void TextureCache::unschedulePump() {
     if (!pumpScheduled_) return;
     pumpScheduled_ = false;
-    if (Director* d = Director::peekInstance()) d->getScheduler()->unschedule(kPumpKey, this);
+    if (Director* d = Director::peekInstance()) d->getScheduler()->unscheduleUpdate(this);
 }
 
 }  // namespace engine

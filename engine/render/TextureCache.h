@@ -4,13 +4,15 @@
 // Keys are the full paths that FileUtils resolves names to, so "a.png" and the absolute path of the same
 // file find one texture. The cache holds one reference on every texture until it is removed or purged.
 //
-// Asynchronous loads decode on one worker thread and complete on the main thread, inside the director's
-// frame (its scheduler), never earlier than the frame after the request, and exactly once per request.
-// An image already in the cache completes at once, inside the call. A load that fails completes with
-// nullptr (after one log line). By default the main thread waits, in the frame after a request, for a
-// decode that is still running, so a load always completes exactly one frame after it was asked for
-// (deterministic in headless runs and tests); a window host may turn that off with
-// setWaitForPendingDecodes(false) and let slow decodes complete in whichever later frame they finish.
+// Asynchronous loads decode on one worker thread and complete on the main thread, in the director's
+// scheduler pass (at system priority, first among the updates), exactly once per request, in request order.
+// A load completes in the first scheduler pass after the request: a request made during a frame's updates,
+// timers or completions (the usual case, e.g. a completion starting the next load) completes in the next
+// frame; one made between frames completes in the next frame's pass. An image already in the cache
+// completes at once, inside the call. A load that fails completes with nullptr (after one log line). By
+// default the main thread waits in that pass for a decode that is still running, so completion frames are
+// deterministic (headless runs and tests); a window host may call setWaitForPendingDecodes(false) and let
+// slow decodes complete in whichever later pass they finish.
 //
 // Main thread only, except the worker inside.
 
@@ -78,9 +80,9 @@ class TextureCache {
     /// Whether the frame after a request waits for its decode (default true; see above).
     void setWaitForPendingDecodes(bool wait) { waitForDecodes_ = wait; }
 
-    /// Runs completions that are due. Called once per frame by the director's scheduler while loads are
-    /// pending (scheduled automatically); `frame` is the director's frame number.
-    void processAsyncCompletions(uint64_t frame);
+    /// Runs completions that are due: those requested before pass number `pass`. Called by the director's
+    /// scheduler once per frame while loads are pending (scheduled automatically).
+    void processAsyncCompletions(uint64_t pass);
 
   private:
     struct Job {
@@ -117,7 +119,7 @@ class TextureCache {
     uint64_t nextId_ = 1;
     bool waitForDecodes_ = true;
     bool pumpScheduled_ = false;
-    uint64_t lastFrame_ = 0;
+    uint64_t pumpCount_ = 0;  // scheduler passes that ran the pump
 
     // Shared with the worker.
     std::mutex mutex_;

@@ -7,15 +7,6 @@
 
 namespace engine {
 
-// Lets the timer draw a part of its sprite's picture with the sprite's own slicing code.
-class ProgressTimerSpriteAccess : public Sprite {
-  public:
-    static void drawPart(Sprite* s, Renderer* r, const AffineTransform& t, const Rect& sub, const Rect& dest,
-                         Color4B c) {
-        static_cast<ProgressTimerSpriteAccess*>(s)->drawPicturePart(r, t, sub, dest, c);
-    }
-};
-
 ProgressTimer* ProgressTimer::create(Sprite* sprite) {
     auto* p = new (std::nothrow) ProgressTimer();
     if (p && p->initWithSprite(sprite)) {
@@ -88,8 +79,8 @@ void ProgressTimer::draw(Renderer* renderer, const AffineTransform& nodeToWorld,
              part.size.height * os.height);
     Rect dest(part.origin.x * cs.width, part.origin.y * cs.height, part.size.width * cs.width,
               part.size.height * cs.height);
-    ProgressTimerSpriteAccess::drawPart(sprite_, renderer, nodeToWorld, sub, dest,
-                                        Color4B(getDisplayedColor(), getDisplayedOpacity()));
+    sprite_->drawPicturePart(renderer, nodeToWorld, sub, dest,
+                             Color4B(getDisplayedColor(), getDisplayedOpacity()));
 }
 
 }  // namespace engine

@@ -75,6 +75,7 @@ class Sprite : public Node {
     Color4B quadColor() const;
 
   protected:
+    friend class ProgressTimer;  // draws a part of its sprite's picture
     Sprite() = default;
     ~Sprite() override;
 

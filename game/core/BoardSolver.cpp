@@ -538,3 +538,28 @@ std::optional<size_t> BoardSolver::countDeadEnds(const DataLevel& level) {
     if (search.gaveUp()) return std::nullopt;
     return deadEnds;
 }
+
+std::optional<size_t> BoardSolver::countListOrderDeadEnds(const DataLevel& level) {
+    Search search(State::fromLetters(level.letters), level.wordFinds, budget_);
+    if (!search.valid()) return std::nullopt;
+    size_t deadEnds = 0;
+    uint64_t tiles = search.allTiles();
+    uint64_t words = search.allWords();
+    for (size_t w = 0; w < level.wordFinds.size(); ++w) {
+        const uint64_t left = words & ~(uint64_t{1} << w);
+        std::optional<uint64_t> next;
+        for (const auto& opt : search.options(tiles, w)) {
+            if (search.solve(opt.tilesAfter, left, nullptr)) {
+                if (!next) next = opt.tilesAfter;
+            } else if (search.gaveUp()) {
+                return std::nullopt;
+            } else {
+                ++deadEnds;
+            }
+        }
+        if (!next) return std::nullopt;  // the list order itself does not solve the board
+        tiles = *next;
+        words = left;
+    }
+    return deadEnds;
+}

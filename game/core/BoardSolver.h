@@ -148,6 +148,10 @@ class BoardSolver {
     /// unsolvable, invalid or the budget ran out.
     std::optional<size_t> countDeadEnds(const DataLevel& level);
 
+    /// The same, counted only along the list order (cheaper on big boards): at each word of the list, the
+    /// paths for it that leave the later words unsolvable, advancing along a path that does not.
+    std::optional<size_t> countListOrderDeadEnds(const DataLevel& level);
+
   private:
     class Search;
     size_t budget_;

@@ -22,6 +22,8 @@
 // Everything here runs on the main thread.
 
 #include <ctime>
+#include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -34,7 +36,8 @@
 
 namespace engine {
 class Node;
-}
+class Scene;
+}  // namespace engine
 
 class GMCommon : public Singleton<GMCommon> {
   public:
@@ -54,6 +57,24 @@ class GMCommon : public Singleton<GMCommon> {
     /// The mode of the game last started; 0 before any game.
     virtual TYPEGAME getTypeGame() const { return typeGame_; }
     virtual void setTypeGame(TYPEGAME type) { typeGame_ = type; }
+    // Scene switches: each records the game, builds a GameScene for it and replaces the running scene.
+    /// Chapter level `level` (1-based); at once, without a transition. The only setter of levelIsPlay.
+    void goToGameOffLine(int level);
+    /// Challenge puzzle `counter` (the stored "indexchallenge"); slides in from the right in 0.5 s.
+    void goToGameChallenge(int counter);
+    /// A match on a puzzle sized for the stored experience; slides in from the right in 0.5 s.
+    void goToGameOnline();
+
+    /// Screens a finished game leads to that live outside the play modes.
+    enum class Screen { CALENDAR, MATCH };
+    using SceneFactory = std::function<engine::Scene*()>;
+    /// Replaces how `screen` is built (an empty factory restores the built-in one). The built-in
+    /// factories make a scene holding the DailyView / MatchPlayerView when the build has them, else
+    /// they lead to the newest chapter level.
+    void setSceneFactory(Screen screen, SceneFactory factory);
+    /// Replaces the running scene with `screen`, without a transition.
+    void goToScreen(Screen screen);
+
     /// The opponent drawn on the match screen for the next match (a copy).
     virtual Profile getProfilePlayerF() const { return profilePlayerF_; }
     virtual void setProfilePlayerF(Profile profile) { profilePlayerF_ = std::move(profile); }
@@ -146,4 +167,5 @@ class GMCommon : public Singleton<GMCommon> {
     std::tm dateTime_{};
     engine::ValueMap tutorialTexts_;
     Profile profilePlayerF_;
+    std::map<Screen, SceneFactory> sceneFactories_;
 };

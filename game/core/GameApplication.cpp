@@ -14,11 +14,15 @@
 #include "game/core/SoundGame.h"
 #include "game/core/UserData.h"
 #include "game/platform/PlatformLaunch.h"
+#include "game/screens/GMLoadingScene.h"
 
 using namespace engine;
 
-// The platform services start with the game's own façades unless the host sets others.
-GameApplication::GameApplication() : services_(platformLaunchServices()) {}
+// The platform services start with the game's own façades and the run with the loading scene, unless the
+// host sets others.
+GameApplication::GameApplication()
+    : services_(platformLaunchServices()),
+      firstScene_([]() -> Scene* { return GMLoadingScene::createScene(); }) {}
 GameApplication::~GameApplication() = default;
 
 void GameApplication::setStartDate(int year, int month, int day) {

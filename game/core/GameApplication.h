@@ -15,7 +15,7 @@
 //  10. the online levels;
 //  11. the stored "music" and "sound" switches into SoundGame;
 //  12. background music when music is on;
-//  13. the first scene, made by the first-scene factory (setFirstSceneFactory; an empty scene by default).
+//  13. the first scene, made by the first-scene factory (setFirstSceneFactory; the loading scene by default).
 //
 // Going to the background stops the frame loop and coming back restarts it; nothing else happens then,
 // because every change of progress is stored when it happens.

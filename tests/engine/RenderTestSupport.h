@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -42,10 +43,20 @@ inline std::string resourceRoot() {
     namespace fs = std::filesystem;
     fs::path dir = fs::path(GLYPHMAZE_BINARY_DIR) / "render-test-res";
     fs::create_directories(dir);
+    // Test processes run in parallel: each file is copied aside and renamed into place, so a reader
+    // never sees half a file.
+    auto place = [&](const fs::path& from) {
+        fs::path to = dir / from.filename();
+        std::error_code ec;
+        if (fs::exists(to, ec) && fs::file_size(to, ec) == fs::file_size(from, ec)) return;
+        fs::path tmp = to;
+        tmp += ".tmp" + std::to_string(::getpid());
+        fs::copy_file(from, tmp, fs::copy_options::overwrite_existing, ec);
+        fs::rename(tmp, to, ec);
+    };
     for (const auto& e : fs::directory_iterator(dataPath("")))
-        fs::copy_file(e.path(), dir / e.path().filename(), fs::copy_options::update_existing);
-    fs::copy_file("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", dir / "DejaVuSans.ttf",
-                  fs::copy_options::skip_existing);
+        if (e.is_regular_file()) place(e.path());
+    place("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
     return dir.string() + "/";
 }
 

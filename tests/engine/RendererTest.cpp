@@ -12,14 +12,24 @@ using namespace engine;
 using rendertest::pixelAt;
 
 // Counts heap allocations on this thread while `gCounting` is set, to prove a steady frame allocates nothing.
+// The sanitizers own operator new, so the count is only taken in plain builds.
+#if defined(__SANITIZE_ADDRESS__)
+#define GLYPHMAZE_COUNT_ALLOCATIONS 0
+#else
+#define GLYPHMAZE_COUNT_ALLOCATIONS 1
+#endif
 namespace {
 thread_local bool gCounting = false;
 thread_local int gAllocations = 0;
 }  // namespace
+#if GLYPHMAZE_COUNT_ALLOCATIONS
 void* operator new(std::size_t n) {
     if (gCounting) ++gAllocations;
     if (void* p = std::malloc(n ? n : 1)) return p;
     throw std::bad_alloc();
+}
+void* operator new[](std::size_t n) {
+    return operator new(n);
 }
 void operator delete(void* p) noexcept {
     std::free(p);
@@ -27,6 +37,21 @@ void operator delete(void* p) noexcept {
 void operator delete(void* p, std::size_t) noexcept {
     std::free(p);
 }
+void operator delete[](void* p) noexcept {
+    std::free(p);
+}
+void operator delete[](void* p, std::size_t) noexcept {
+    std::free(p);
+}
+// The engine's create() uses the nothrow form; it must pair with the delete above.
+void* operator new(std::size_t n, const std::nothrow_t&) noexcept {
+    if (gCounting) ++gAllocations;
+    return std::malloc(n ? n : 1);
+}
+void operator delete(void* p, const std::nothrow_t&) noexcept {
+    std::free(p);
+}
+#endif
 
 namespace {
 
@@ -259,6 +284,7 @@ TEST(RendererTest, NestedClipsIntersect) {
 }
 
 TEST(RendererTest, SteadyFrameAllocatesNothing) {
+    if (!GLYPHMAZE_COUNT_ALLOCATIONS) GTEST_SKIP() << "allocation counting is off under the sanitizers";
     auto tex = makeTexture(16, 16, [](int x, int y) { return Color4B(x * 16, y * 16, 0, 200); });
     Renderer r(64, 64);
     auto frame = [&] {

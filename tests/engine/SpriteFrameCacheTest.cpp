@@ -21,6 +21,7 @@ class SpriteFrameCacheTest : public ::testing::Test {
         TextureCache::destroyInstance();
         FileUtils::destroyInstance();
     }
+    AutoreleasePool pool_;  // no director here to drain the default pool
 };
 
 const char* kFormat0 = R"(<plist version="1.0"><dict><key>frames</key><dict>

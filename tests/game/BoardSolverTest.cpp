@@ -174,6 +174,9 @@ TEST(BoardSolverSearch, NextMoveAvoidsThePathIntoADeadEnd) {
 
     EXPECT_EQ(solver.countDeadEnds(kTrap), 2u);
     EXPECT_EQ(solver.countDeadEnds({"", "abcd", {"ab", "cd"}}), 0u);
+    EXPECT_EQ(solver.countListOrderDeadEnds(kTrap), 2u);
+    // The list order must itself work for the count along it to mean anything.
+    EXPECT_FALSE(solver.countListOrderDeadEnds({"", "abcmmmxyz", {"axybcz", "mmm"}}).has_value());
 }
 
 TEST(BoardSolverSearch, NextMoveFromAStrandedBoardIsNothing) {

@@ -1,0 +1,82 @@
+#include "game/modes/GameScene.h"
+
+#include "engine/base/Log.h"
+#include "engine/director/Director.h"
+#include "engine/scene/Sprite.h"
+#include "game/board/GameView.h"
+#include "game/core/GMCommon.h"
+#include "game/core/GMConstants.h"
+#include "game/modes/ControlLayerOffline.h"
+#include "game/ui/GMImageManager.h"
+#if __has_include("game/modes/ControlLayerOnline.h")
+#include "game/modes/ControlLayerOnline.h"
+#define GLYPHMAZE_HAVE_ONLINE_BAR 1
+#endif
+
+using namespace engine;
+
+bool GameScene::init() {
+    return Scene::init();
+}
+
+void GameScene::initTypeGame(TYPEGAME type, int level) {
+    typeGame_ = type;
+    setupGame(level);
+}
+
+GameView* GameScene::getGameView() const {
+    return dynamic_cast<GameView*>(getChildByTag(kTagGameView));
+}
+
+bool GameScene::claimOutcome() {
+    if (outcomeClaimed_) return false;
+    outcomeClaimed_ = true;
+    return true;
+}
+
+void GameScene::setupGame(int level) {
+    Director* director = Director::getInstance();
+    const Size visible = director->getVisibleSize();
+    const Vec2 origin = director->getVisibleOrigin();
+
+    if (Sprite* background = GMImageManager::getInstance()->sprite("login_bg1.png")) {
+        background->setPosition(origin.x + visible.width / 2, origin.y + visible.height / 2);
+        addChild(background);
+    }
+
+    GameView* view = GameView::create();
+    if (!view) {
+        log("GameScene: the game view could not be created");
+        return;
+    }
+    view->setTypeGame(typeGame_);
+    view->setupData(GMCommon::getInstance()->getDataLevel(level, typeGame_));
+    addChild(view, 0, kTagGameView);
+
+    if (typeGame_ == ONLINE) {
+        addOnlineBar(view);
+        return;
+    }
+    ControlLayerOffline* bar = ControlLayerOffline::create();
+    if (!bar) {
+        log("GameScene: the play bar could not be created");
+        return;
+    }
+    bar->setUpControl(view);
+    addChild(bar, 0, kTagControlOffline);
+}
+
+void GameScene::addOnlineBar(GameView* view) {
+#ifdef GLYPHMAZE_HAVE_ONLINE_BAR
+    ControlLayerOnline* bar = ControlLayerOnline::create();
+    if (!bar) {
+        log("GameScene: the match bar could not be created");
+        return;
+    }
+    bar->setUpControl(view);
+    addChild(bar, 0, kTagControlOnline);
+#else
+    (void)view;
+    log("GameScene: no match bar in this build; the match runs without a clock");
+#endif
+}

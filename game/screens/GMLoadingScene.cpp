@@ -1,0 +1,168 @@
+#include "game/screens/GMLoadingScene.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "engine/base/Log.h"
+#include "engine/director/Director.h"
+#include "engine/scene/Label.h"
+#include "engine/scene/Sprite.h"
+#include "game/core/GMCommon.h"
+#include "game/core/GMConstants.h"
+#include "game/screens/HomeScene.h"
+#include "game/ui/GMImageManager.h"
+
+using namespace engine;
+
+namespace {
+constexpr const char* kUpdateKey = "updateLoading";
+constexpr const char* kLoadedLine = "GMLoadingScene::load res success :: %s :: %s";
+}  // namespace
+
+// The part of the loading chain that may outlive the scene. Completions hold it, never the scene itself:
+// while `scene` is set they go to the scene's callbackLoadingRes; once it is cleared they load `rest`.
+struct GMLoadingScene::Chain {
+    GMLoadingScene* scene = nullptr;
+    SheetLoader loader;
+    std::deque<__GMPlistLoadingData> rest;  // filled when the scene leaves with sheets still queued
+};
+
+GMLoadingScene::GMLoadingScene() : chain_(std::make_shared<Chain>()) {}
+
+GMLoadingScene::~GMLoadingScene() {
+    detachChain();
+}
+
+GMLoadingScene* GMLoadingScene::createScene() {
+    auto* scene = new GMLoadingScene();
+    if (scene->init()) {
+        scene->autorelease();
+        return scene;
+    }
+    delete scene;
+    return nullptr;
+}
+
+bool GMLoadingScene::init() {
+    if (!Scene::init()) return false;
+    allLoaded = false;
+    loadingTime = 0;
+    shownPercent = 0;
+
+    Director* director = Director::getInstance();
+    const Size visible = director->getVisibleSize();
+    const Vec2 centre(visible.width * 0.5f, visible.height * 0.5f);
+
+    // Plain image files: no sheet is loaded yet.
+    if (Sprite* background = Sprite::create("login_bg1.png")) {
+        background->setPosition(centre);
+        addChild(background);
+    }
+    if (Sprite* logo = Sprite::create("logo.png")) {
+        logo->setPosition(centre + Vec2(0, 200));
+        addChild(logo);
+        GMCommon::getInstance()->autoScaleNode(logo);
+    }
+    loadingLabel = Label::createWithTTF("Loading 0 %", kFontAmerican, 28);
+    if (loadingLabel) {
+        loadingLabel->setTextColor(Color4B::WHITE);
+        loadingLabel->setPosition(Vec2(384, 50));
+        addChild(loadingLabel);
+    }
+
+    schedule([this](float dt) { updateLoading(dt); }, kUpdateKey);
+
+    chain_->scene = this;
+    chain_->loader = makeSheetLoader();
+    initLoadResource();
+    return true;
+}
+
+GMLoadingScene::SheetLoader GMLoadingScene::makeSheetLoader() const {
+    return [](const std::string& path, const std::string& key, LoadDone done) {
+        GMImageManager* images = GMImageManager::getInstance();
+        // The manager ignores a second request for a loaded sheet; the chain must still move on.
+        if (images->isSheetLoaded(path)) {
+            done(path, key);
+            return;
+        }
+        images->load_plist(path, key, std::move(done));
+    };
+}
+
+void GMLoadingScene::initLoadResource() {
+    loadQueue.emplace_back(kPath_Buton, kKey_Button);
+    loadQueue.emplace_back(kPath_Shop, kKey_Shop);
+    loadQueue.emplace_back(kPath_Word, kKey_Word);
+    loadQueue.emplace_back(kPath_Stage, kKey_Stage);
+    loadQueue.emplace_back(kPath_UI_Word, kKey_UI_Word);
+    loadQueue.emplace_back(kPath_Daily, kKey_Daily);
+    callbackLoadingRes("", "");
+}
+
+void GMLoadingScene::callbackLoadingRes(const std::string& path, const std::string& key) {
+    if (!path.empty()) log(kLoadedLine, path.c_str(), key.c_str());
+    if (loadQueue.empty()) {
+        allLoaded = true;
+        return;
+    }
+    __GMPlistLoadingData next = loadQueue.front();
+    loadQueue.pop_front();
+    // The completion may run inside this call (a cached texture) or on a later frame.
+    std::shared_ptr<Chain> chain = chain_;
+    chain->loader(next.plistPath, next.sheetKey, [chain](const std::string& p, const std::string& k) {
+        if (chain->scene) {
+            chain->scene->callbackLoadingRes(p, k);
+            return;
+        }
+        log(kLoadedLine, p.c_str(), k.c_str());
+        loadNext(chain);
+    });
+}
+
+void GMLoadingScene::loadNext(const std::shared_ptr<Chain>& chain) {
+    if (chain->rest.empty() || !chain->loader) return;
+    __GMPlistLoadingData next = chain->rest.front();
+    chain->rest.pop_front();
+    std::shared_ptr<Chain> keep = chain;
+    chain->loader(next.plistPath, next.sheetKey, [keep](const std::string& p, const std::string& k) {
+        log(kLoadedLine, p.c_str(), k.c_str());
+        loadNext(keep);
+    });
+}
+
+void GMLoadingScene::updateLoading(float dt) {
+    loadingTime += dt;
+    const float percent = std::min(loadingTime * 100.f / kMaxLoadingSeconds, 100.f);
+    const int whole = static_cast<int>(percent);
+    if (whole != shownPercent) {
+        shownPercent = whole;
+        setLabelPercent(whole);
+    }
+    if (allLoaded || percent >= 100.f) {
+        unschedule(kUpdateKey);
+        loadFinish();
+    }
+}
+
+void GMLoadingScene::setLabelPercent(int percent) {
+    if (!loadingLabel) return;
+    char text[32];
+    std::snprintf(text, sizeof text, "Loading %d %%", percent);
+    loadingLabel->setString(text);
+}
+
+void GMLoadingScene::detachChain() {
+    if (!chain_ || !chain_->scene) return;
+    chain_->scene = nullptr;
+    chain_->rest = std::move(loadQueue);
+    loadQueue.clear();
+}
+
+void GMLoadingScene::loadFinish() {
+    // A sheet still in flight now completes into the chain, which loads the rest for later screens.
+    const bool inFlight = !allLoaded;
+    detachChain();
+    if (inFlight) log("GMLoadingScene: leaving before every sheet arrived; the rest keep loading");
+    if (HomeScene* home = HomeScene::create()) Director::getInstance()->replaceScene(home);
+}

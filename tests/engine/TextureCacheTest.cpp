@@ -1,0 +1,108 @@
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "RenderTestSupport.h"
+#include "engine/base/Log.h"
+#include "engine/platform/FileUtils.h"
+#include "engine/render/SpriteFrameCache.h"
+#include "engine/render/Texture2D.h"
+#include "engine/render/TextureCache.h"
+#include "engine/scene/Scene.h"
+#include "engine/testing/Harness.h"
+
+using namespace engine;
+
+namespace {
+
+class TextureCacheTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        harness_ = std::make_unique<engine::testing::Harness>(Size{32, 32}, Size{32, 32});
+        FileUtils::getInstance()->setResourceRoot(rendertest::resourceRoot());
+        harness_->runWithScene(Scene::create());
+    }
+    void TearDown() override {
+        TextureCache::destroyInstance();
+        harness_.reset();
+        SpriteFrameCache::destroyInstance();
+        FileUtils::destroyInstance();
+    }
+    std::unique_ptr<engine::testing::Harness> harness_;
+};
+
+}  // namespace
+
+TEST_F(TextureCacheTest, AsyncLoadCompletesNextFrameOnTheMainThreadOnce) {
+    TextureCache* cache = TextureCache::getInstance();
+    const std::thread::id main = std::this_thread::get_id();
+    int calls = 0, secondCalls = 0;
+    Texture2D* got = nullptr;
+    cache->addImageAsync("sheet_rotated.png", [&](Texture2D* t) {
+        ++calls, got = t;
+        EXPECT_EQ(std::this_thread::get_id(), main);
+    });
+    cache->addImageAsync("sheet_rotated.png", [&](Texture2D*) { ++secondCalls; });  // same file, one decode
+    EXPECT_EQ(calls, 0);  // never inside the call for an image not cached yet
+    harness_->step();
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(secondCalls, 1);
+    ASSERT_NE(got, nullptr);
+    EXPECT_EQ(got->getPixelsWide(), 32);
+    EXPECT_EQ(cache->getTextureForKey("sheet_rotated.png"), got);
+    harness_->step(3);
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(cache->pendingAsyncCount(), 0u);
+
+    // Cached: completes at once, inside the call.
+    int now = 0;
+    cache->addImageAsync("sheet_rotated.png", [&](Texture2D* t) { now += t == got; });
+    EXPECT_EQ(now, 1);
+}
+
+TEST_F(TextureCacheTest, FailedAsyncLoadCompletesWithNullAndALogLine) {
+    TextureCache* cache = TextureCache::getInstance();
+    int calls = 0;
+    bool gotNull = false;
+    for (const char* bad : {"missing.png", "truncated.png", "not_a_png.png"})
+        cache->addImageAsync(bad, [&](Texture2D* t) { ++calls, gotNull = t == nullptr; });
+    harness_->logs().clear();
+    harness_->step();
+    EXPECT_EQ(calls, 3);
+    EXPECT_TRUE(gotNull);
+    EXPECT_EQ(harness_->logs().count("TextureCache: "), 3);
+    EXPECT_EQ(cache->textureCount(), 0u);
+}
+
+TEST_F(TextureCacheTest, UnboundLoadNeverCallsBack) {
+    TextureCache* cache = TextureCache::getInstance();
+    int calls = 0;
+    cache->addImageAsync("premult.png", [&](Texture2D*) { ++calls; });
+    cache->unbindAllImageAsync();
+    harness_->step(2);
+    EXPECT_EQ(calls, 0);
+    EXPECT_NE(cache->getTextureForKey("premult.png"), nullptr);  // the decode itself was kept
+}
+
+TEST_F(TextureCacheTest, SheetLoadsAsynchronouslyIntoAPrivateCache) {
+    SpriteFrameCache privateCache;
+    int done = 0;
+    privateCache.addSpriteFramesWithFileAsync("sheet_rotated.plist", [&](bool ok) { done += ok; });
+    EXPECT_EQ(done, 0);
+    EXPECT_EQ(privateCache.getSpriteFrameByName("plain.png"), nullptr);
+    harness_->step();
+    EXPECT_EQ(done, 1);
+    EXPECT_NE(privateCache.getSpriteFrameByName("plain.png"), nullptr);
+    EXPECT_EQ(SpriteFrameCache::getInstance()->getSpriteFrameByName("plain.png"), nullptr);
+}
+
+TEST_F(TextureCacheTest, PurgeKeepsTexturesInUse) {
+    TextureCache* cache = TextureCache::getInstance();
+    Texture2D* used = cache->addImage("premult.png");
+    Texture2D* unused = cache->addImage("sheet_rotated.png");
+    ASSERT_TRUE(used && unused);
+    RefPtr<Texture2D> hold(used);
+    cache->removeUnusedTextures();
+    EXPECT_EQ(cache->getTextureForKey("premult.png"), used);
+    EXPECT_EQ(cache->getTextureForKey("sheet_rotated.png"), nullptr);
+}

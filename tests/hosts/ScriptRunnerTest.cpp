@@ -1,0 +1,105 @@
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "engine/director/Director.h"
+#include "engine/director/GLView.h"
+#include "engine/event/EventDispatcher.h"
+#include "engine/event/EventListenerKeyboard.h"
+#include "engine/event/EventListenerTouch.h"
+#include "engine/event/Touch.h"
+#include "engine/render/Image.h"
+#include "engine/scene/Scene.h"
+#include "hosts/desktop/HeadlessDriver.h"
+#include "hosts/desktop/ScriptRunner.h"
+
+using namespace glyphmaze::host;
+
+namespace {
+
+// A scene that records every touch phase with its design point, and Back presses.
+struct Recorder {
+    std::vector<std::string> events;
+    engine::Scene* scene = nullptr;
+
+    void install() {
+        scene = engine::Scene::create();
+        auto* l = engine::EventListenerTouchOneByOne::create();
+        auto rec = [this](const char* phase, engine::Touch* t) {
+            std::ostringstream s;
+            s << phase << " " << t->getLocation().x << " " << t->getLocation().y;
+            events.push_back(s.str());
+        };
+        l->onTouchBegan = [rec](engine::Touch* t, engine::Event*) {
+            rec("down", t);
+            return true;
+        };
+        l->onTouchMoved = [rec](engine::Touch* t, engine::Event*) { rec("move", t); };
+        l->onTouchEnded = [rec](engine::Touch* t, engine::Event*) { rec("up", t); };
+        auto* k = engine::EventListenerKeyboard::create();
+        k->onKeyReleased = [this](engine::KeyCode c, engine::Event*) {
+            if (c == engine::KeyCode::BACK) events.push_back("back");
+        };
+        auto* d = engine::Director::getInstance()->getEventDispatcher();
+        d->addEventListenerWithSceneGraphPriority(l, scene);
+        d->addEventListenerWithSceneGraphPriority(k, scene);
+        engine::Director::getInstance()->runWithScene(scene);
+    }
+};
+
+struct NoBoard : BoardAgent {
+    bool boardBusy() override { return false; }
+    std::vector<engine::Vec2> nextSwipe() override { return {}; }
+};
+
+class ScriptRunnerTest : public ::testing::Test {
+  protected:
+    void TearDown() override { engine::Director::destroyInstance(); }
+};
+
+}  // namespace
+
+TEST_F(ScriptRunnerTest, TouchesArriveAtDesignPointsOnAnyFrameSize) {
+    // A 1080 × 1920 frame: the script's design points must reach listeners unchanged.
+    HeadlessDriver driver(1080, 1920, false);
+    engine::Director::getInstance()->getOpenGLView()->setDesignResolutionSize(
+        720, 1280, engine::ResolutionPolicy::EXACT_FIT);
+    Recorder rec;
+    rec.install();
+    std::vector<ScriptCommand> cmds;
+    std::string err;
+    ASSERT_TRUE(parseScript("tap 100 200\ndrag 0 0 60 30 0.05\nkey back\nwait 0.5\n", cmds, err)) << err;
+    NoBoard agent;
+    ASSERT_TRUE(runScript(cmds, driver, &agent, err)) << err;
+    std::vector<std::string> want = {"down 100 200", "up 100 200", "down 0 0", "move 20 10",
+                                     "move 40 20",   "move 60 30", "up 60 30", "back"};
+    EXPECT_EQ(rec.events, want);
+}
+
+TEST_F(ScriptRunnerTest, ShotAndDumpWriteTheirFiles) {
+    HeadlessDriver driver(360, 640, false);
+    Recorder rec;
+    rec.install();
+    auto dir = std::filesystem::temp_directory_path() / ("gm-script-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    std::vector<ScriptCommand> cmds;
+    std::string err;
+    std::string text = "shot " + (dir / "a.png").string() + "\ndump " + (dir / "t.json").string() + "\n";
+    ASSERT_TRUE(parseScript(text, cmds, err));
+    ASSERT_TRUE(runScript(cmds, driver, nullptr, err)) << err;
+    engine::Image img;
+    ASSERT_TRUE(img.initWithImageFile((dir / "a.png").string()));
+    EXPECT_EQ(img.getWidth(), 360);
+    EXPECT_EQ(img.getHeight(), 640);
+    std::ifstream in(dir / "t.json");
+    std::string json((std::istreambuf_iterator<char>(in)), {});
+    EXPECT_NE(json.find("\"type\": \"Scene\""), std::string::npos);
+
+    ASSERT_TRUE(parseScript("shot /nonexistent-dir/x.png\n", cmds, err));
+    EXPECT_FALSE(runScript(cmds, driver, nullptr, err));
+    EXPECT_NE(err.find("line 1"), std::string::npos);
+    std::filesystem::remove_all(dir);
+}
