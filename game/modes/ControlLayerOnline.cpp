@@ -12,18 +12,12 @@
 #include "game/core/Random.h"
 #include "game/core/SoundGame.h"
 #include "game/core/UserData.h"
+#include "game/modes/GameWin.h"
 #include "game/modes/PlayerView.h"
 #include "game/platform/GameAdmob.h"
 #include "game/screens/DialogConfirm.h"
-#include "game/ui/GMButtonFrame.h"
-#if __has_include("game/modes/GameWin.h")
-#include "game/modes/GameWin.h"
-#define GLYPHMAZE_HAVE_GAMEWIN 1
-#endif
-#if __has_include("game/screens/HomeScene.h")
 #include "game/screens/HomeScene.h"
-#define GLYPHMAZE_HAVE_HOME_SCENE 1
-#endif
+#include "game/ui/GMButtonFrame.h"
 
 using namespace engine;
 
@@ -159,14 +153,10 @@ void ControlLayerOnline::opponentFinished() {
     if (outcomeFactory_) {
         outcome = outcomeFactory_(false);
     } else {
-#ifdef GLYPHMAZE_HAVE_GAMEWIN
         if (GameWin* win = GameWin::create()) {
             win->finishOnline(false);
             outcome = win;
         }
-#else
-        log("ControlLayerOnline: no outcome layer in this build");
-#endif
     }
     if (outcome) addChild(outcome);
 }
@@ -242,11 +232,7 @@ void ControlLayerOnline::onLeaveConfirmed() {
     if (leave_) {
         leave_();
     } else {
-#ifdef GLYPHMAZE_HAVE_HOME_SCENE
         if (HomeScene* home = HomeScene::create()) Director::getInstance()->replaceScene(home);
-#else
-        log("ControlLayerOnline: no home screen in this build");
-#endif
     }
     closeConfirm();
 }

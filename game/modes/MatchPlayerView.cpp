@@ -15,13 +15,10 @@
 #include "game/core/UserData.h"
 #include "game/modes/PlayerView.h"
 #include "game/platform/GameAdmob.h"
+#include "game/screens/HomeScene.h"
 #include "game/ui/ButtonCustom.h"
 #include "game/ui/GMButtonFrame.h"
 #include "game/ui/GMImageManager.h"
-#if __has_include("game/screens/HomeScene.h")
-#include "game/screens/HomeScene.h"
-#define GLYPHMAZE_HAVE_HOME_SCENE 1
-#endif
 
 using namespace engine;
 
@@ -30,16 +27,6 @@ namespace {
 void click() {
     SoundGame* sound = SoundGame::getInstance();
     if (sound->getSoundOn()) sound->playEffect(kSoundButton);
-}
-
-// GMCommon's scene switch for a match, once the game scene is part of the build.
-template <class Common>
-void goToGameOnline(Common* common) {
-    if constexpr (requires { common->goToGameOnline(); }) {
-        common->goToGameOnline();
-    } else {
-        log("MatchPlayerView: no match scene in this build");
-    }
 }
 
 Scale9Sprite* orange(const char* frame) {
@@ -185,14 +172,10 @@ void MatchPlayerView::onPlay() {
         startMatch_();
         return;
     }
-    goToGameOnline(GMCommon::getInstance());
+    GMCommon::getInstance()->goToGameOnline();
 }
 
 void MatchPlayerView::onHome() {
     click();
-#ifdef GLYPHMAZE_HAVE_HOME_SCENE
     if (HomeScene* home = HomeScene::create()) Director::getInstance()->replaceScene(home);
-#else
-    log("MatchPlayerView: no home screen in this build");
-#endif
 }

@@ -12,17 +12,11 @@
 #include "game/core/GMConstants.h"
 #include "game/core/GameConfig.h"
 #include "game/platform/GameAdmob.h"
+#include "game/screens/ChapterView.h"
 #include "game/screens/DialogBackdrop.h"
 #include "game/screens/DialogSetting.h"
-#include "game/ui/GMButtonFrame.h"
-#if __has_include("game/screens/HomeScene.h")
 #include "game/screens/HomeScene.h"
-#define GLYPHMAZE_HAVE_HOME_SCENE 1
-#endif
-#if __has_include("game/screens/ChapterView.h")
-#include "game/screens/ChapterView.h"
-#define GLYPHMAZE_HAVE_CHAPTER_VIEW 1
-#endif
+#include "game/ui/GMButtonFrame.h"
 
 using namespace engine;
 
@@ -121,23 +115,15 @@ void DialogHome::onResume() {
 }
 
 void DialogHome::onHome() {
-#ifdef GLYPHMAZE_HAVE_HOME_SCENE
     if (HomeScene* home = HomeScene::create()) Director::getInstance()->replaceScene(home);
-#else
-    log("DialogHome: no home screen in this build");
-#endif
 }
 
 void DialogHome::onChapter() {
-#ifdef GLYPHMAZE_HAVE_CHAPTER_VIEW
     Scene* scene = Scene::create();
     ChapterView* chapters = ChapterView::create();
     if (!scene || !chapters) return;
     scene->addChild(chapters);
     Director::getInstance()->replaceScene(scene);
-#else
-    log("DialogHome: no chapter list in this build");
-#endif
 }
 
 void DialogHome::onSettings() {
