@@ -224,6 +224,7 @@ void DailyView::onDrawDaily(int month) {
             char frame[16];
             std::snprintf(frame, sizeof frame, "star%d.png", stars);
             if (Sprite* badge = images->sprite(kKey_Daily, frame)) {
+                badge->setName(frame);
                 badge->setScale(0.9f);
                 badge->setPosition(position);
                 calendarPanel->addChild(badge);
@@ -295,6 +296,7 @@ void DailyView::makePlayButton() {
     const int todayCounter =
         data->getLevelChallenge(common->getDateYear(), common->getDateMonth(), common->getDateDay());
     const int puzzle = data->getIndexChallenge();
+    playPuzzle_ = puzzle;
     const bool finished = todayCounter > UserData::kChallengesPerDay;
 
     GMButtonFrame* play = GMButtonFrame::create();
