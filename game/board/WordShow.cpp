@@ -53,8 +53,9 @@ void WordShow::setWordTexture(const std::string& letter) {
         log("Error length Word");
         return;
     }
-    char name[16];
-    std::snprintf(name, sizeof name, "%s.png", lower.c_str());
+    std::string fileName(lower.size() + 4, '\0');
+    std::snprintf(fileName.data(), fileName.size() + 1, "%s.png", lower.c_str());
+    const char* name = fileName.c_str();
     SpriteFrame* frame = wordFrame(name);
     if (!frame) {
         log("Sprite with resource [%s::%s] not created.", kKey_Word, name);

@@ -9,7 +9,6 @@
 #include "game/core/SoundGame.h"
 #include "game/core/UserData.h"
 #include "game/platform/GameAdmob.h"
-#include "game/screens/GameStart.h"
 #include "game/screens/HomeScene.h"
 #include "game/screens/ItemChaper.h"
 #include "game/screens/ItemLevel.h"
@@ -90,7 +89,7 @@ bool ChapterView::init() {
         back->addTouchEventListener([](Ref*, ui::Widget::TouchEventType type) {
             if (type != ui::Widget::TouchEventType::ENDED) return;
             playClick();
-            GameStart::offline(UserData::getInstance()->getLevel());
+            GMCommon::getInstance()->goToGameOffLine(UserData::getInstance()->getLevel());
         });
         addChild(back);
         common->autoScaleNode(back);

@@ -16,7 +16,6 @@
 #include "game/core/UserData.h"
 #include "game/platform/GameAdmob.h"
 #include "game/screens/DailyCalendar.h"
-#include "game/screens/GameStart.h"
 #include "game/screens/HomeScene.h"
 #include "game/ui/GMButtonFrame.h"
 #include "game/ui/GMImageManager.h"
@@ -317,7 +316,7 @@ void DailyView::makePlayButton() {
         playClick();
         GMCommon* common = GMCommon::getInstance();
         if (!finished) {
-            GameStart::challenge(puzzle);
+            common->goToGameChallenge(puzzle);
         } else {
             showTip("chanllenge_finished");
         }

@@ -14,6 +14,7 @@
 #include "engine/platform/AudioEngine.h"
 #include "engine/platform/SdlMixerAudioBackend.h"
 #include "engine/render/Renderer.h"
+#include "hosts/desktop/FrameFiles.h"
 #include "hosts/desktop/HostOptions.h"
 
 namespace glyphmaze::host {
@@ -163,7 +164,8 @@ int runWindow(const HostOptions& options, engine::Application& app) {
     const double interval = director->getAnimationInterval();
 
     bool quit = false;
-    while (!quit && !director->isEnded()) {
+    long frames = 0;
+    while (!quit && !director->isEnded() && (options.frames < 0 || frames < options.frames)) {
         auto* view = director->getOpenGLView();
         SDL_Event e;
         // While minimised nothing is drawn: block until something happens instead of spinning.
@@ -242,6 +244,7 @@ int runWindow(const HostOptions& options, engine::Application& app) {
         float dt = static_cast<float>(static_cast<double>(now - last) / static_cast<double>(freq));
         last = now;
         director->mainLoop(std::clamp(dt, 0.0f, 0.1f));
+        ++frames;
         p.present();
         if (!vsync) {
             // No vsync: wait for input or the next 60 Hz tick, whichever comes first (no busy loop).
@@ -252,8 +255,11 @@ int runWindow(const HostOptions& options, engine::Application& app) {
             }
         }
     }
+    int status = 0;
+    if (!options.shot.empty() && !writeFramePng(*p.renderer, options.shot)) status = 1;
+    if (!options.dump.empty() && !writeSceneDump(options.dump)) status = 1;
     director->setRenderer(nullptr);
-    return 0;
+    return status;
 }
 
 }  // namespace glyphmaze::host

@@ -11,9 +11,11 @@
 #include "engine/scene/Label.h"
 #include "engine/scene/Scale9Sprite.h"
 #include "engine/scene/Sprite.h"
+#include "game/board/GameView.h"
 #include "game/core/GMCommon.h"
 #include "game/core/GMConstants.h"
 #include "game/core/UserData.h"
+#include "game/modes/GameScene.h"
 #include "game/screens/DailyCalendar.h"
 #include "game/screens/DailyView.h"
 #include "tests/game/ScreenTestWorld.h"
@@ -106,7 +108,7 @@ class DailyViewTest : public ScreenTestWorld {
     void tapNext() { harness->tap(350, 1120); }
     void tapPrevious() { harness->tap(40, 1120); }
 
-    /// Whether a tip with the text of `key` is on screen.
+    /// Whether a tip with the text of `key` is in `root` (default: the running scene).
     bool tipShown(const std::string& key, Node* root = nullptr) const {
         const std::string text = GMCommon::getInstance()->getStringTutorialforKey(key);
         std::function<bool(Node*)> find = [&](Node* node) {
@@ -160,10 +162,21 @@ TEST_F(DailyViewTest, FreshMarchFifteenth) {
     ASSERT_NE(play, nullptr);
     EXPECT_EQ(play->getOpacity(), 255);
     EXPECT_EQ(view->getPlayPuzzle(), 7);
+    engine::Scene* calendar = harness->runningScene();
+    calendar->retain();
     tapPlay();
     EXPECT_EQ(GMCommon::getInstance()->getTypeGame(), TYPEGAME::CHALLENGE);
     EXPECT_EQ(env.audio()->effectsPlayed(), std::vector<std::string>{kSoundButton});
-    EXPECT_FALSE(tipShown("chanllenge_available")) << "today is selected";
+    EXPECT_FALSE(tipShown("chanllenge_available", calendar)) << "today is selected";
+    calendar->release();
+    harness->advance(0.6f);
+    auto* game = dynamic_cast<GameScene*>(harness->runningScene());
+    ASSERT_NE(game, nullptr);
+    ASSERT_NE(game->getGameView(), nullptr);
+    EXPECT_EQ(game->getTypeGame(), TYPEGAME::CHALLENGE);
+    EXPECT_EQ(game->getGameView()->getDataLevel().header,
+              GMCommon::getInstance()->getDataLevel(7, TYPEGAME::CHALLENGE).header)
+        << "puzzle \"indexchallenge\"";
 }
 
 TEST_F(DailyViewTest, TwoWinsShowABadgeAndThreeSegments) {
@@ -209,12 +222,15 @@ TEST_F(DailyViewTest, SelectingAPastDayShowsItButPlayStillStartsToday) {
     EXPECT_EQ(marker()->getPosition(), dayLabel(3)->getPosition());
     EXPECT_EQ(env.audio()->effectsPlayed(), std::vector<std::string>{kSoundButton});
 
-    // The game scene replaces the calendar in the same frame; the tip went to the calendar's scene.
-    engine::RefPtr<engine::Scene> calendar(harness->runningScene());
+    EXPECT_EQ(view->getPlayPuzzle(), 9);
+    // The tip lands on the calendar's scene, which the sliding game scene is replacing.
+    engine::Scene* calendar = harness->runningScene();
+    calendar->retain();
     tapPlay();
     EXPECT_EQ(GMCommon::getInstance()->getTypeGame(), TYPEGAME::CHALLENGE);
-    EXPECT_EQ(view->getPlayPuzzle(), 9);
-    EXPECT_TRUE(tipShown("chanllenge_available", calendar.get()));
+    EXPECT_TRUE(harness->director()->isInTransition());
+    EXPECT_TRUE(tipShown("chanllenge_available", calendar));
+    calendar->release();
 }
 
 TEST_F(DailyViewTest, DaysToComeAreRefused) {
