@@ -12,6 +12,7 @@
 #include "game/core/Random.h"
 #include "game/core/SoundGame.h"
 #include "game/core/UserData.h"
+#include "game/modes/GameScene.h"
 #include "game/modes/GameWin.h"
 #include "game/modes/PlayerView.h"
 #include "game/platform/GameAdmob.h"
@@ -228,7 +229,8 @@ void ControlLayerOnline::onLeaveConfirmed() {
     }
     outcome_ = Outcome::ABANDONED;
     stopAllActionsByTag(kTagOpponentStep);
-    UserData::getInstance()->bookMatchAbandoned();
+    auto* game = dynamic_cast<GameScene*>(getParent());
+    if (!game || game->claimOutcome()) UserData::getInstance()->bookMatchAbandoned();
     if (leave_) {
         leave_();
     } else {

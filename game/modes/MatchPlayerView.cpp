@@ -168,6 +168,8 @@ void MatchPlayerView::onPlay() {
         click();
         return;
     }
+    // The opponent on screen is the one the match takes: the roll stops while the match slides in.
+    rollTime = 0;
     if (startMatch_) {
         startMatch_();
         return;
