@@ -10,6 +10,7 @@
 #include "game/core/UserData.h"
 #include "game/platform/GameAdmob.h"
 #include "game/screens/HomeScene.h"
+#include "game/ui/BackKeyHandler.h"
 #include "game/screens/ItemChaper.h"
 #include "game/screens/ItemLevel.h"
 #include "game/ui/GMButtonFrame.h"
@@ -81,6 +82,9 @@ bool ChapterView::init() {
         addChild(home);
         common->autoScaleNode(home);
     }
+    BackKeyHandler::attach(this, [] {
+        if (HomeScene* scene = HomeScene::create()) Director::getInstance()->replaceScene(scene);
+    });
     if (GMButtonFrame* back = GMButtonFrame::create()) {
         back->loadFrameTextureNormal(kKey_Button, "back.png");
         back->loadFrameTexturePressed(kKey_Button, "back_0.png");

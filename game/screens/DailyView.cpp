@@ -17,6 +17,7 @@
 #include "game/platform/GameAdmob.h"
 #include "game/screens/DailyCalendar.h"
 #include "game/screens/HomeScene.h"
+#include "game/ui/BackKeyHandler.h"
 #include "game/ui/GMButtonFrame.h"
 #include "game/ui/GMImageManager.h"
 
@@ -102,6 +103,9 @@ bool DailyView::init() {
         addChild(home);
         common->autoScaleNode(home);
     }
+    BackKeyHandler::attach(this, [] {
+        if (HomeScene* scene = HomeScene::create()) Director::getInstance()->replaceScene(scene);
+    });
 
     calendarPanel = Scale9Sprite::createWithSpriteFrame(images->spriteFrame(kKey_Daily, "Ddaily.png"));
     challengePanel = Scale9Sprite::createWithSpriteFrame(images->spriteFrame(kKey_Daily, "Ddaily_xiao.png"));
