@@ -2,6 +2,10 @@
 
 add_library(glyphmaze_warnings INTERFACE)
 target_compile_options(glyphmaze_warnings INTERFACE -Wall -Wextra -Werror)
+# GCC 12 reports impossible overlaps inside std::string at -O3 (its bug 105329): not our code's fault.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+  target_compile_options(glyphmaze_warnings INTERFACE -Wno-restrict)
+endif()
 
 if(GLYPHMAZE_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)

@@ -141,10 +141,13 @@ std::string cleanFolder(const std::string& path) {
         i = j + 1;
     }
     std::string out;
-    for (const auto& p : parts) out += "/" + p;
-    if (out.empty()) out = "/";
+    for (const auto& p : parts) {
+        out.push_back('/');
+        out.append(p);
+    }
+    if (out.empty()) out.push_back('/');
     char real[PATH_MAX];
-    if (::realpath(out.c_str(), real)) out = real;
+    if (::realpath(out.c_str(), real)) out.assign(real, std::strlen(real));
     withTrailingSlash(out);
     return out;
 }

@@ -7,6 +7,7 @@
 #include "engine/action/Actions.h"
 #include "engine/base/Log.h"
 #include "engine/director/Director.h"
+#include "engine/event/EventDispatcher.h"
 #include "engine/scene/Scale9Sprite.h"
 #include "engine/scene/Scene.h"
 #include "engine/ui/ListView.h"
@@ -177,6 +178,7 @@ void GameView::jumToItemWordFills(int i) {
 }
 
 void GameView::onEventHint(const std::function<void()>& done) {
+    if (complete_) return;
     UserData* user = UserData::getInstance();
     for (size_t i = 0; i < wordFills_.size(); ++i) {
         WordFills* row = wordFills_[i];
@@ -248,6 +250,13 @@ void GameView::onEventWin(const std::string& word) {
 #ifdef GLYPHMAZE_HAVE_ONLINE_BAR
     if (auto* bar = dynamic_cast<ControlLayerOnline*>(sceneChild(kTagControlOnline))) bar->pause();
 #endif
+}
+
+void GameView::stopPlay() {
+    complete_ = true;
+    if (!board_) return;
+    board_->resetWordShow();
+    getEventDispatcher()->pauseEventListenersForTarget(board_, true);
 }
 
 void GameView::updateGold(const Vec2& pos, int amount, float duration) {

@@ -53,8 +53,9 @@ void WordShow::setWordTexture(const std::string& letter) {
         log("Error length Word");
         return;
     }
-    char name[16];
-    std::snprintf(name, sizeof name, "%s.png", lower.c_str());
+    std::string fileName(lower.size() + 4, '\0');
+    std::snprintf(fileName.data(), fileName.size() + 1, "%s.png", lower.c_str());
+    const char* name = fileName.c_str();
     // The letter belongs to the tile even when its picture is missing, so the word can still be spelled;
     // the placeholder picture is hidden rather than shown as a wrong letter.
     word_ = lower;

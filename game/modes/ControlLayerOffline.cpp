@@ -21,6 +21,7 @@
 #include "game/platform/FacebookLayer.h"
 #include "game/platform/GameAdmob.h"
 #include "game/platform/GameAnalytics.h"
+#include "game/ui/BackKeyHandler.h"
 #include "game/ui/ButtonCustom.h"
 #include "game/ui/GMButtonFrame.h"
 #include "game/ui/GMImageManager.h"
@@ -202,6 +203,12 @@ void ControlLayerOffline::setUpControl(GameView* view) {
         makeButton("reset.png", first + Vec2(3 * kButtonSpacing, 0), &ControlLayerOffline::onRestart);
 
     if (first.y < 50) GameAdmob::getInstance()->hideBanner(kAdsHome);
+
+    // Back pauses the game, as the pause button does; with the dialog already shown it stays as it is.
+    BackKeyHandler::attach(this, [this] {
+        Node* dialog = getChildByTag(kTagDialogPause);
+        if (!dialog || !dialog->isVisible()) onPause();
+    });
 }
 
 void ControlLayerOffline::updateGold() {

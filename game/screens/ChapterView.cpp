@@ -9,8 +9,8 @@
 #include "game/core/SoundGame.h"
 #include "game/core/UserData.h"
 #include "game/platform/GameAdmob.h"
-#include "game/screens/GameStart.h"
 #include "game/screens/HomeScene.h"
+#include "game/ui/BackKeyHandler.h"
 #include "game/screens/ItemChaper.h"
 #include "game/screens/ItemLevel.h"
 #include "game/ui/GMButtonFrame.h"
@@ -82,6 +82,9 @@ bool ChapterView::init() {
         addChild(home);
         common->autoScaleNode(home);
     }
+    BackKeyHandler::attach(this, [] {
+        if (HomeScene* scene = HomeScene::create()) Director::getInstance()->replaceScene(scene);
+    });
     if (GMButtonFrame* back = GMButtonFrame::create()) {
         back->loadFrameTextureNormal(kKey_Button, "back.png");
         back->loadFrameTexturePressed(kKey_Button, "back_0.png");
@@ -90,7 +93,7 @@ bool ChapterView::init() {
         back->addTouchEventListener([](Ref*, ui::Widget::TouchEventType type) {
             if (type != ui::Widget::TouchEventType::ENDED) return;
             playClick();
-            GameStart::offline(UserData::getInstance()->getLevel());
+            GMCommon::getInstance()->goToGameOffLine(UserData::getInstance()->getLevel());
         });
         addChild(back);
         common->autoScaleNode(back);

@@ -16,8 +16,8 @@
 #include "game/core/UserData.h"
 #include "game/platform/GameAdmob.h"
 #include "game/screens/DailyCalendar.h"
-#include "game/screens/GameStart.h"
 #include "game/screens/HomeScene.h"
+#include "game/ui/BackKeyHandler.h"
 #include "game/ui/GMButtonFrame.h"
 #include "game/ui/GMImageManager.h"
 
@@ -103,6 +103,9 @@ bool DailyView::init() {
         addChild(home);
         common->autoScaleNode(home);
     }
+    BackKeyHandler::attach(this, [] {
+        if (HomeScene* scene = HomeScene::create()) Director::getInstance()->replaceScene(scene);
+    });
 
     calendarPanel = Scale9Sprite::createWithSpriteFrame(images->spriteFrame(kKey_Daily, "Ddaily.png"));
     challengePanel = Scale9Sprite::createWithSpriteFrame(images->spriteFrame(kKey_Daily, "Ddaily_xiao.png"));
@@ -224,6 +227,7 @@ void DailyView::onDrawDaily(int month) {
             char frame[16];
             std::snprintf(frame, sizeof frame, "star%d.png", stars);
             if (Sprite* badge = images->sprite(kKey_Daily, frame)) {
+                badge->setName(frame);
                 badge->setScale(0.9f);
                 badge->setPosition(position);
                 calendarPanel->addChild(badge);
@@ -295,6 +299,7 @@ void DailyView::makePlayButton() {
     const int todayCounter =
         data->getLevelChallenge(common->getDateYear(), common->getDateMonth(), common->getDateDay());
     const int puzzle = data->getIndexChallenge();
+    playPuzzle_ = puzzle;
     const bool finished = todayCounter > UserData::kChallengesPerDay;
 
     GMButtonFrame* play = GMButtonFrame::create();
@@ -315,7 +320,7 @@ void DailyView::makePlayButton() {
         playClick();
         GMCommon* common = GMCommon::getInstance();
         if (!finished) {
-            GameStart::challenge(puzzle);
+            common->goToGameChallenge(puzzle);
         } else {
             showTip("chanllenge_finished");
         }

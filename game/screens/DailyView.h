@@ -66,6 +66,8 @@ class DailyView : public engine::Layer {
     engine::Scale9Sprite* getCalendarPanel() const { return calendarPanel; }
     engine::Scale9Sprite* getChallengePanel() const { return challengePanel; }
     engine::Label* getMonthLabel() const { return monthLabel_; }
+    /// The challenge puzzle the Play button starts ("indexchallenge" when the screen was built).
+    int getPlayPuzzle() const { return playPuzzle_; }
 
   protected:
     DailyView() = default;
@@ -93,4 +95,5 @@ class DailyView : public engine::Layer {
     int selectedYear_ = 0;
     int selectedMonth_ = 1;
     engine::Label* monthLabel_ = nullptr;
+    int playPuzzle_ = 0;
 };

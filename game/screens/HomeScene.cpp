@@ -18,7 +18,7 @@
 #include "game/platform/GameAnalytics.h"
 #include "game/screens/ChapterView.h"
 #include "game/screens/DailyView.h"
-#include "game/screens/GameStart.h"
+#include "game/screens/DialogSetting.h"
 #include "game/ui/GMButtonFrame.h"
 #include "game/ui/GMImageManager.h"
 
@@ -120,10 +120,11 @@ void HomeScene::addMenuButton(const char* frame, float x, float y, bool autoScal
 
 void HomeScene::goToGamePlay(bool online) {
     if (!online) {
-        GameStart::offline(UserData::getInstance()->getLevel());
+        GMCommon::getInstance()->goToGameOffLine(UserData::getInstance()->getLevel());
         return;
     }
-    showLayerScene(createMatchPlayerView());
+    // The match screen is built where the outcome screen's way to it is, so both open the same one.
+    GMCommon::getInstance()->goToScreen(GMCommon::Screen::MATCH);
 }
 
 void HomeScene::onKeyReleased(KeyCode keyCode, Event*) {
@@ -182,14 +183,5 @@ void HomeScene::onMoreGames() {
 }
 
 Node* HomeScene::createSettingDialog() {
-    // Hook for the settings dialog (DialogSetting, tag kTagDialogSetting), which is not part of this
-    // build yet: the button does nothing until it is.
-    log("HomeScene: no settings dialog in this build");
-    return nullptr;
-}
-
-Layer* HomeScene::createMatchPlayerView() {
-    // Hook for the match screen (MatchPlayerView), which is not part of this build yet.
-    log("HomeScene: no match screen in this build");
-    return nullptr;
+    return DialogSetting::create();
 }

@@ -19,7 +19,6 @@
 
 namespace engine {
 class Event;
-class Layer;
 class Node;
 class Ref;
 }  // namespace engine
@@ -31,7 +30,8 @@ class HomeScene : public engine::Scene {
 
     /// Registers the Back-key listener, switches the banners and builds the screen.
     bool init() override;
-    /// false: the stored "level" (default 1) in a chapter game; true: the match screen.
+    /// false: the stored "level" (default 1) in a chapter game; true: the match screen
+    /// (GMCommon::goToScreen(MATCH), which opens the newest chapter level while the build has none).
     void goToGamePlay(bool online);
     /// Back (escape, value 6) ends the application without asking; other keys do nothing.
     void onKeyReleased(engine::KeyCode keyCode, engine::Event* event);
@@ -58,8 +58,6 @@ class HomeScene : public engine::Scene {
     /// Hook: makes the settings dialog the Settings button shows (autoreleased), or nullptr when none
     /// can be made. The dialog hides itself when closed.
     virtual engine::Node* createSettingDialog();
-    /// Hook: makes the match screen's layer (autoreleased), or nullptr when none can be made.
-    virtual engine::Layer* createMatchPlayerView();
 
   private:
     /// A framed button of the buttons sheet at `position` whose touch-ended event plays the click and

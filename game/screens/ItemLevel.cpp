@@ -7,7 +7,6 @@
 #include "game/core/GMCommon.h"
 #include "game/core/GMConstants.h"
 #include "game/core/SoundGame.h"
-#include "game/screens/GameStart.h"
 #include "game/ui/GMButtonFrame.h"
 #include "game/ui/GMImageManager.h"
 #include "game/ui/GMImageViewFrame.h"
@@ -70,7 +69,7 @@ void ItemLevel::addStartButton(const char* normal, const char* pressed) {
         if (type != ui::Widget::TouchEventType::ENDED) return;
         SoundGame* sound = SoundGame::getInstance();
         if (sound->getSoundOn()) sound->playEffect(kSoundButton);
-        GameStart::offline(target);
+        GMCommon::getInstance()->goToGameOffLine(target);
     });
     addChild(button);
     button_ = button;

@@ -1,17 +1,15 @@
 #include "hosts/desktop/HeadlessDriver.h"
 
+#include "hosts/desktop/FrameFiles.h"
+
 #include <cmath>
-#include <fstream>
 #include <vector>
 
 #include "engine/base/Log.h"
 #include "engine/director/Director.h"
 #include "engine/director/GLView.h"
 #include "engine/director/HeadlessGLView.h"
-#include "engine/render/Image.h"
 #include "engine/render/Renderer.h"
-#include "engine/scene/NodeDump.h"
-#include "engine/scene/Scene.h"
 
 namespace glyphmaze::host {
 
@@ -104,24 +102,11 @@ void HeadlessDriver::pressBack() {
 
 bool HeadlessDriver::shot(const std::string& path) {
     director_->drawScene();
-    engine::Image img;
-    std::vector<uint8_t> pixels(renderer_->pixels(), renderer_->pixels() + size_t(renderer_->frameWidth()) *
-                                                                               renderer_->frameHeight() * 4);
-    if (!img.initWithRawData(std::move(pixels), renderer_->frameWidth(), renderer_->frameHeight(), true)) {
-        engine::log("Host: cannot read the frame for %s", path.c_str());
-        return false;
-    }
-    return img.saveToFile(path, true);
+    return writeFramePng(*renderer_, path);
 }
 
 bool HeadlessDriver::dump(const std::string& path) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    if (!out) {
-        engine::log("Host: cannot write %s", path.c_str());
-        return false;
-    }
-    out << engine::dumpNodeTree(director_->getRunningScene()) << "\n";
-    return static_cast<bool>(out);
+    return writeSceneDump(path);
 }
 
 }  // namespace glyphmaze::host

@@ -14,6 +14,8 @@
 #include "engine/platform/AudioEngine.h"
 #include "engine/platform/SdlMixerAudioBackend.h"
 #include "engine/render/Renderer.h"
+#include "engine/render/TextureCache.h"
+#include "hosts/desktop/FrameFiles.h"
 #include "hosts/desktop/HostOptions.h"
 
 namespace glyphmaze::host {
@@ -148,6 +150,8 @@ int runWindow(const HostOptions& options, engine::Application& app) {
     director->setOpenGLView(WindowGLView::create(std::max(dw, 1), std::max(dh, 1)));
     if (!p.resize()) return 1;
     engine::AudioEngine::getInstance()->setBackend(std::make_unique<engine::SdlMixerAudioBackend>());
+    // Real time: a frame never waits for a picture still decoding; it shows up a frame later instead.
+    engine::TextureCache::getInstance()->setWaitForPendingDecodes(false);
 
     app.initGLContextAttrs();
     if (!app.applicationDidFinishLaunching()) {
@@ -163,7 +167,8 @@ int runWindow(const HostOptions& options, engine::Application& app) {
     const double interval = director->getAnimationInterval();
 
     bool quit = false;
-    while (!quit && !director->isEnded()) {
+    long frames = 0;
+    while (!quit && !director->isEnded() && (options.frames < 0 || frames < options.frames)) {
         auto* view = director->getOpenGLView();
         SDL_Event e;
         // While minimised nothing is drawn: block until something happens instead of spinning.
@@ -242,6 +247,7 @@ int runWindow(const HostOptions& options, engine::Application& app) {
         float dt = static_cast<float>(static_cast<double>(now - last) / static_cast<double>(freq));
         last = now;
         director->mainLoop(std::clamp(dt, 0.0f, 0.1f));
+        ++frames;
         p.present();
         if (!vsync) {
             // No vsync: wait for input or the next 60 Hz tick, whichever comes first (no busy loop).
@@ -252,8 +258,11 @@ int runWindow(const HostOptions& options, engine::Application& app) {
             }
         }
     }
+    int status = 0;
+    if (!options.shot.empty() && !writeFramePng(*p.renderer, options.shot)) status = 1;
+    if (!options.dump.empty() && !writeSceneDump(options.dump)) status = 1;
     director->setRenderer(nullptr);
-    return 0;
+    return status;
 }
 
 }  // namespace glyphmaze::host

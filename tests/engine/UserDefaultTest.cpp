@@ -469,6 +469,9 @@ TEST_F(UserDefaultTest, SurvivesSigkillAtRandomMoments) {
         }
         ::kill(child, SIGKILL);
         int status = waitExit(child);
+        // Acknowledgements the child sent after the last one read but before the kill landed: the
+        // child may run ahead of this reader on a loaded machine.
+        for (int32_t n = 0; ::read(fds[0], &n, sizeof n) == sizeof n;) acked = n;
         ::close(fds[0]);
         ASSERT_TRUE(status == -SIGKILL || acked >= target) << "writer failed early with status " << status;
 

@@ -52,6 +52,10 @@ class GameTestEnv {
     void writeResource(const std::string& relativePath, const std::string& content) const {
         std::filesystem::path path = std::filesystem::path(resDir()) / relativePath;
         std::filesystem::create_directories(path.parent_path());
+        // The name may be a link into the build's shared resources (screen tests link them in):
+        // replace the link, never write through it.
+        std::error_code ignored;
+        std::filesystem::remove(path, ignored);
         std::FILE* f = std::fopen(path.c_str(), "wb");
         if (!f) return;
         std::fwrite(content.data(), 1, content.size(), f);
