@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -290,15 +291,19 @@ TEST_F(BadContentTest, MissingSheetTextureIsLoggedOnce) {
 }
 
 TEST_F(BadContentTest, MissingFrameLeavesOnlyThatPictureOut) {
-    // A letter tile of the board and the home screen's play button.
-    dropFrame(kPath_Word, "e.png");
+    // The picture of a letter of level 1, and the home screen's play button.
+    DataLevel first;
+    ASSERT_TRUE(LevelCodec::parseLine(LevelCodec::decodeLines(original(kFileLevelsOffline)).at(0), first));
+    const std::string letterFrame =
+        std::string(1, static_cast<char>(std::tolower(first.letters.at(0)))) + ".png";
+    dropFrame(kPath_Word, letterFrame);
     dropFrame(kPath_Buton, "playnow.png");
     launchToHome();
     // One line for each picture of the button that names it (normal and pressed).
     EXPECT_EQ(logged("GMButtonFrame: no frame buttons::playnow.png"), 2);
-    // Level 1 spells "lend": the tile of the missing 'e' shows no letter but still counts as one.
+    // The tile of that letter shows no letter but still counts as one.
     ASSERT_TRUE(winLevel(1));
-    EXPECT_GE(logged("Sprite with resource [word::e.png] not created."), 1);
+    EXPECT_GE(logged("Sprite with resource [word::" + letterFrame + "] not created."), 1);
     EXPECT_EQ(UserData::getInstance()->getLevel(), 2);
 }
 
