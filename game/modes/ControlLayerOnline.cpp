@@ -18,6 +18,7 @@
 #include "game/platform/GameAdmob.h"
 #include "game/screens/DialogConfirm.h"
 #include "game/screens/HomeScene.h"
+#include "game/ui/BackKeyHandler.h"
 #include "game/ui/GMButtonFrame.h"
 
 using namespace engine;
@@ -50,6 +51,8 @@ bool ControlLayerOnline::init() {
     schedule([this](float dt) { update(dt); }, 1.0f, kClockKey);
     GameAdmob::getInstance()->hideBanner(kAdsTopBanner);
     GameAdmob::getInstance()->hideBanner(kAdsHome);
+    // Back asks the same question as the back button.
+    BackKeyHandler::attach(this, [this] { onBack(); });
     return true;
 }
 

@@ -282,6 +282,17 @@ TEST_F(ControlLayerOnlineTest, LeavingThroughTheConfirmDialogBooksALoss) {
     EXPECT_NE(dynamic_cast<HomeScene*>(scene()), nullptr);
 }
 
+TEST_F(ControlLayerOnlineTest, TheBackKeyAsksTheSameQuestionOnce) {
+    play(puzzle({"cat", "dog", "sun"}), {29});
+    settle();
+    harness->pressKey(engine::KeyCode::BACK);
+    ASSERT_NE(bar->getConfirmDialog(), nullptr);
+    harness->pressKey(engine::KeyCode::BACK);
+    int questions = 0;
+    for (engine::Node* c : bar->getChildren()) questions += dynamic_cast<DialogConfirm*>(c) != nullptr;
+    EXPECT_EQ(questions, 1);
+}
+
 TEST_F(ControlLayerOnlineTest, NoRemovesTheDialogAndTheMatchGoesOn) {
     play(puzzle({"cat", "dog", "sun"}), {4, 2});
     settle();
