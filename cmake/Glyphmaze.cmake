@@ -9,6 +9,18 @@ endif()
 
 if(GLYPHMAZE_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    # Instrumented code makes GCC's flow analysis report uninitialised reads inside the standard library
+    # (<regex>, std::function) that cannot happen; the dev build keeps the warning.
+    target_compile_options(glyphmaze_warnings INTERFACE -Wno-maybe-uninitialized)
+  endif()
+  add_link_options(-fsanitize=address,undefined)
+endif()
+
+# Fuzz build: coverage for libFuzzer and the sanitizers in every library; the fuzzers link libFuzzer itself.
+if(GLYPHMAZE_FUZZ)
+  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined
+                      -fno-omit-frame-pointer)
   add_link_options(-fsanitize=address,undefined)
 endif()
 

@@ -12,11 +12,13 @@
 #include "game/core/Random.h"
 #include "game/core/SoundGame.h"
 #include "game/core/UserData.h"
+#include "game/modes/GameScene.h"
 #include "game/modes/GameWin.h"
 #include "game/modes/PlayerView.h"
 #include "game/platform/GameAdmob.h"
 #include "game/screens/DialogConfirm.h"
 #include "game/screens/HomeScene.h"
+#include "game/ui/BackKeyHandler.h"
 #include "game/ui/GMButtonFrame.h"
 
 using namespace engine;
@@ -49,6 +51,8 @@ bool ControlLayerOnline::init() {
     schedule([this](float dt) { update(dt); }, 1.0f, kClockKey);
     GameAdmob::getInstance()->hideBanner(kAdsTopBanner);
     GameAdmob::getInstance()->hideBanner(kAdsHome);
+    // Back asks the same question as the back button.
+    BackKeyHandler::attach(this, [this] { onBack(); });
     return true;
 }
 
@@ -228,7 +232,8 @@ void ControlLayerOnline::onLeaveConfirmed() {
     }
     outcome_ = Outcome::ABANDONED;
     stopAllActionsByTag(kTagOpponentStep);
-    UserData::getInstance()->bookMatchAbandoned();
+    auto* game = dynamic_cast<GameScene*>(getParent());
+    if (!game || game->claimOutcome()) UserData::getInstance()->bookMatchAbandoned();
     if (leave_) {
         leave_();
     } else {

@@ -16,6 +16,7 @@
 #include "game/modes/PlayerView.h"
 #include "game/platform/GameAdmob.h"
 #include "game/screens/HomeScene.h"
+#include "game/ui/BackKeyHandler.h"
 #include "game/ui/ButtonCustom.h"
 #include "game/ui/GMButtonFrame.h"
 #include "game/ui/GMImageManager.h"
@@ -77,6 +78,8 @@ bool MatchPlayerView::init() {
         opponentView->runAction(MoveTo::create(kSlideSeconds, Vec2(500, 450)));
     }
 
+    // Back leads out the way the home button does.
+    BackKeyHandler::attach(this, [this] { onHome(); });
     scheduleUpdate();
     return true;
 }
@@ -168,6 +171,8 @@ void MatchPlayerView::onPlay() {
         click();
         return;
     }
+    // The opponent on screen is the one the match takes: the roll stops while the match slides in.
+    rollTime = 0;
     if (startMatch_) {
         startMatch_();
         return;

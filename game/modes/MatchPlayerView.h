@@ -8,7 +8,8 @@
 // accepted while the roll is still running.
 //
 // Play starts a match (GMCommon::goToGameOnline, sliding in from the right) when the stored gold is at
-// least the stake of 20; with less it only clicks. No gold is taken when a match starts. Home clicks
+// least the stake of 20; with less it only clicks. A started match stops the roll, so the opponent on
+// screen while the match slides in is the one it plays. No gold is taken when a match starts. Home clicks
 // and returns to a new home screen.
 
 #include <functional>

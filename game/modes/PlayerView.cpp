@@ -148,7 +148,7 @@ void PlayerView::setCaption(const std::string& text) {
     }
     Label* caption = Label::createWithTTF(text, kFontAmerican, 30, Size::ZERO, TextHAlignment::CENTER);
     if (!caption) return;
-    caption->setTextColor(Color4B(230, 230, 230, 255));
+    caption->setTextColor(Color4B(74, 52, 13, 255));  // dark: the screens behind the cards are light
     Node* avatar = getChildByTag(kTagPlayerAvatarBg);
     const float below = avatar ? avatar->getContentSize().height / 2 : 100;
     caption->setPosition(Vec2(0, -below - 22));

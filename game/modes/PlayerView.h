@@ -45,7 +45,7 @@ class PlayerView : public engine::Layer {
     void setInfoPlayer(const Profile& profile);
     /// Moves the bar and the count to `value` (of MaxEXP) and stores it as EXP.
     void updateEXP(int value);
-    /// A small white caption centred under the avatar (made once, then its text replaced).
+    /// A small dark caption centred under the avatar (made once, then its text replaced).
     void setCaption(const std::string& text);
 
     /// The bar's percentage for `value`: (value × 100) / MaxEXP in integers.
