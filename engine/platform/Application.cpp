@@ -60,6 +60,12 @@ std::string printable(const std::string& s) {
 }
 
 bool spawnBrowser(const std::string& url) {
+#if defined(__EMSCRIPTEN__)
+    // A page cannot start programs: the web host overrides openURL with the browser's own window.open.
+    (void)url;
+    log("Application: this build cannot start a browser for a link");
+    return false;
+#else
     posix_spawn_file_actions_t actions;
     posix_spawnattr_t attr;
     posix_spawn_file_actions_init(&actions);
@@ -91,6 +97,7 @@ bool spawnBrowser(const std::string& url) {
         }
     }).detach();
     return true;
+#endif
 }
 
 struct LanguageCode {
