@@ -1,7 +1,9 @@
 #include "engine/base/Value.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 #include <sstream>
 
 namespace engine {
@@ -26,14 +28,24 @@ int64_t Value::asInt64() const {
     switch (type_) {
         case Type::INTEGER: return i_;
         case Type::FLOAT:
-        case Type::DOUBLE: return std::isfinite(d_) ? static_cast<int64_t>(d_) : 0;
+        case Type::DOUBLE: {
+            // Saturate: converting a double beyond the int64 range is undefined behaviour.
+            if (!std::isfinite(d_)) return 0;
+            if (d_ >= 0x1p63) return std::numeric_limits<int64_t>::max();
+            if (d_ < -0x1p63) return std::numeric_limits<int64_t>::min();
+            return static_cast<int64_t>(d_);
+        }
         case Type::BOOLEAN: return b_ ? 1 : 0;
         case Type::STRING: return std::strtoll(s_.c_str(), nullptr, 10);
         default: return 0;
     }
 }
 
-int Value::asInt() const { return static_cast<int>(asInt64()); }
+int Value::asInt() const {
+    // Saturate rather than wrap, so 2^32 + 3 never reads as 3.
+    return static_cast<int>(std::clamp<int64_t>(asInt64(), std::numeric_limits<int>::min(),
+                                                std::numeric_limits<int>::max()));
+}
 
 double Value::asDouble() const {
     switch (type_) {

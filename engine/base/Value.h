@@ -4,6 +4,7 @@
 // Conversions are lenient in the way data files need: asInt() of the string "12" is 12, asString() of
 // 1.5 is "1.5", asBool() of "true"/"1"/"yes" is true. A conversion that makes no sense yields the
 // type's zero value (0, false, "", an empty map or vector), never an error.
+// A number beyond the range of an integer target saturates at that type's limit.
 
 #include <cstdint>
 #include <memory>

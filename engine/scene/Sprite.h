@@ -10,11 +10,11 @@
 
 #include "engine/base/Ref.h"
 #include "engine/render/Renderer.h"
+#include "engine/render/SpriteFrame.h"  // complete: the inline constructor destroys a RefPtr of it
 #include "engine/scene/Node.h"
 
 namespace engine {
 
-class SpriteFrame;
 class Texture2D;
 
 class Sprite : public Node {

@@ -84,6 +84,9 @@ class GameView : public engine::Layer {
     float getBottomOffset() const { return bottomOffset_; }
     /// True once the last word is found; later finds are not counted.
     bool isComplete() const { return complete_; }
+    /// Ends play without an outcome (a match the opponent has won): the board takes no more swipes and
+    /// drops the one in progress, hints do nothing, and words still landing are not counted.
+    void stopPlay();
 
   private:
     bool isNewestOfflineLevel() const;

@@ -56,12 +56,16 @@ void WordShow::setWordTexture(const std::string& letter) {
     std::string fileName(lower.size() + 4, '\0');
     std::snprintf(fileName.data(), fileName.size() + 1, "%s.png", lower.c_str());
     const char* name = fileName.c_str();
+    // The letter belongs to the tile even when its picture is missing, so the word can still be spelled;
+    // the placeholder picture is hidden rather than shown as a wrong letter.
+    word_ = lower;
     SpriteFrame* frame = wordFrame(name);
     if (!frame) {
         log("Sprite with resource [%s::%s] not created.", kKey_Word, name);
+        letterSprite_->setVisible(false);
         return;
     }
-    word_ = lower;
+    letterSprite_->setVisible(true);
     Size size = letterSprite_->getContentSize();
     letterSprite_->setSpriteFrame(frame);
     letterSprite_->setContentSize(size);

@@ -46,7 +46,8 @@ class WordShow : public engine::Scale9Sprite {
     virtual void setGravity(int gravity) { gravity_ = gravity; }
 
     /// Stores the lower-cased letter and shows its frame "%s.png". Anything but one character logs
-    /// "Error length Word" and changes nothing.
+    /// "Error length Word" and changes nothing. A missing frame is logged; the letter is still stored
+    /// (the tile stays playable) and no letter picture is shown.
     void setWordTexture(const std::string& letter);
     /// The stored letter (empty until a valid setWordTexture).
     std::string getWord() const { return word_; }

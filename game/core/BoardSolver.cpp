@@ -14,6 +14,9 @@ namespace {
 
 constexpr int kMaxCells = 64;
 constexpr size_t kMaxWords = 64;
+// Tiles one walk for a word may step onto. Real boards need a few hundred; a board of one repeated
+// letter and a long word that cannot be finished would otherwise walk exponentially many paths.
+constexpr size_t kMaxWalkSteps = 200'000;
 
 char lower(char c) {
     return static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -39,19 +42,25 @@ struct MaskPairHash {
 };
 
 // Depth-first walk over every path that spells `word`, calling `visit(path, cellMask)` for each set of
-// cells the first time it is reached. `visit` returns false to stop the walk.
+// cells the first time it is reached. `visit` returns false to stop the walk. Returns false when the walk
+// was cut off after kMaxWalkSteps (some paths may then be missing), true otherwise.
 template <typename Visit>
-void walkPaths(const BoardSolver::State& state, const std::string& word, Visit&& visit) {
+bool walkPaths(const BoardSolver::State& state, const std::string& word, Visit&& visit) {
     const int rows = state.rows();
     const int cols = state.cols();
-    if (word.empty() || rows == 0) return;
+    if (word.empty() || rows == 0) return true;
     std::unordered_set<uint64_t> seen;
     std::vector<int> path;
     path.reserve(word.size());
     uint64_t used = 0;
     bool stop = false;
+    size_t steps = 0;
 
     auto step = [&](auto&& self, int row, int col, size_t depth) -> void {
+        if (++steps > kMaxWalkSteps) {
+            stop = true;
+            return;
+        }
         const int cell = row * cols + col;
         const int key = state.keyAt(row, col);
         path.push_back(key);
@@ -82,6 +91,7 @@ void walkPaths(const BoardSolver::State& state, const std::string& word, Visit&&
             if (key >= 0 && state.letterOf(key) == word[0]) step(step, row, col, 0);
         }
     }
+    return steps <= kMaxWalkSteps;
 }
 
 }  // namespace
@@ -250,10 +260,13 @@ std::vector<std::vector<int>> BoardSolver::findPaths(const State& state, const s
                                                      size_t limit) {
     std::vector<std::vector<int>> paths;
     if (limit == 0) return paths;
-    walkPaths(state, lowerAll(word), [&](const std::vector<int>& path, uint64_t) {
+    const bool complete = walkPaths(state, lowerAll(word), [&](const std::vector<int>& path, uint64_t) {
         paths.push_back(path);
         return paths.size() < limit;
     });
+    if (!complete)
+        engine::log("BoardSolver: the paths for \"%.40s\" were cut off after %zu steps", word.c_str(),
+                    kMaxWalkSteps);
     return paths;
 }
 
@@ -331,16 +344,23 @@ class BoardSolver::Search {
         std::vector<int> path;
     };
 
-    // The distinct ways to find word `w` from position `tiles`.
-    std::vector<Option> options(uint64_t tiles, size_t w) const {
+    // The distinct ways to find word `w` from position `tiles`. A walk cut off short ends the search
+    // as given up: a missing path must not let it claim that no order works.
+    std::vector<Option> options(uint64_t tiles, size_t w) {
         std::vector<Option> out;
         const State s = stateFor(tiles);
-        walkPaths(s, words_[w], [&](const std::vector<int>& path, uint64_t) {
+        const bool complete = walkPaths(s, words_[w], [&](const std::vector<int>& path, uint64_t) {
             uint64_t removed = 0;
             for (int key : path) removed |= bit(key);
             out.push_back({tiles & ~removed, path});
             return true;
         });
+        if (!complete && !gaveUp_) {
+            engine::log("BoardSolver: the paths for \"%.40s\" were cut off after %zu steps; giving up",
+                        words_[w].c_str(), kMaxWalkSteps);
+            gaveUp_ = true;
+            out.clear();
+        }
         return out;
     }
 

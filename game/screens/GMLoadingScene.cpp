@@ -24,7 +24,7 @@ constexpr const char* kLoadedLine = "GMLoadingScene::load res success :: %s :: %
 struct GMLoadingScene::Chain {
     GMLoadingScene* scene = nullptr;
     SheetLoader loader;
-    std::deque<__GMPlistLoadingData> rest;  // filled when the scene leaves with sheets still queued
+    std::deque<GMPlistLoadingData> rest;  // filled when the scene leaves with sheets still queued
 };
 
 GMLoadingScene::GMLoadingScene() : chain_(std::make_shared<Chain>()) {}
@@ -91,12 +91,12 @@ GMLoadingScene::SheetLoader GMLoadingScene::makeSheetLoader() const {
 }
 
 void GMLoadingScene::initLoadResource() {
-    loadQueue.emplace_back(kPath_Buton, kKey_Button);
-    loadQueue.emplace_back(kPath_Shop, kKey_Shop);
-    loadQueue.emplace_back(kPath_Word, kKey_Word);
-    loadQueue.emplace_back(kPath_Stage, kKey_Stage);
-    loadQueue.emplace_back(kPath_UI_Word, kKey_UI_Word);
-    loadQueue.emplace_back(kPath_Daily, kKey_Daily);
+    loadQueue.push_back({kPath_Buton, kKey_Button});
+    loadQueue.push_back({kPath_Shop, kKey_Shop});
+    loadQueue.push_back({kPath_Word, kKey_Word});
+    loadQueue.push_back({kPath_Stage, kKey_Stage});
+    loadQueue.push_back({kPath_UI_Word, kKey_UI_Word});
+    loadQueue.push_back({kPath_Daily, kKey_Daily});
     callbackLoadingRes("", "");
 }
 
@@ -106,11 +106,11 @@ void GMLoadingScene::callbackLoadingRes(const std::string& path, const std::stri
         allLoaded = true;
         return;
     }
-    __GMPlistLoadingData next = loadQueue.front();
+    GMPlistLoadingData next = loadQueue.front();
     loadQueue.pop_front();
     // The completion may run inside this call (a cached texture) or on a later frame.
     std::shared_ptr<Chain> chain = chain_;
-    chain->loader(next.plistPath, next.sheetKey, [chain](const std::string& p, const std::string& k) {
+    chain->loader(next.path, next.key, [chain](const std::string& p, const std::string& k) {
         if (chain->scene) {
             chain->scene->callbackLoadingRes(p, k);
             return;
@@ -122,10 +122,10 @@ void GMLoadingScene::callbackLoadingRes(const std::string& path, const std::stri
 
 void GMLoadingScene::loadNext(const std::shared_ptr<Chain>& chain) {
     if (chain->rest.empty() || !chain->loader) return;
-    __GMPlistLoadingData next = chain->rest.front();
+    GMPlistLoadingData next = chain->rest.front();
     chain->rest.pop_front();
     std::shared_ptr<Chain> keep = chain;
-    chain->loader(next.plistPath, next.sheetKey, [keep](const std::string& p, const std::string& k) {
+    chain->loader(next.path, next.key, [keep](const std::string& p, const std::string& k) {
         log(kLoadedLine, p.c_str(), k.c_str());
         loadNext(keep);
     });

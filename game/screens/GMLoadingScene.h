@@ -20,18 +20,12 @@
 #include <string>
 
 #include "engine/scene/Scene.h"
+#include "game/ui/GMImageManager.h"  // GMPlistLoadingData, the queue entry
 
 namespace engine {
 class Label;
 }
 
-/// One entry of the loading queue: a sheet's description file and the key it is registered under.
-struct __GMPlistLoadingData {
-    __GMPlistLoadingData(std::string path, std::string key)
-        : plistPath(std::move(path)), sheetKey(std::move(key)) {}
-    std::string plistPath;  ///< e.g. "buttons.plist"
-    std::string sheetKey;   ///< e.g. "buttons"
-};
 
 class GMLoadingScene : public engine::Scene {
   public:
@@ -87,7 +81,7 @@ class GMLoadingScene : public engine::Scene {
     engine::Label* loadingLabel = nullptr;
     float loadingTime = 0;
     int shownPercent = 0;
-    std::deque<__GMPlistLoadingData> loadQueue;
+    std::deque<GMPlistLoadingData> loadQueue;
     bool allLoaded = false;
 
     std::shared_ptr<Chain> chain_;

@@ -18,6 +18,7 @@
 #include "game/platform/GameAnalytics.h"
 #include "game/screens/ChapterView.h"
 #include "game/screens/DailyView.h"
+#include "game/screens/DialogSetting.h"
 #include "game/ui/GMButtonFrame.h"
 #include "game/ui/GMImageManager.h"
 
@@ -182,8 +183,5 @@ void HomeScene::onMoreGames() {
 }
 
 Node* HomeScene::createSettingDialog() {
-    // Hook for the settings dialog (DialogSetting, tag kTagDialogSetting), which is not part of this
-    // build yet: the button does nothing until it is.
-    log("HomeScene: no settings dialog in this build");
-    return nullptr;
+    return DialogSetting::create();
 }

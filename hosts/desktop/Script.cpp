@@ -1,6 +1,7 @@
 #include "hosts/desktop/Script.h"
 
 #include <cmath>
+#include <limits>
 #include <sstream>
 
 namespace glyphmaze::host {
@@ -12,7 +13,9 @@ bool readFloats(std::istringstream& in, float* dst, int count) {
         if (!(in >> tok)) return false;
         char* end = nullptr;
         double v = std::strtod(tok.c_str(), &end);
-        if (end == tok.c_str() || *end != '\0' || !std::isfinite(v)) return false;
+        // Beyond the float range the value would become infinite (or undefined) once narrowed.
+        if (end == tok.c_str() || *end != '\0' || !(std::fabs(v) <= std::numeric_limits<float>::max()))
+            return false;
         dst[i] = static_cast<float>(v);
     }
     return true;

@@ -14,6 +14,7 @@
 #include "engine/platform/AudioEngine.h"
 #include "engine/platform/SdlMixerAudioBackend.h"
 #include "engine/render/Renderer.h"
+#include "engine/render/TextureCache.h"
 #include "hosts/desktop/FrameFiles.h"
 #include "hosts/desktop/HostOptions.h"
 
@@ -149,6 +150,8 @@ int runWindow(const HostOptions& options, engine::Application& app) {
     director->setOpenGLView(WindowGLView::create(std::max(dw, 1), std::max(dh, 1)));
     if (!p.resize()) return 1;
     engine::AudioEngine::getInstance()->setBackend(std::make_unique<engine::SdlMixerAudioBackend>());
+    // Real time: a frame never waits for a picture still decoding; it shows up a frame later instead.
+    engine::TextureCache::getInstance()->setWaitForPendingDecodes(false);
 
     app.initGLContextAttrs();
     if (!app.applicationDidFinishLaunching()) {

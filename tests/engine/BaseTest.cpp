@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdint>
+
 #include "engine/base/Log.h"
 #include "engine/base/Math.h"
 #include "engine/base/Ref.h"
@@ -43,6 +46,17 @@ TEST(ValueTest, LenientConversions) {
     Value copy = v;
     EXPECT_EQ(copy, v);
     EXPECT_EQ(copy.asValueMap().at("a").asValueVector().size(), 2u);
+}
+
+// Found by fuzzing sheet descriptions: <real>1e35</real> read as an int was undefined behaviour.
+TEST(ValueTest, NumbersBeyondTheIntegerRangeSaturate) {
+    EXPECT_EQ(Value(1e35).asInt64(), INT64_MAX);
+    EXPECT_EQ(Value(-1e35).asInt64(), INT64_MIN);
+    EXPECT_EQ(Value(1e35).asInt(), INT32_MAX);
+    EXPECT_EQ(Value(-1e35).asInt(), INT32_MIN);
+    EXPECT_EQ(Value(int64_t{4294967299}).asInt(), INT32_MAX);  // not 3
+    EXPECT_EQ(Value(-3.9).asInt(), -3);
+    EXPECT_EQ(Value(std::nan("")).asInt(), 0);
 }
 
 TEST(MathTest, AffineInverseAndRotation) {

@@ -249,6 +249,23 @@ TEST(BoardSolverSearch, BudgetExhaustionIsNotAProof) {
     EXPECT_TRUE(log.contains("gave up"));
 }
 
+// Found by fuzzing: one repeated letter and a long word that cannot be finished made the path walk try
+// exponentially many paths, so a hint or a search on such a board never returned.
+TEST(BoardSolverSearch, AWalkThatCannotFinishIsCutOffAndNothingIsClaimed) {
+    // 5 x 5: 'z' in two opposite corners, 'a' everywhere else. 22 a's then "zz" needs two adjacent z's.
+    std::string letters(25, 'a');
+    letters[0] = letters[24] = 'z';
+    const std::string word = std::string(22, 'a') + "zz";
+    engine::LogCapture log;
+    EXPECT_TRUE(BoardSolver::findPaths(State::fromLetters(letters), word).empty());
+    EXPECT_TRUE(log.contains("were cut off"));
+
+    BoardSolver solver;
+    BoardSolver::Result r = solver.solve(DataLevel{"h", letters, {word}});
+    EXPECT_EQ(r.verdict, Verdict::GaveUp);  // not proved unsolvable: some paths were never tried
+    EXPECT_FALSE(solver.nextMove(State::fromLetters(letters), {word}).has_value());
+}
+
 TEST(BoardSolverSearch, EveryWordOfAFullBoardClearsIt) {
     // 8 x 8 with eight column words: any order works, and the search stays small.
     std::string letters;

@@ -11,6 +11,7 @@
 #include "game/core/GMConstants.h"
 #include "game/core/UserData.h"
 #include "game/screens/ChapterView.h"
+#include "game/screens/HomeScene.h"
 #include "game/screens/ItemChaper.h"
 #include "game/screens/ItemLevel.h"
 #include "game/ui/GMButtonFrame.h"
@@ -245,3 +246,11 @@ TEST_F(ChapterListTest, RendersWithAnOpenBlock) {
 }
 
 }  // namespace
+
+TEST_F(ChapterListTest, BackLeadsHome) {
+    open(1);
+    harness->pressKey(engine::KeyCode::BACK);
+    harness->step();
+    EXPECT_NE(dynamic_cast<HomeScene*>(harness->runningScene()), nullptr);
+    EXPECT_FALSE(harness->director()->isEnded()) << "Back ends the game only on the home screen";
+}

@@ -212,3 +212,19 @@ TEST_F(ControlLayerOfflineTest, RendersAGameScene) {
 }
 
 }  // namespace
+
+TEST_F(ControlLayerOfflineTest, BackPausesTheGameOnce) {
+    playOffline(2);
+    harness->pressKey(engine::KeyCode::BACK);
+    engine::Node* dialog = bar()->getChildByTag(kTagDialogPause);
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_TRUE(dialog->isVisible());
+    harness->advance(0.15f);
+    const Vec2 shown = dialog->getPosition();
+    harness->pressKey(engine::KeyCode::BACK);  // already paused: nothing moves, no second dialog
+    harness->advance(0.15f);
+    EXPECT_EQ(dialog->getPosition(), shown);
+    int dialogs = 0;
+    for (engine::Node* child : bar()->getChildren()) dialogs += child->getTag() == kTagDialogPause;
+    EXPECT_EQ(dialogs, 1);
+}

@@ -18,6 +18,7 @@
 #include "game/modes/GameScene.h"
 #include "game/screens/DailyCalendar.h"
 #include "game/screens/DailyView.h"
+#include "game/screens/HomeScene.h"
 #include "tests/game/ScreenTestWorld.h"
 
 namespace {
@@ -341,3 +342,10 @@ TEST_F(DailyViewTest, RendersTheMonth) {
 }
 
 }  // namespace
+
+TEST_F(DailyViewTest, BackLeadsHome) {
+    open(2024, 3, 15);
+    harness->pressKey(engine::KeyCode::BACK);
+    harness->step();
+    EXPECT_NE(dynamic_cast<HomeScene*>(harness->runningScene()), nullptr);
+}

@@ -15,6 +15,7 @@
 #include "game/platform/GameAdmob.h"
 #include "game/screens/ChapterView.h"
 #include "game/screens/DailyView.h"
+#include "game/screens/DialogSetting.h"
 #include "game/screens/HomeScene.h"
 #include "tests/game/ScreenTestWorld.h"
 
@@ -125,12 +126,12 @@ TEST_F(HomeSceneTest, SettingsTwiceReusesOneDialogAndSlidesItInFromTheRight) {
     EXPECT_EQ(clicks(), 2);
 }
 
-TEST_F(HomeSceneTest, WithoutASettingsDialogNothingSlidesIn) {
+TEST_F(HomeSceneTest, TheSettingsButtonOpensTheSettingsDialog) {
     harness->runWithScene(HomeScene::create());
     harness->step();
     harness->tap(kSettings[0], kSettings[1]);
-    EXPECT_EQ(harness->runningScene()->getChildByTag(kTagDialogSetting), nullptr);
-    EXPECT_TRUE(harness->logs().contains("HomeScene: no settings dialog"));
+    EXPECT_NE(dynamic_cast<DialogSetting*>(harness->runningScene()->getChildByTag(kTagDialogSetting)),
+              nullptr);
 }
 
 TEST_F(HomeSceneTest, FacebookTwiceMakesOneLayerAndSharesTwice) {

@@ -81,6 +81,8 @@ class LoadingSceneTest : public ::testing::Test {
         harness = std::make_unique<Harness>();
     }
     ~LoadingSceneTest() override {
+        // A completion that never came holds the chain, whose loader holds the list: drop them.
+        requests->list.clear();
         harness.reset();
         resetAllSingletonsForTesting();
         plugins::AdsPlugin::install(nullptr);
@@ -98,6 +100,7 @@ class LoadingSceneTest : public ::testing::Test {
 
     GameTestEnv env;
     std::unique_ptr<Harness> harness;
+    std::shared_ptr<Requests> requests = std::make_shared<Requests>();
 };
 
 const std::vector<std::pair<std::string, std::string>> kSheets = {
@@ -144,7 +147,6 @@ TEST_F(LoadingSceneTest, FastSheetsLeaveOnTheNextFrameAtALowPercentage) {
 }
 
 TEST_F(LoadingSceneTest, SheetsAreRequestedOneAtATimeInQueueOrder) {
-    auto requests = std::make_shared<Requests>();
     auto labelSets = std::make_shared<int>(0);
     harness->runWithScene(ManualLoadingScene::create(requests, labelSets));
     for (size_t i = 0; i < kSheets.size(); ++i) {
@@ -159,7 +161,6 @@ TEST_F(LoadingSceneTest, SheetsAreRequestedOneAtATimeInQueueOrder) {
 }
 
 TEST_F(LoadingSceneTest, AStuckSheetCountsTenPerSecondAndLeavesAtOneHundred) {
-    auto requests = std::make_shared<Requests>();
     auto labelSets = std::make_shared<int>(0);
     auto* scene = ManualLoadingScene::create(requests, labelSets);
     harness->runWithScene(scene);
@@ -193,7 +194,6 @@ TEST_F(LoadingSceneTest, AStuckSheetCountsTenPerSecondAndLeavesAtOneHundred) {
 }
 
 TEST_F(LoadingSceneTest, ALateCompletionSkipsTheDepartedSceneAndTheRestKeepLoading) {
-    auto requests = std::make_shared<Requests>();
     auto labelSets = std::make_shared<int>(0);
     harness->runWithScene(ManualLoadingScene::create(requests, labelSets));
     requests->complete(0);

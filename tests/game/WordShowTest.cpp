@@ -67,6 +67,19 @@ INSTANTIATE_TEST_SUITE_P(Letters, SetWordTextureTest,
                          ::testing::Values(LetterCase{"q", "q"}, LetterCase{"Q", "q"},
                                            LetterCase{"ab", nullptr}, LetterCase{"", nullptr}));
 
+// Found by the bad-content tests: a letter whose frame was missing was not stored, so no swipe could
+// spell a word through that tile and the level could never be won.
+TEST_F(WordShowTest, LetterWithoutAFrameIsStillTheTilesLetter) {
+    tile->setWordTexture("7");  // the sheet has frames for a-z only
+    EXPECT_EQ(tile->getWord(), "7");
+    EXPECT_TRUE(world.harness->logs().contains("Sprite with resource [word::7.png] not created."));
+    EXPECT_FALSE(tile->getLetterSprite()->isVisible());  // no placeholder "a" pretending to be the letter
+    tile->setWordTexture("q");
+    EXPECT_EQ(tile->getWord(), "q");
+    EXPECT_TRUE(tile->getLetterSprite()->isVisible());
+    EXPECT_EQ(tile->getLetterSprite()->getDumpImage(), "word::q.png");
+}
+
 TEST_F(WordShowTest, ResetWordUnselectsAndHidesTheOverlay) {
     tile->setIsSelect(true);
     tile->setTextureSelected(true);

@@ -84,8 +84,10 @@ TEST(ScriptTest, ParsesEveryCommand) {
 }
 
 TEST(ScriptTest, BadLineIsNamedByNumber) {
-    const char* bad[] = {"tap 1\n",     "wait -1\n", "key home\n", "jump 1 2\n", "drag 1 2 3\n",
-                         "tap 1 2 3\n", "shot\n",    "wait nan\n", "solve now\n"};
+    const char* bad[] = {"tap 1\n", "wait -1\n", "key home\n", "jump 1 2\n", "drag 1 2 3\n", "tap 1 2 3\n",
+                         "shot\n", "wait nan\n", "solve now\n",
+                         // Found by fuzzing: finite as a double, infinite once narrowed to float.
+                         "tap 1e39 2\n", "drag 0 0 1 1 -1e300\n", "wait 4e38\n"};
     for (const char* b : bad) {
         std::vector<ScriptCommand> cmds;
         std::string err;

@@ -1,0 +1,79 @@
+#include "game/screens/DialogConfirm.h"
+
+#include "engine/base/Ref.h"
+#include "engine/director/Director.h"
+#include "engine/scene/Scale9Sprite.h"
+#include "game/core/GMConstants.h"
+#include "game/screens/DialogBackdrop.h"
+#include "game/ui/GMButtonFrame.h"
+
+using namespace engine;
+
+namespace {
+
+constexpr float kPanelWidth = 600, kPanelHeight = 400;
+
+GMButtonFrame* makeButton(const char* title, Vec2 position) {
+    GMButtonFrame* b = GMButtonFrame::create();
+    if (!b) return nullptr;
+    b->loadFrameTextureNormal(kKey_Button, "buy.png");
+    b->loadFrameTexturePressed(kKey_Button, "buy_0.png");
+    b->setScale9Enabled(true);
+    b->setContentSize(Size(200, 73));
+    b->setTitleFontName(kFontAmerican_San);
+    b->setTitleFontSize(28);
+    b->setTitleText(title);
+    b->setPosition(position);
+    return b;
+}
+
+}  // namespace
+
+DialogConfirm::~DialogConfirm() = default;
+
+bool DialogConfirm::init() {
+    if (!Layer::init()) return false;
+    const Size visible = Director::getInstance()->getVisibleSize();
+
+    if (DialogBackdrop* backdrop = DialogBackdrop::create(100, 800, 1280)) {
+        backdrop->setPosition(Vec2(-visible.width * 0.5f, -visible.height * 0.6f));
+        addChild(backdrop);
+    }
+    if (Scale9Sprite* panel = Scale9Sprite::create("dialog.png")) {
+        panel->setContentSize(Size(kPanelWidth, kPanelHeight));
+        panel->setPosition(Vec2::ZERO);
+        addChild(panel);
+    }
+    messageLabel = Label::createWithTTF("Ok", kFontAmerican_San, 34, Size(500, 100), TextHAlignment::CENTER,
+                                        TextVAlignment::CENTER);
+    if (messageLabel) {
+        messageLabel->setTextColor(Color4B::WHITE);
+        messageLabel->setPosition(Vec2::ZERO);
+        addChild(messageLabel);
+    }
+
+    yesButton_ = makeButton("YES", Vec2(140, -100));
+    if (yesButton_) {
+        yesButton_->addClickEventListener([this](Ref*) {
+            // The action usually removes this dialog: keep it and the action alive until it returns.
+            RefPtr<DialogConfirm> keep(this);
+            std::function<void()> action = callBackYes;
+            if (action) action();
+        });
+        addChild(yesButton_);
+    }
+    noButton_ = makeButton("NO", Vec2(-140, -100));
+    if (noButton_) {
+        noButton_->addClickEventListener([this](Ref*) { removeFromParent(); });
+        addChild(noButton_);
+    }
+    return true;
+}
+
+void DialogConfirm::initDialog(const std::string& text) {
+    if (messageLabel) messageLabel->setString(text);
+}
+
+void DialogConfirm::setCallBackYes(std::function<void()> callback) {
+    callBackYes = std::move(callback);
+}
