@@ -198,5 +198,6 @@
       return !st || (st.synced === st.writes && !st.busy);
     },
     downloads: function() { return Module['gmDownloads'].slice(); },
+    audio: function() { return Module['gmAudioState'] ? Module['gmAudioState']() : null; },
   };
 })();

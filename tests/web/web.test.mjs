@@ -136,6 +136,13 @@ test('level 1 played in Chromium is kept across a reload', async (t) => {
 
   await page.mouse.click(s.playNow.x, s.playNow.y);
   s = await waitForState(page, (st) => st.board && !st.busy && st.swipe && st.swipe.length > 0, 'the board');
+  // The first gesture started the sound: the context runs, the music loops, effects were decoded.
+  await page.waitForFunction(() => {
+    const a = window.glyphmaze.audio();
+    return a && a.context === 'running' && a.music && a.music.sounding && a.decoded >= 2;
+  }, null, { timeout: 15000 }).catch(async () => {
+    assert.fail(`audio did not start: ${JSON.stringify(await page.evaluate(() => window.glyphmaze.audio()))}`);
+  });
   const board = await page.locator('#screen').screenshot({ path: `${outDir}/board.png` });
   assertNotBlank(decodePng(board), 'board screenshot');
 
