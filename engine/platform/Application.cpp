@@ -60,6 +60,12 @@ std::string printable(const std::string& s) {
 }
 
 bool spawnBrowser(const std::string& url) {
+#if defined(__EMSCRIPTEN__)
+    // A page cannot start programs: the web host overrides openURL with the browser's own window.open.
+    (void)url;
+    log("Application: this build cannot start a browser for a link");
+    return false;
+#else
     posix_spawn_file_actions_t actions;
     posix_spawnattr_t attr;
     posix_spawn_file_actions_init(&actions);
@@ -91,6 +97,7 @@ bool spawnBrowser(const std::string& url) {
         }
     }).detach();
     return true;
+#endif
 }
 
 struct LanguageCode {
@@ -207,6 +214,24 @@ Application::Platform Application::getTargetPlatform() const {
 
 std::string Application::getVersion() const {
     return "1.0";
+}
+
+std::string Application::encodeURLComponent(const std::string& value) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string out;
+    out.reserve(value.size());
+    for (unsigned char c : value) {
+        bool unreserved = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+                          c == '-' || c == '.' || c == '_' || c == '~';
+        if (unreserved) {
+            out.push_back(static_cast<char>(c));
+        } else {
+            out.push_back('%');
+            out.push_back(kHex[c >> 4]);
+            out.push_back(kHex[c & 15]);
+        }
+    }
+    return out;
 }
 
 }  // namespace engine

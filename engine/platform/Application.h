@@ -83,6 +83,9 @@ class Application {
     static void setOpenURLRecorder(std::function<void(const std::string&)> recorder);
     /// Whether `url` would be accepted by openURL.
     static bool isValidURL(const std::string& url);
+    /// Percent-encodes every byte outside RFC 3986's unreserved set (A–Z a–z 0–9 - . _ ~), for a value
+    /// placed in a URL's query.
+    static std::string encodeURLComponent(const std::string& value);
 
     /// The user's language, from LC_ALL, LC_MESSAGES or LANG ("de_DE.UTF-8" → GERMAN); ENGLISH
     /// when unknown.

@@ -9,10 +9,31 @@
 #include "engine/render/Image.h"
 #include "engine/render/Texture2D.h"
 
+// A browser page without shared memory has no threads: there the decode runs inside the request, and
+// its completion still waits for the next frame's pass, as it would with the worker.
+#if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
+#define ENGINE_DECODE_IN_REQUEST 1
+#endif
+
 namespace engine {
 namespace {
 TextureCache* gShared = nullptr;
+
+// Reads and decodes one file for an asynchronous load. No logging here (it may run on the worker):
+// errors travel with the result.
+std::unique_ptr<Image> decodeForAsync(const std::string& fullPath, bool premultiplied, std::string& error) {
+    auto image = std::make_unique<Image>();
+    std::vector<uint8_t> bytes = FileUtils::getInstance()->getDataFromFile(fullPath);
+    if (bytes.empty()) {
+        error = "empty or unreadable file";
+        return nullptr;
+    }
+    if (!image->initWithImageData(bytes.data(), bytes.size(), &error)) return nullptr;
+    image->setPremultipliedAlpha(premultiplied);
+    image->premultiplyAlpha();  // off the main thread where there is a worker, so the main thread only copies
+    return image;
 }
+}  // namespace
 
 TextureCache* TextureCache::getInstance() {
     if (!gShared) gShared = new TextureCache();
@@ -89,11 +110,17 @@ void TextureCache::addImageAsync(const std::string& path, TextureCallback callba
             if (other.key == key && other.job) p.job = other.job;
         if (!p.job) {
             p.job = p.id;
+#ifdef ENGINE_DECODE_IN_REQUEST
+            JobResult& r = results_[p.job];
+            r.image = decodeForAsync(key, premultiplied, r.error);
+            r.finished = true;
+#else
             startWorker();
             std::lock_guard<std::mutex> lock(mutex_);
             jobs_.push_back(Job{p.job, key, premultiplied});
             results_[p.job] = JobResult{};
             jobReady_.notify_one();
+#endif
         }
         std::lock_guard<std::mutex> lock(mutex_);
         ++results_[p.job].users;
@@ -225,18 +252,8 @@ void TextureCache::workerLoop() {
             jobs_.pop_front();
         }
         // No logging here: log sinks belong to the main thread. Errors travel with the result.
-        auto image = std::make_unique<Image>();
         std::string error;
-        std::vector<uint8_t> bytes = FileUtils::getInstance()->getDataFromFile(job.fullPath);
-        if (bytes.empty()) {
-            error = "empty or unreadable file";
-            image.reset();
-        } else if (!image->initWithImageData(bytes.data(), bytes.size(), &error)) {
-            image.reset();
-        } else {
-            image->setPremultipliedAlpha(job.premultiplied);
-            image->premultiplyAlpha();  // on the worker, so the main thread only copies
-        }
+        std::unique_ptr<Image> image = decodeForAsync(job.fullPath, job.premultiplied, error);
         {
             std::lock_guard<std::mutex> lock(mutex_);
             JobResult& r = results_[job.id];

@@ -17,19 +17,10 @@
 #include "game/core/GMConstants.h"
 #include "game/core/SoundGame.h"
 #include "game/core/UserData.h"
-#include "game/ui/GMImageManager.h"
-#if __has_include("game/modes/GameWin.h")
-#include "game/modes/GameWin.h"
-#define GLYPHMAZE_HAVE_GAMEWIN 1
-#endif
-#if __has_include("game/modes/ControlLayerOffline.h")
 #include "game/modes/ControlLayerOffline.h"
-#define GLYPHMAZE_HAVE_OFFLINE_BAR 1
-#endif
-#if __has_include("game/modes/ControlLayerOnline.h")
 #include "game/modes/ControlLayerOnline.h"
-#define GLYPHMAZE_HAVE_ONLINE_BAR 1
-#endif
+#include "game/modes/GameWin.h"
+#include "game/ui/GMImageManager.h"
 
 using namespace engine;
 
@@ -247,9 +238,7 @@ void GameView::onEventWin(const std::string& word) {
         increaseLevel();
     }
     onRunActionWin();
-#ifdef GLYPHMAZE_HAVE_ONLINE_BAR
     if (auto* bar = dynamic_cast<ControlLayerOnline*>(sceneChild(kTagControlOnline))) bar->pause();
-#endif
 }
 
 void GameView::stopPlay() {
@@ -268,14 +257,8 @@ void GameView::updateGold(const Vec2& pos, int amount, float duration) {
 }
 
 void GameView::flyCoins(const Vec2& pos, int amount, float duration) {
-#ifdef GLYPHMAZE_HAVE_OFFLINE_BAR
     if (auto* bar = dynamic_cast<ControlLayerOffline*>(sceneChild(kTagControlOffline)))
         bar->effectPlusGold(pos, amount, duration);
-#else
-    (void)pos;
-    (void)amount;
-    (void)duration;
-#endif
 }
 
 void GameView::onRunActionWin() {
@@ -288,7 +271,6 @@ void GameView::handOver() {
     if (outcomeFactory_) {
         outcome = outcomeFactory_(typeGame_);
     } else {
-#ifdef GLYPHMAZE_HAVE_GAMEWIN
         GameWin* win = GameWin::create();
         if (win) {
             switch (typeGame_) {
@@ -304,9 +286,6 @@ void GameView::handOver() {
             }
         }
         outcome = win;
-#else
-        log("GameView: no outcome layer in this build");
-#endif
     }
     if (outcome) addChild(outcome);
     playEffect("clear.wav");
@@ -335,8 +314,6 @@ void GameView::reportToMatchBar(int found) {
         matchReport_(found);
         return;
     }
-#ifdef GLYPHMAZE_HAVE_ONLINE_BAR
     if (auto* bar = dynamic_cast<ControlLayerOnline*>(sceneChild(kTagControlOnline)))
         bar->updateEXP(true, found);
-#endif
 }

@@ -17,10 +17,7 @@
 #include "game/core/GMCommon.h"
 #include "game/core/GMConstants.h"
 #include "game/core/SoundGame.h"
-#if __has_include("game/platform/GameAdmob.h")
 #include "game/platform/GameAdmob.h"
-#define GLYPHMAZE_HAVE_ADMOB 1
-#endif
 
 using namespace engine;
 
@@ -73,10 +70,8 @@ bool WordCrossView::init() {
         onTouchesCancelled(t, e);
     };
     getEventDispatcher()->addEventListenerWithSceneGraphPriority(listener, this);
-#ifdef GLYPHMAZE_HAVE_ADMOB
     GameAdmob::getInstance()->hideBanner(kAdsTopBanner);
     GameAdmob::getInstance()->showBanner(kAdsHome);
-#endif
     return true;
 }
 

@@ -3,7 +3,10 @@
 #include "engine/director/Director.h"
 #include "engine/director/TransitionScene.h"
 #include "game/core/GMCommon.h"
+#include "game/core/UserData.h"
 #include "game/modes/GameScene.h"
+#include "game/modes/MatchPlayerView.h"
+#include "game/screens/DailyView.h"
 
 using namespace engine;
 
@@ -54,16 +57,6 @@ void GMCommon::goToGameOnline() {
 
 // ---- screens a game leads to -------------------------------------------------------------------
 
-#if __has_include("game/screens/DailyView.h")
-#include "game/screens/DailyView.h"
-#define GLYPHMAZE_HAVE_DAILY_VIEW 1
-#endif
-#if __has_include("game/modes/MatchPlayerView.h")
-#include "game/modes/MatchPlayerView.h"
-#define GLYPHMAZE_HAVE_MATCH_VIEW 1
-#endif
-#include "game/core/UserData.h"
-
 void GMCommon::setSceneFactory(Screen screen, SceneFactory factory) {
     if (factory) {
         sceneFactories_[screen] = std::move(factory);
@@ -87,17 +80,9 @@ Scene* sceneWith() {
 Scene* builtInScene(GMCommon::Screen screen) {
     switch (screen) {
         case GMCommon::Screen::CALENDAR:
-#ifdef GLYPHMAZE_HAVE_DAILY_VIEW
             return sceneWith<DailyView>();
-#else
-            break;
-#endif
         case GMCommon::Screen::MATCH:
-#ifdef GLYPHMAZE_HAVE_MATCH_VIEW
             return sceneWith<MatchPlayerView>();
-#else
-            break;
-#endif
     }
     return nullptr;
 }
@@ -108,8 +93,9 @@ void GMCommon::goToScreen(Screen screen) {
     auto it = sceneFactories_.find(screen);
     Scene* scene = it != sceneFactories_.end() ? it->second() : builtInScene(screen);
     if (!scene) {
-        // Not in this build: the player goes on with the newest chapter level rather than a dead end.
-        log("GMCommon: no %s screen in this build; opening the newest chapter level",
+        // The screen could not be built (its pictures are missing): the player goes on with the newest
+        // chapter level rather than a dead end.
+        log("GMCommon: the %s screen could not be built; opening the newest chapter level",
             screen == Screen::CALENDAR ? "calendar" : "match");
         goToGameOffLine(UserData::getInstance()->getLevel());
         return;

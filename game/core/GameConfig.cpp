@@ -1,23 +1,10 @@
 #include "game/core/GameConfig.h"
 
+#include "engine/platform/Application.h"
 #include "game/core/GMConstants.h"
 
 std::string GameConfig::encodeQueryValue(const std::string& value) {
-    static constexpr char kHex[] = "0123456789ABCDEF";
-    std::string out;
-    out.reserve(value.size());
-    for (unsigned char c : value) {
-        bool unreserved = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-                          c == '-' || c == '.' || c == '_' || c == '~';
-        if (unreserved) {
-            out.push_back(static_cast<char>(c));
-        } else {
-            out.push_back('%');
-            out.push_back(kHex[c >> 4]);
-            out.push_back(kHex[c & 15]);
-        }
-    }
-    return out;
+    return engine::Application::encodeURLComponent(value);
 }
 
 std::string GameConfig::developerPageUrl() {

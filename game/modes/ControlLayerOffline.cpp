@@ -21,14 +21,11 @@
 #include "game/platform/FacebookLayer.h"
 #include "game/platform/GameAdmob.h"
 #include "game/platform/GameAnalytics.h"
+#include "game/screens/DialogHome.h"
 #include "game/ui/BackKeyHandler.h"
 #include "game/ui/ButtonCustom.h"
 #include "game/ui/GMButtonFrame.h"
 #include "game/ui/GMImageManager.h"
-#if __has_include("game/screens/DialogHome.h")
-#include "game/screens/DialogHome.h"
-#define GLYPHMAZE_HAVE_DIALOG_HOME 1
-#endif
 
 using namespace engine;
 
@@ -50,67 +47,8 @@ Scale9Sprite* moneyBackground(float width, float height) {
     return s;
 }
 
-#ifndef GLYPHMAZE_HAVE_DIALOG_HOME
-// Until the pause dialog of the screens exists: a panel with a Resume button that slides itself out to
-// the right again, the way the real dialog's close does. It takes the touches that begin on it.
-class PauseDialogStandIn : public Sprite {
-  public:
-    static PauseDialogStandIn* create() {
-        auto* p = new (std::nothrow) PauseDialogStandIn();
-        if (p && p->build()) {
-            p->autorelease();
-            return p;
-        }
-        delete p;
-        return nullptr;
-    }
-    std::string getTypeName() const override { return "PauseDialogStandIn"; }
-
-  private:
-    bool build() {
-        if (!Sprite::init()) return false;
-        const Size size(560, 400);
-        setContentSize(size);
-        if (Scale9Sprite* panel = Scale9Sprite::create("dialog.png")) {
-            panel->setContentSize(size);
-            panel->setPosition(size.width / 2, size.height / 2);
-            addChild(panel);
-        }
-        if (Label* title = Label::createWithTTF("Paused", kFontAmerican, 44)) {
-            title->setTextColor(Color4B(255, 232, 190, 255));
-            title->setPosition(size.width / 2, size.height * 0.68f);
-            addChild(title);
-        }
-        GMButtonFrame* resume = GMButtonFrame::create();
-        resume->loadFrameTextureNormal(kKey_Button, "resume_0.png");
-        resume->loadFrameTexturePressed(kKey_Button, "resume_1.png");
-        resume->setPosition({size.width / 2, size.height * 0.32f});
-        resume->addClickEventListener([this](Ref*) {
-            clickSound();
-            const Size visible = Director::getInstance()->getVisibleSize();
-            runAction(MoveTo::create(0.1f, Vec2(visible.width * 1.5f, getPositionY())));
-        });
-        addChild(resume);
-        auto* listener = EventListenerTouchOneByOne::create();
-        listener->setSwallowTouches(true);
-        listener->onTouchBegan = [this](Touch* touch, Event*) {
-            if (!isVisible()) return false;
-            const Vec2 p = convertToNodeSpace(touch->getLocation());
-            const Size s = getContentSize();
-            return p.x >= 0 && p.y >= 0 && p.x <= s.width && p.y <= s.height;
-        };
-        getEventDispatcher()->addEventListenerWithSceneGraphPriority(listener, this);
-        return true;
-    }
-};
-#endif
-
 Node* createPauseDialog() {
-#ifdef GLYPHMAZE_HAVE_DIALOG_HOME
     return DialogHome::create();
-#else
-    return PauseDialogStandIn::create();
-#endif
 }
 
 }  // namespace

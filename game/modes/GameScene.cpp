@@ -7,11 +7,8 @@
 #include "game/core/GMCommon.h"
 #include "game/core/GMConstants.h"
 #include "game/modes/ControlLayerOffline.h"
-#include "game/ui/GMImageManager.h"
-#if __has_include("game/modes/ControlLayerOnline.h")
 #include "game/modes/ControlLayerOnline.h"
-#define GLYPHMAZE_HAVE_ONLINE_BAR 1
-#endif
+#include "game/ui/GMImageManager.h"
 
 using namespace engine;
 
@@ -67,7 +64,6 @@ void GameScene::setupGame(int level) {
 }
 
 void GameScene::addOnlineBar(GameView* view) {
-#ifdef GLYPHMAZE_HAVE_ONLINE_BAR
     ControlLayerOnline* bar = ControlLayerOnline::create();
     if (!bar) {
         log("GameScene: the match bar could not be created");
@@ -75,8 +71,4 @@ void GameScene::addOnlineBar(GameView* view) {
     }
     bar->setUpControl(view);
     addChild(bar, 0, kTagControlOnline);
-#else
-    (void)view;
-    log("GameScene: no match bar in this build; the match runs without a clock");
-#endif
 }

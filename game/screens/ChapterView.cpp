@@ -10,7 +10,7 @@
 #include "game/core/UserData.h"
 #include "game/platform/GameAdmob.h"
 #include "game/screens/HomeScene.h"
-#include "game/ui/BackKeyHandler.h"
+#include "game/screens/ScreenHeader.h"
 #include "game/screens/ItemChaper.h"
 #include "game/screens/ItemLevel.h"
 #include "game/ui/GMButtonFrame.h"
@@ -56,35 +56,7 @@ bool ChapterView::init() {
     listView->setPosition(Vec2(visible.width * 0.5f, 50));
     addChild(listView);
 
-    if (Sprite* header = Sprite::create("TOPa.png")) {
-        header->setAnchorPoint(Vec2(0.5f, 1));
-        header->setPosition(Vec2(visible.width * 0.5f, visible.height));
-        addChild(header);
-        if (Label* title = Label::createWithBMFont(kFontBitmap_Helvetica, "Chapter List ")) {
-            const Size size = header->getContentSize();
-            title->setPosition(Vec2(size.width * 0.5f, size.height * 0.5f));
-            title->setScale(1.2f);
-            header->addChild(title);
-            common->autoScaleNode(title);
-        }
-    }
-
-    if (GMButtonFrame* home = GMButtonFrame::create()) {
-        home->loadFrameTextureNormal(kKey_Button, "home.png");
-        home->loadFrameTexturePressed(kKey_Button, "home_0.png");
-        home->setAnchorPoint(Vec2(0, 1));
-        home->setPosition(Vec2(10, visible.height - 5));
-        home->addTouchEventListener([](Ref*, ui::Widget::TouchEventType type) {
-            if (type != ui::Widget::TouchEventType::ENDED) return;
-            playClick();
-            if (HomeScene* scene = HomeScene::create()) Director::getInstance()->replaceScene(scene);
-        });
-        addChild(home);
-        common->autoScaleNode(home);
-    }
-    BackKeyHandler::attach(this, [] {
-        if (HomeScene* scene = HomeScene::create()) Director::getInstance()->replaceScene(scene);
-    });
+    ScreenHeader::addTo(this, "Chapter List ");
     if (GMButtonFrame* back = GMButtonFrame::create()) {
         back->loadFrameTextureNormal(kKey_Button, "back.png");
         back->loadFrameTexturePressed(kKey_Button, "back_0.png");

@@ -17,7 +17,7 @@
 #include "game/platform/GameAdmob.h"
 #include "game/screens/DailyCalendar.h"
 #include "game/screens/HomeScene.h"
-#include "game/ui/BackKeyHandler.h"
+#include "game/screens/ScreenHeader.h"
 #include "game/ui/GMButtonFrame.h"
 #include "game/ui/GMImageManager.h"
 
@@ -78,34 +78,7 @@ bool DailyView::init() {
         background->setPosition(Vec2(visible.width * 0.5f, visible.height * 0.5f));
         addChild(background);
     }
-    if (Sprite* header = Sprite::create("TOPa.png")) {
-        header->setAnchorPoint(Vec2(0.5f, 1));
-        header->setPosition(Vec2(visible.width * 0.5f, visible.height));
-        addChild(header);
-        if (Label* title = Label::createWithBMFont(kFontBitmap_Helvetica, "Daily Challenge")) {
-            const Size size = header->getContentSize();
-            title->setPosition(Vec2(size.width * 0.5f, size.height * 0.5f));
-            title->setScale(1.2f);
-            header->addChild(title);
-            common->autoScaleNode(title);
-        }
-    }
-    if (GMButtonFrame* home = GMButtonFrame::create()) {
-        home->loadFrameTextureNormal(kKey_Button, "home.png");
-        home->loadFrameTexturePressed(kKey_Button, "home_0.png");
-        home->setAnchorPoint(Vec2(0, 1));
-        home->setPosition(Vec2(10, visible.height - 5));
-        home->addTouchEventListener([](Ref*, ui::Widget::TouchEventType type) {
-            if (type != ui::Widget::TouchEventType::ENDED) return;
-            playClick();
-            if (HomeScene* scene = HomeScene::create()) Director::getInstance()->replaceScene(scene);
-        });
-        addChild(home);
-        common->autoScaleNode(home);
-    }
-    BackKeyHandler::attach(this, [] {
-        if (HomeScene* scene = HomeScene::create()) Director::getInstance()->replaceScene(scene);
-    });
+    ScreenHeader::addTo(this, "Daily Challenge");
 
     calendarPanel = Scale9Sprite::createWithSpriteFrame(images->spriteFrame(kKey_Daily, "Ddaily.png"));
     challengePanel = Scale9Sprite::createWithSpriteFrame(images->spriteFrame(kKey_Daily, "Ddaily_xiao.png"));

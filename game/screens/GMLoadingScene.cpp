@@ -91,12 +91,12 @@ GMLoadingScene::SheetLoader GMLoadingScene::makeSheetLoader() const {
 }
 
 void GMLoadingScene::initLoadResource() {
-    loadQueue.emplace_back(kPath_Buton, kKey_Button);
-    loadQueue.emplace_back(kPath_Shop, kKey_Shop);
-    loadQueue.emplace_back(kPath_Word, kKey_Word);
-    loadQueue.emplace_back(kPath_Stage, kKey_Stage);
-    loadQueue.emplace_back(kPath_UI_Word, kKey_UI_Word);
-    loadQueue.emplace_back(kPath_Daily, kKey_Daily);
+    loadQueue.push_back({kPath_Buton, kKey_Button});
+    loadQueue.push_back({kPath_Shop, kKey_Shop});
+    loadQueue.push_back({kPath_Word, kKey_Word});
+    loadQueue.push_back({kPath_Stage, kKey_Stage});
+    loadQueue.push_back({kPath_UI_Word, kKey_UI_Word});
+    loadQueue.push_back({kPath_Daily, kKey_Daily});
     callbackLoadingRes("", "");
 }
 

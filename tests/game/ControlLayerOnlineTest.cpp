@@ -275,6 +275,7 @@ TEST_F(ControlLayerOnlineTest, LeavingThroughTheConfirmDialogBooksALoss) {
     EXPECT_EQ(confirm->getMessageLabel()->getString(), "Do you want exit game? You will be lost.");
     EXPECT_EQ(confirm->getPosition(), Vec2(360, 640));
     EXPECT_EQ(effectCount(env.audio(), kSoundButton), 1);
+    engine::RefPtr<ControlLayerOnline> keep(bar);  // the home screen replaces the match at once
     tapOn(*harness, confirm->getYesButton());
     EXPECT_EQ(bar->getOutcome(), Outcome::ABANDONED);
     expectStore(480, 0, 1, 0);

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <regex>
 #include <set>
 #include <string>
 
@@ -74,10 +73,15 @@ TEST_F(MatchPlayerViewTest, TheRollFlickersForOneSecondThenStands) {
 TEST_F(MatchPlayerViewTest, OpponentsAreNamedPWithUpToFourDigitsAndNumbersNearThePlayers) {
     Profile me;
     me.exp = 7;
-    const std::regex name("p(0|[1-9][0-9]{0,3})");
+    // "p" and 1 to 4 digits, without leading zeros (p0 to p9999).
+    auto wellNamed = [](const std::string& n) {
+        if (n.size() < 2 || n.size() > 5 || n[0] != 'p') return false;
+        if (n[1] == '0' && n.size() > 2) return false;
+        return n.find_first_not_of("0123456789", 1) == std::string::npos;
+    };
     for (int i = 0; i < 2000; ++i) {
         const Profile p = MatchPlayerView::drawOpponent(me);
-        ASSERT_TRUE(std::regex_match(p.name, name)) << p.name;
+        ASSERT_TRUE(wellNamed(p.name)) << p.name;
         for (int value : {p.exp, p.win, p.lost}) {
             ASSERT_GE(value, 7);
             ASSERT_LE(value, 7 + 49);

@@ -9,6 +9,9 @@ if ! command -v xvfb-run >/dev/null || ! command -v xdotool >/dev/null; then
   echo "window test: xvfb-run or xdotool missing"
   exit 77
 fi
+# The X11, D-Bus and driver libraries keep allocations until exit; leak checks of our own code run in
+# the headless tests, so a sanitizer build checks everything here but leaks.
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
 work=$(mktemp -d)
 trap '[ -n "${KEEP_WINDOW_TEST:-}" ] || rm -rf "$work"' EXIT
 

@@ -1,0 +1,76 @@
+#pragma once
+// KeyValueStore: the browser build's persistent store behind UserDefault (no SQLite there). Typed values
+// under byte-string keys, held in memory and written whole to one file after every change, so the file
+// always holds the last acknowledged state.
+//
+// File: "GMKV", format version, entry count, then per entry its type, key and value, then a CRC-32 of all
+// that. Integers are 64-bit, reals IEEE doubles, texts any bytes; all little-endian.
+//
+// Durability: a change outside a transaction is written (FileUtils' atomic replace) and then the
+// `afterWrite` hook runs (the browser build flushes the file system to IndexedDB there) before the call
+// returns. Transactions nest; nothing inside them reaches the file until the outermost commit, and a
+// rollback undoes its own level only.
+//
+// Damage: a file that is not a store, is truncated or fails its CRC is moved aside as
+// "<name>.corrupt-<UTC timestamp>" (never overwritten), one line is logged, and the store starts empty.
+// When the file can be neither read nor moved aside, the store lives in memory for this run (one log line).
+//
+// Main thread only.
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace engine::web {
+
+class KeyValueStore {
+  public:
+    struct Entry {
+        enum class Type : uint8_t { Integer = 1, Real = 2, Text = 3 };
+        Type type = Type::Integer;
+        int64_t integer = 0;
+        double real = 0;
+        std::string text;
+        bool operator==(const Entry&) const = default;
+    };
+    using Map = std::map<std::string, Entry>;
+
+    /// Opens the store kept in the file `path` ("" = memory only); a missing file is an empty store.
+    explicit KeyValueStore(std::string path, std::function<void()> afterWrite = {});
+
+    /// The entry under `key`, or nullptr. Valid until the next change.
+    const Entry* find(const std::string& key) const;
+    /// Stores (replaces) the entry; outside a transaction it is on file when this returns. False with a
+    /// log line when the file could not be written; the store then keeps its previous value.
+    bool put(const std::string& key, Entry entry);
+    /// Removes the key (no-op when absent); durable like put.
+    bool erase(const std::string& key);
+
+    bool begin();
+    /// Commits the innermost level; the outermost commit writes the file. False (with a log line) when
+    /// there is no open level, or the write failed — then the whole transaction is undone.
+    bool commit();
+    /// Undoes the writes of the innermost level.
+    void rollback();
+    int depth() const { return static_cast<int>(levels_.size()); }
+
+    /// The file in use; "" while the store lives in memory.
+    const std::string& path() const { return path_; }
+    const Map& entries() const { return map_; }
+
+    /// The file image of `map`, and back. decode() is false (with `why`) for anything damaged.
+    static std::vector<uint8_t> encode(const Map& map);
+    static bool decode(const std::vector<uint8_t>& bytes, Map& map, std::string& why);
+
+  private:
+    bool save();
+
+    std::string path_;
+    std::function<void()> afterWrite_;
+    Map map_;
+    std::vector<Map> levels_;  // the state at each open transaction's begin
+};
+
+}  // namespace engine::web

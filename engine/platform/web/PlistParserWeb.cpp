@@ -1,0 +1,16 @@
+// PlistParser for the browser build: the engine's own XML reader (PlistXml) in place of pugixml.
+#include "engine/platform/PlistParser.h"
+
+#include "engine/platform/web/PlistXml.h"
+
+namespace engine {
+
+bool PlistParser::parse(const char* data, size_t size, Value& root, std::string* error) {
+    return web::parsePlistXml(data, size, root, error);
+}
+
+bool PlistParser::decodeBase64(const std::string& text, std::string& out) {
+    return web::decodeBase64(text, out);
+}
+
+}  // namespace engine

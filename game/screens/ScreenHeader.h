@@ -1,0 +1,16 @@
+#pragma once
+// ScreenHeader: the top of the chapter list and the daily calendar — the "TOPa.png" strip with the
+// screen's title in the bitmap font, the home button at its left, and the Back key leading home too.
+
+#include <string>
+
+namespace engine {
+class Node;
+}
+
+class ScreenHeader {
+  public:
+    /// Adds the strip, the title and the home button to `screen` (a full-screen layer) and makes Back
+    /// lead to a new home screen.
+    static void addTo(engine::Node* screen, const std::string& title);
+};

@@ -1,0 +1,232 @@
+// The web host: runs the game in a browser page. The engine's software renderer draws into a frame
+// buffer that is put on the page's canvas each animation frame (ImageData); the page's pointer and key
+// events (glyphmaze-pre.js) arrive here as touches and the Back key. Resources are preloaded into the
+// virtual file system at /res; the writable folder /data lives on IndexedDB (mounted and loaded before
+// main runs), so the store outlasts a reload.
+//
+// Start-up: main() sets the folders and asks the page to load the fonts; once they are loaded the page
+// calls gm_launch with the canvas size, which starts the game and the frame loop.
+
+#include <emscripten.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "engine/base/Log.h"
+#include "engine/director/Director.h"
+#include "engine/director/GLView.h"
+#include "engine/platform/AudioEngine.h"
+#include "engine/platform/FileUtils.h"
+#include "engine/platform/UserDefault.h"
+#include "engine/platform/web/WebAudioBackend.h"
+#include "engine/render/Renderer.h"
+#include "engine/render/TextureCache.h"
+#include "engine/scene/Node.h"
+#include "game/board/GameView.h"
+#include "game/core/GameApplication.h"
+#include "hosts/desktop/GameAgent.h"
+#include "hosts/web/WebFacebook.h"
+#include "plugins/facebook/FacebookPlugin.h"
+
+// clang-format off
+EM_JS(void, gm_present, (const uint8_t* pixels, int width, int height), {
+    Module["gmPresent"](new Uint8ClampedArray(HEAPU8.buffer, pixels, width * height * 4), width, height);
+});
+EM_JS(void, gm_open_url, (const char* url), {
+    // noopener: the opened page gets no handle on this one.
+    window.open(UTF8ToString(url), "_blank", "noopener,noreferrer");
+});
+EM_JS(void, gm_prepare, (), {
+    Module["gmPrepare"]();
+});
+EM_JS(void, gm_ended, (), {
+    Module["gmEnded"]();
+});
+// clang-format on
+
+namespace {
+
+using glyphmaze::host::GameAgent;
+
+class WebGLView : public engine::GLView {
+  public:
+    static WebGLView* create(int w, int h) {
+        auto* v = new WebGLView();
+        v->setFrameSize(static_cast<float>(w), static_cast<float>(h));
+        v->autorelease();
+        return v;
+    }
+};
+
+// Links go to a new browser tab instead of a desktop program.
+class WebApplication : public GameApplication {
+  public:
+    bool openURL(const std::string& url) override {
+        if (!isValidURL(url)) return GameApplication::openURL(url);  // refuses it, with the log line
+        gm_open_url(url.c_str());
+        return true;
+    }
+};
+
+struct Host {
+    WebApplication app;
+    std::unique_ptr<engine::Renderer> renderer;
+    int width = 0, height = 0;
+    double last = 0;
+    bool visible = true;
+    bool ended = false;
+};
+
+Host* gHost = nullptr;
+
+void resize(int w, int h) {
+    w = std::clamp(w, 1, 4096);
+    h = std::clamp(h, 1, 4096);
+    if (w == gHost->width && h == gHost->height && gHost->renderer) return;
+    gHost->width = w;
+    gHost->height = h;
+    gHost->renderer = std::make_unique<engine::Renderer>(w, h);
+    auto* director = engine::Director::getInstance();
+    director->setRenderer(gHost->renderer.get());
+    if (auto* view = director->getOpenGLView())
+        view->setFrameSize(static_cast<float>(w), static_cast<float>(h));
+}
+
+void frame() {
+    auto* director = engine::Director::getInstance();
+    double now = emscripten_get_now();
+    float dt = static_cast<float>((now - gHost->last) / 1000.0);
+    gHost->last = now;
+    if (!gHost->visible || gHost->ended) return;
+    director->mainLoop(std::clamp(dt, 0.0f, 0.1f));
+    gm_present(gHost->renderer->pixels(), gHost->renderer->frameWidth(), gHost->renderer->frameHeight());
+    if (director->isEnded()) {
+        gHost->ended = true;
+        emscripten_cancel_main_loop();
+        gm_ended();
+    }
+}
+
+void appendPoint(std::string& out, engine::Vec2 design) {
+    engine::Vec2 f = engine::Director::getInstance()->getOpenGLView()->convertDesignToFrame(design);
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "[%.1f,%.1f]", f.x, f.y);
+    out += buf;
+}
+
+}  // namespace
+
+extern "C" {
+
+EMSCRIPTEN_KEEPALIVE void gm_launch(int width, int height) {
+    if (!gHost || gHost->renderer) return;
+    auto* director = engine::Director::getInstance();
+    director->setOpenGLView(WebGLView::create(std::max(width, 1), std::max(height, 1)));
+    resize(width, height);
+    engine::AudioEngine::getInstance()->setBackend(std::make_unique<engine::WebAudioBackend>());
+    engine::TextureCache::getInstance()->setWaitForPendingDecodes(false);
+    plugins::FacebookPlugin::install(std::make_unique<glyphmaze::web::WebFacebook>());
+    gHost->app.initGLContextAttrs();
+    if (!gHost->app.applicationDidFinishLaunching()) {
+        engine::log("Web: the game did not start");
+        return;
+    }
+    gHost->last = emscripten_get_now();
+    emscripten_set_main_loop(frame, 0, 0);
+}
+
+/// phase 0 down, 1 move, 2 up, 3 cancel; x, y in frame pixels from the top left.
+EMSCRIPTEN_KEEPALIVE void gm_touch(int phase, int id, float x, float y) {
+    auto* director = engine::Director::peekInstance();
+    auto* view = director ? director->getOpenGLView() : nullptr;
+    if (!view) return;
+    switch (phase) {
+        case 0:
+            view->handleTouchesBegin(1, &id, &x, &y);
+            break;
+        case 1:
+            view->handleTouchesMove(1, &id, &x, &y);
+            break;
+        case 2:
+            view->handleTouchesEnd(1, &id, &x, &y);
+            break;
+        default:
+            view->handleTouchesCancel(1, &id, &x, &y);
+            break;
+    }
+}
+
+/// The Back key (Escape on the page).
+EMSCRIPTEN_KEEPALIVE void gm_key_back(int pressed) {
+    auto* director = engine::Director::peekInstance();
+    if (auto* view = director ? director->getOpenGLView() : nullptr)
+        view->handleKey(engine::KeyCode::BACK, pressed != 0);
+}
+
+EMSCRIPTEN_KEEPALIVE void gm_resize(int width, int height) {
+    if (!gHost || !gHost->renderer) return;
+    resize(width, height);
+    gHost->app.applicationScreenSizeChanged(gHost->width, gHost->height);
+}
+
+EMSCRIPTEN_KEEPALIVE void gm_visible(int visible) {
+    if (!gHost || !gHost->renderer || gHost->visible == (visible != 0)) return;
+    gHost->visible = visible != 0;
+    if (gHost->visible) {
+        gHost->app.applicationWillEnterForeground();
+        gHost->last = emscripten_get_now();
+    } else {
+        gHost->app.applicationDidEnterBackground();
+    }
+}
+
+/// What a test needs to play like a person, as JSON, positions in frame pixels: the stored level, the
+/// Play now button, whether a board is in play (busy: tiles still moving; complete: all words found),
+/// the finger path of the next word, and the "Tap to continue" prompt.
+EMSCRIPTEN_KEEPALIVE const char* gm_debug_state() {
+    static std::string out;
+    out = "{";
+    if (!gHost || !gHost->renderer) return (out += "\"running\":false}").c_str();
+    out += "\"running\":true,\"ended\":" + std::string(gHost->ended ? "true" : "false");
+    out += ",\"level\":" + std::to_string(engine::UserDefault::getInstance()->getIntegerForKey("level", 1));
+    out += ",\"frame\":[" + std::to_string(gHost->width) + "," + std::to_string(gHost->height) + "]";
+    GameView* view = GameAgent::currentGameView();
+    out += ",\"board\":" + std::string(view ? "true" : "false");
+    if (view) {
+        GameAgent agent;
+        const bool complete = view->isComplete(), busy = agent.boardBusy();
+        out += ",\"complete\":" + std::string(complete ? "true" : "false");
+        out += ",\"busy\":" + std::string(busy ? "true" : "false");
+        out += ",\"swipe\":[";
+        bool first = true;
+        for (engine::Vec2 p : complete || busy ? std::vector<engine::Vec2>{} : agent.nextSwipe()) {
+            if (!first) out += ",";
+            first = false;
+            appendPoint(out, p);
+        }
+        out += "]";
+    }
+    if (engine::Node* play = GameAgent::findByImage("playnow.png")) {
+        out += ",\"playNow\":";
+        appendPoint(out, GameAgent::worldCentre(play));
+    }
+    if (engine::Node* next = GameAgent::findByText("Tap to continue")) {
+        out += ",\"tapToContinue\":";
+        appendPoint(out, GameAgent::worldCentre(next));
+    }
+    out += "}";
+    return out.c_str();
+}
+
+}  // extern "C"
+
+int main() {
+    auto* files = engine::FileUtils::getInstance();
+    files->setResourceRoot("/res");
+    files->setWritablePath("/data");
+    gHost = new Host();  // lives as long as the page
+    gm_prepare();
+    return 0;
+}
