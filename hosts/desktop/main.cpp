@@ -56,19 +56,22 @@ bool readWholeFile(const std::string& path, std::string& out) {
     return true;
 }
 
-int runHeadless(const HostOptions& o, GameApplication& app) {
-    std::vector<ScriptCommand> script;
-    if (!o.script.empty()) {
-        std::string text, error;
-        if (!readWholeFile(o.script, text)) {
-            std::fprintf(stderr, "glyphmaze: cannot read script %s\n", o.script.c_str());
-            return kExitUsage;
-        }
-        if (!parseScript(text, script, error)) {
-            std::fprintf(stderr, "glyphmaze: %s: %s\n", o.script.c_str(), error.c_str());
-            return kExitUsage;
-        }
+// Reads and parses the script before anything is started, so a bad line stops the run at once.
+bool loadScript(const HostOptions& o, std::vector<ScriptCommand>& script) {
+    if (o.script.empty()) return true;
+    std::string text, error;
+    if (!readWholeFile(o.script, text)) {
+        std::fprintf(stderr, "glyphmaze: cannot read script %s\n", o.script.c_str());
+        return false;
     }
+    if (!parseScript(text, script, error)) {
+        std::fprintf(stderr, "glyphmaze: %s: %s\n", o.script.c_str(), error.c_str());
+        return false;
+    }
+    return true;
+}
+
+int runHeadless(const HostOptions& o, const std::vector<ScriptCommand>& script, GameApplication& app) {
     // No browser in headless runs: links are logged instead of opened.
     engine::Application::setOpenURLRecorder(
         [](const std::string& url) { engine::log("Host: would open %s", url.c_str()); });
@@ -123,6 +126,8 @@ int main(int argc, char** argv) {
         std::fputs(hostUsage(), stdout);
         return 0;
     }
+    std::vector<ScriptCommand> script;
+    if (!loadScript(o, script)) return kExitUsage;
     std::string res = findResources(o.resources);
     std::error_code ec;
     if (!fs::is_directory(res, ec) || access(res.c_str(), R_OK | X_OK) != 0) {
@@ -143,7 +148,7 @@ int main(int argc, char** argv) {
         GameApplication app;
         if (o.seed) app.setRandomSeed(*o.seed);
         if (o.today) app.setStartDate(o.today->year, o.today->month, o.today->day);
-        status = o.headless ? runHeadless(o, app) : runWindow(o, app);
+        status = o.headless ? runHeadless(o, script, app) : runWindow(o, app);
         engine::Director::destroyInstance();
     }
     return status;
