@@ -287,7 +287,12 @@ void GameView::handOver() {
         }
         outcome = win;
     }
-    if (outcome) addChild(outcome);
+    if (outcome) {
+        addChild(outcome);
+        // The counter draws at global z 100, above the outcome's dark layer; it would sit on top of the
+        // outcome's buttons.
+        if (labelFounded_) labelFounded_->setVisible(false);
+    }
     playEffect("clear.wav");
 }
 

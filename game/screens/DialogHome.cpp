@@ -14,6 +14,7 @@
 #include "game/platform/GameAdmob.h"
 #include "game/screens/ChapterView.h"
 #include "game/screens/DialogBackdrop.h"
+#include "game/screens/DialogFrame.h"
 #include "game/screens/DialogSetting.h"
 #include "game/screens/HomeScene.h"
 #include "game/ui/GMButtonFrame.h"
@@ -44,20 +45,9 @@ bool DialogHome::init() {
         backdrop->setPosition(Vec2(-visible.width * 0.5f, -visible.height * 0.6f));
         addChild(backdrop);
     }
-    if (Scale9Sprite* panel = Scale9Sprite::create("dialog.png")) {
-        panel->setContentSize(Size(kPanelWidth, kPanelHeight));
-        addChild(panel);
-    }
-    if (GMButtonFrame* close = GMButtonFrame::create()) {
-        close->loadFrameTextureNormal(kKey_Button, "CLOSE_0.png");
-        close->loadFrameTexturePressed(kKey_Button, "CLOSE_1.png");
-        close->setTouchEnabled(true);
-        const Size s = close->getContentSize();
-        close->setPosition(Vec2(kPanelWidth / 2 - s.width / 5, kPanelHeight / 2 - s.height / 5));
-        close->setTag(kTagClose);
+    if (GMButtonFrame* close =
+            DialogFrame::addPanelWithClose(this, Size(kPanelWidth, kPanelHeight), 0.2f, kTagClose)) {
         onRelease(close, this, &DialogHome::onClose);
-        addChild(close);
-        common->autoScaleNode(close);
     }
 
     const float rowY = kPanelHeight / 5 - 20;

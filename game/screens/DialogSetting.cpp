@@ -14,6 +14,7 @@
 #include "game/platform/AndroidHelper.h"
 #include "game/platform/FacebookLayer.h"
 #include "game/screens/DialogBackdrop.h"
+#include "game/screens/DialogFrame.h"
 #include "game/screens/DialogTutorial.h"
 #include "game/ui/GMButtonFrame.h"
 #include "game/ui/GMImageViewFrame.h"
@@ -56,20 +57,9 @@ bool DialogSetting::init() {
         backdrop->setPosition(Vec2(-visible.width * 0.5f, -visible.height * 0.6f));
         addChild(backdrop);
     }
-    if (Scale9Sprite* panel = Scale9Sprite::create("dialog.png")) {
-        panel->setContentSize(Size(kPanelWidth, kPanelHeight));
-        addChild(panel);
-    }
-    if (GMButtonFrame* close = GMButtonFrame::create()) {
-        close->loadFrameTextureNormal(kKey_Button, "CLOSE_0.png");
-        close->loadFrameTexturePressed(kKey_Button, "CLOSE_1.png");
-        close->setTouchEnabled(true);
-        const Size s = close->getContentSize();
-        close->setPosition(Vec2(kPanelWidth / 2 - s.width * 0.25f, kPanelHeight / 2 - s.height * 0.25f));
-        close->setTag(kTagClose);
+    if (GMButtonFrame* close =
+            DialogFrame::addPanelWithClose(this, Size(kPanelWidth, kPanelHeight), 0.25f, kTagClose)) {
         onRelease(close, this, &DialogSetting::onClose);
-        addChild(close);
-        common->autoScaleNode(close);
     }
     if (Scale9Sprite* titleBar = Scale9Sprite::create("top_dialog.png")) {
         titleBar->setContentSize(Size(507, 63));

@@ -9,6 +9,7 @@
 #include "game/core/GMCommon.h"
 #include "game/core/GMConstants.h"
 #include "game/screens/DialogBackdrop.h"
+#include "game/screens/DialogFrame.h"
 #include "game/screens/ItemViewTutorial.h"
 #include "game/ui/GMButtonFrame.h"
 
@@ -38,23 +39,11 @@ bool DialogTutorial::init() {
         blocker->setPosition(Vec2(-kPanelWidth / 2, -kPanelHeight / 2));
         addChild(blocker);
     }
-    if (Scale9Sprite* panel = Scale9Sprite::create("dialog.png")) {
-        panel->setContentSize(Size(kPanelWidth, kPanelHeight));
-        addChild(panel);
-    }
-    closeButton_ = GMButtonFrame::create();
+    closeButton_ = DialogFrame::addPanelWithClose(this, Size(kPanelWidth, kPanelHeight), 0.25f, -1);
     if (closeButton_) {
-        closeButton_->loadFrameTextureNormal(kKey_Button, "CLOSE_0.png");
-        closeButton_->loadFrameTexturePressed(kKey_Button, "CLOSE_1.png");
-        closeButton_->setTouchEnabled(true);
-        const Size s = closeButton_->getContentSize();
-        closeButton_->setPosition(
-            Vec2(kPanelWidth / 2 - s.width * 0.25f, kPanelHeight / 2 - s.height * 0.25f));
         closeButton_->addTouchEventListener([this](Ref*, ui::Widget::TouchEventType type) {
             if (type == ui::Widget::TouchEventType::ENDED) setVisible(false);
         });
-        addChild(closeButton_);
-        common->autoScaleNode(closeButton_);
     }
     if (Scale9Sprite* titleBar = Scale9Sprite::create("top_dialog.png")) {
         titleBar->setContentSize(Size(507, 63));

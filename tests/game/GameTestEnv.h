@@ -50,12 +50,25 @@ class GameTestEnv {
 
     /// Writes `content` to `relativePath` below the resource root (folders are created).
     void writeResource(const std::string& relativePath, const std::string& content) const {
-        std::filesystem::path path = std::filesystem::path(resDir()) / relativePath;
-        std::filesystem::create_directories(path.parent_path());
+        namespace fs = std::filesystem;
+        std::error_code ignored;
+        // A linked folder on the way becomes a real folder of links first: writing or removing inside
+        // the link would change the build's resources for every later test.
+        fs::path dir = resDir();
+        for (const fs::path& part : fs::path(relativePath).parent_path()) {
+            dir /= part;
+            if (!fs::is_symlink(dir)) continue;
+            fs::path target = fs::canonical(dir, ignored);
+            fs::remove(dir, ignored);
+            fs::create_directory(dir, ignored);
+            for (const fs::directory_entry& e : fs::directory_iterator(target, ignored))
+                fs::create_symlink(e.path(), dir / e.path().filename(), ignored);
+        }
+        fs::path path = fs::path(resDir()) / relativePath;
+        fs::create_directories(path.parent_path());
         // The name may be a link into the build's shared resources (screen tests link them in):
         // replace the link, never write through it.
-        std::error_code ignored;
-        std::filesystem::remove(path, ignored);
+        fs::remove(path, ignored);
         std::FILE* f = std::fopen(path.c_str(), "wb");
         if (!f) return;
         std::fwrite(content.data(), 1, content.size(), f);

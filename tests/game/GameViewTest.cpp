@@ -178,6 +178,7 @@ TEST_F(GameViewTest, FiveWordNewestLevelPays50RaisesTheLevelAndHandsOverAfterHal
     EXPECT_NEAR(outcome.at - landed, 0.5, 1.5 / 60.0);
     EXPECT_NE(view->getChildByName("outcome"), nullptr);
     EXPECT_EQ(world.effectCount("clear.wav"), 1);
+    EXPECT_FALSE(view->getLabelFounded()->isVisible()) << "the counter would float over the outcome";
 }
 
 TEST_F(GameViewTest, ReplayOfAnOlderLevelPaysNothing) {
