@@ -30,6 +30,8 @@ struct Renderer::Command {
     // u(px, py) = uo + dudx·px + dudy·py at pixel centre (px, py); likewise v.
     float uo, dudx, dudy, vo, dvdx, dvdy;
     int tu0, tv0, tu1, tv1;  // texel rectangle sampling stays inside (inclusive)
+    bool flat;               // the texel rectangle is one colour: drawn as a fill of `flatColor`
+    uint32_t flatColor;      // premultiplied texel × colour
 };
 
 struct Renderer::Clip {
@@ -337,6 +339,23 @@ void sampleRow(const Texture2D* tex, int n, int u, int v, int du, int dv, int tu
     for (int i = b; i < n; ++i) clamped(i);
 }
 
+// Whether texels [tu0, tu1] × [tv0, tv1] all hold one value. Only asked of pictures stretched to at least
+// four times the texels they read (nine-patch centres and edges), so the scan costs under a quarter of
+// filtering them and stops at the first texel that differs.
+bool isFlat(const Texture2D& tex, int tu0, int tv0, int tu1, int tv1, int pixelsWide, int pixelsHigh) {
+    const int64_t texels = static_cast<int64_t>(tu1 - tu0 + 1) * (tv1 - tv0 + 1);
+    if (texels * 4 > static_cast<int64_t>(pixelsWide) * pixelsHigh) return false;
+    const int w = tex.getPixelsWide();
+    const uint32_t* t = tex.getTexels();
+    const uint32_t first = t[static_cast<size_t>(tv0) * w + tu0];
+    for (int v = tv0; v <= tv1; ++v) {
+        const uint32_t* row = t + static_cast<size_t>(v) * w;
+        for (int u = tu0; u <= tu1; ++u)
+            if (row[u] != first) return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 Renderer::Renderer(int frameWidth, int frameHeight)
@@ -418,6 +437,8 @@ void Renderer::submit(const Texture2D* texture, const Vec2 pos[4], const Vec2 uv
     c.uo = c.dudx = c.dudy = c.vo = c.dvdx = c.dvdy = 0;
     c.tu0 = c.tv0 = c.tu1 = c.tv1 = 0;
     c.offU = c.offV = 0;
+    c.flat = false;
+    c.flatColor = 0;
     if (texture) {
         // Solve the affine texel mapping from the best-conditioned triple of corners.
         static constexpr int kTriples[4][3] = {{0, 1, 2}, {3, 2, 1}, {1, 3, 0}, {2, 0, 3}};
@@ -468,6 +489,11 @@ void Renderer::submit(const Texture2D* texture, const Vec2 pos[4], const Vec2 uv
             };
             c.offU = snap(c.uo, c.bx0, c.bx1, c.tu0, c.tu1);
             c.offV = snap(c.vo, c.by0, c.by1, c.tv0, c.tv1);
+        } else if (isFlat(*texture, c.tu0, c.tv0, c.tu1, c.tv1, c.bx1 - c.bx0, c.by1 - c.by0)) {
+            // Filtering a one-colour rectangle gives that colour exactly: a fill draws the same pixels.
+            c.flat = true;
+            c.flatColor = modulate(
+                texture->getTexels()[static_cast<size_t>(c.tv0) * texture->getPixelsWide() + c.tu0], c.color);
         }
     }
 
@@ -546,8 +572,8 @@ void Renderer::drawSpan(const Command& c, const Span& s, uint32_t* row, int y) {
     const int n = s.x1 - s.x0;
     stats_.pixels += n;
     uint32_t* dst = row + s.x0;
-    if (!c.tex) {
-        fillRow(dst, n, c.color, c.blend);
+    if (!c.tex || c.flat) {
+        fillRow(dst, n, c.flat ? c.flatColor : c.color, c.blend);
         return;
     }
     if (c.oneToOne && s.x0 + c.offU >= c.tu0 && s.x1 - 1 + c.offU <= c.tu1 && y + c.offV >= c.tv0 &&

@@ -208,6 +208,38 @@ TEST(RendererTest, SamplingStaysInsideTheQuadsTexelRectangle) {
         for (int x = 0; x < 40; ++x) EXPECT_EQ(pixelAt(r, x, y).g, 0) << x << "," << y;
 }
 
+TEST(RendererTest, StretchedPicturesOfOneColourMatchTheirFilteredPixels) {
+    // Columns 0-3 one colour, column 4 holds one odd texel at row 2: stretching 0-3 is drawn as a fill,
+    // stretching 1-4 must still show the odd texel.
+    auto tex = makeTexture(5, 4, [](int x, int y) {
+        return x == 4 && y == 2 ? Color4B(0, 0, 255, 255) : Color4B(200, 100, 50, 255);
+    });
+    struct Case {
+        float u0, u1;
+        bool odd;
+    };
+    for (const Case& k : {Case{0, 4, false}, Case{1, 5, true}}) {
+        Renderer r(48, 48);
+        r.setClearColor({10, 20, 30, 255});
+        r.beginFrame(flip(48));
+        QuadVertex q[4];
+        quadFor({4, 4, 40, 40}, {k.u0, 0, k.u1 - k.u0, 4}, {}, q);
+        r.drawQuad(tex.get(), q, Color4B(255, 255, 255, 128));
+        r.endFrame();
+        int blue = 0;
+        for (int y = 4; y < 44; ++y)
+            for (int x = 4; x < 44; ++x) {
+                auto p = pixelAt(r, x, y);
+                if (p.b > 40) ++blue;
+                if (!k.odd) {
+                    EXPECT_NEAR(p.r, 105, 1) << x << "," << y;  // 200 at half opacity over 10
+                    EXPECT_NEAR(p.g, 60, 1) << x << "," << y;
+                }
+            }
+        EXPECT_EQ(blue > 0, k.odd) << k.u0;
+    }
+}
+
 TEST(RendererTest, GlobalZSortIsStable) {
     Renderer r(4, 4);
     r.beginFrame(flip(4));
