@@ -42,7 +42,21 @@ struct Renderer::Clip {
     bool built;
     int mask;                // index into masks_
     bool rect;               // the region is exactly its bounds: no mask needed
+    uint64_t stamp;          // the build of masks_[mask] in use (0 without a mask)
     int bx0, by0, bx1, by1;  // region where the mask is valid; outside it nothing passes
+};
+
+// The inputs a clip mask was built from. Stencil textures are held so that a texture address is never
+// another texture's while the mask is kept.
+struct Renderer::MaskSource {
+    std::vector<Command> stencils;
+    std::vector<RefPtr<Texture2D>> textures;
+    std::vector<uint64_t> versions;  // of textures, when the mask was built
+    float threshold = 0;
+    bool inverted = false;
+    uint64_t parentStamp = 0;
+    int bx0 = 0, by0 = 0, bx1 = 0, by1 = 0;
+    uint64_t stamp = 0;  // 0: never built
 };
 
 struct Renderer::Span {
@@ -518,6 +532,7 @@ void Renderer::beginClip(float alphaThreshold, bool inverted, float globalZ) {
     clip.built = false;
     clip.mask = -1;
     clip.rect = false;
+    clip.stamp = 0;
     clips_.push_back(clip);
     stencilClip_ = static_cast<int>(clips_.size()) - 1;
 }
@@ -592,6 +607,31 @@ void Renderer::drawSpan(const Command& c, const Span& s, uint32_t* row, int y) {
     blendRow(dst, scratch_.data(), n, c.color, c.blend, c.tex->isOpaque());
 }
 
+// Whether two stencil commands cover and sample the same (z and submission order aside).
+bool Renderer::sameShape(const Command& a, const Command& b) {
+    for (int i = 0; i < 4; ++i)
+        if (a.x[i] != b.x[i] || a.y[i] != b.y[i]) return false;
+    return a.tex == b.tex && a.color == b.color && a.axisAligned == b.axisAligned && a.bx0 == b.bx0 &&
+           a.by0 == b.by0 && a.bx1 == b.bx1 && a.by1 == b.by1 && a.uo == b.uo && a.dudx == b.dudx &&
+           a.dudy == b.dudy && a.vo == b.vo && a.dvdx == b.dvdx && a.dvdy == b.dvdy && a.tu0 == b.tu0 &&
+           a.tv0 == b.tv0 && a.tu1 == b.tu1 && a.tv1 == b.tv1;
+}
+
+bool Renderer::maskUnchanged(const MaskSource& source, int index, uint64_t parentStamp) const {
+    const Clip& clip = clips_[index];
+    if (source.stamp == 0 || source.threshold != clip.threshold || source.inverted != clip.inverted ||
+        source.parentStamp != parentStamp || source.bx0 != clip.bx0 || source.by0 != clip.by0 ||
+        source.bx1 != clip.bx1 || source.by1 != clip.by1)
+        return false;
+    size_t k = 0, t = 0;
+    for (const Command& c : stencilCommands_) {
+        if (c.clip != index) continue;
+        if (k == source.stencils.size() || !sameShape(c, source.stencils[k++])) return false;
+        if (c.tex && source.versions[t++] != c.tex->getVersion()) return false;
+    }
+    return k == source.stencils.size();
+}
+
 void Renderer::buildMask(int index) {
     Clip& clip = clips_[index];
     if (clip.built) return;
@@ -638,6 +678,30 @@ void Renderer::buildMask(int index) {
     // Masks are handed out in clip order; the pool only grows when a frame has more clips than any before.
     clip.mask = index;
     while (static_cast<int>(masks_.size()) <= index) masks_.emplace_back();
+    while (static_cast<int>(maskSources_.size()) <= index) maskSources_.emplace_back();
+    MaskSource& source = maskSources_[index];
+    const uint64_t parentStamp = clip.parent >= 0 ? clips_[clip.parent].stamp : 0;
+    if (maskUnchanged(source, index, parentStamp)) {
+        clip.stamp = source.stamp;
+        return;
+    }
+    source.stencils.clear();
+    source.textures.clear();
+    source.versions.clear();
+    for (const Command& c : stencilCommands_) {
+        if (c.clip != index) continue;
+        source.stencils.push_back(c);
+        if (c.tex) {
+            // Held only to keep the address unique; the renderer never writes to it.
+            source.textures.emplace_back(const_cast<Texture2D*>(c.tex));
+            source.versions.push_back(c.tex->getVersion());
+        }
+    }
+    source.threshold = clip.threshold;
+    source.inverted = clip.inverted;
+    source.parentStamp = parentStamp;
+    source.bx0 = clip.bx0, source.by0 = clip.by0, source.bx1 = clip.bx1, source.by1 = clip.by1;
+    source.stamp = clip.stamp = ++maskStamp_;
     std::vector<uint8_t>& mask = masks_[index];
     mask.resize(static_cast<size_t>(width_) * height_);
     const int bw = clip.bx1 - clip.bx0;
