@@ -3,7 +3,12 @@
 
 #include <benchmark/benchmark.h>
 
+#include <unistd.h>
+
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <map>
 #include <string>
 
 #include "game/core/BoardSolver.h"
@@ -86,6 +91,104 @@ void BM_DecodeAndParseOfflineFile(benchmark::State& state) {
     state.counters["levels/iter"] = static_cast<double>(parsed) / static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_DecodeAndParseOfflineFile)->Unit(benchmark::kMillisecond);
+
+// 100 levels of every board shape, each planned as the chapter curve plans the levels of that shape
+// (the curve's first 100 plans of the shape, repeated when it has fewer). One pass; counters give the
+// milliseconds per shape ("ms_<letters>") and the levels made.
+void BM_Generate100PerShape(benchmark::State& state) {
+    levels::WordPool pool;
+    std::string error;
+    if (!pool.load("/usr/share/dict/scowl", {10, 20, 35, 40, 50},
+                   std::string(GLYPHMAZE_SOURCE_DIR) + "/content/levels/blocklist.txt", error)) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    std::map<int, std::vector<levels::LevelSpec>> byShape;
+    for (int level = 1; level <= 3000; ++level) {
+        levels::LevelSpec spec = levels::Curve::offline(level);
+        if (byShape[spec.letters].size() < 100) byShape[spec.letters].push_back(spec);
+    }
+    for (auto _ : state) {
+        int made = 0;
+        for (auto& [letters, specs] : byShape) {
+            levels::Generator generator(pool, 42);
+            const auto t0 = std::chrono::steady_clock::now();
+            int shapeMade = 0;
+            for (int i = 0; i < 100; ++i)
+                shapeMade += generator.make(specs[static_cast<size_t>(i) % specs.size()], "b").has_value();
+            state.counters["ms_" + std::to_string(letters)] =
+                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+            state.counters["made_" + std::to_string(letters)] = shapeMade;
+            made += shapeMade;
+        }
+        state.counters["made"] = made;
+    }
+}
+BENCHMARK(BM_Generate100PerShape)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// The same work against coreutils' `base64 -d` in the same run. The chapter file is small enough for
+// process start to dominate a subprocess, so both sides also run on the file's decoded text repeated
+// 64 times and encoded again (about 25 MB): there the subprocess time is mostly decoding.
+const std::string& bigContent() {
+    static const std::string big = [] {
+        const std::string text = LevelCodec::base64_decode(offlineContent());
+        std::string repeated;
+        for (int i = 0; i < 64; ++i) repeated += text;
+        return LevelCodec::base64_encode(repeated);
+    }();
+    return big;
+}
+
+std::string writeTemp(const std::string& content) {
+    char path[] = "/tmp/glyphmaze-levels-XXXXXX";
+    const int fd = mkstemp(path);
+    if (fd < 0) return {};
+    std::FILE* f = fdopen(fd, "wb");
+    std::fwrite(content.data(), 1, content.size(), f);
+    std::fclose(f);
+    return path;
+}
+
+void BM_DecodeAndParse(benchmark::State& state) {
+    const std::string& content = state.range(0) ? bigContent() : offlineContent();
+    size_t parsed = 0;
+    for (auto _ : state) {
+        for (const auto& line : LevelCodec::decodeLines(content)) {
+            DataLevel level;
+            parsed += LevelCodec::parseLine(line, level);
+            benchmark::DoNotOptimize(level);
+        }
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * content.size()));
+}
+BENCHMARK(BM_DecodeAndParse)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_DecodeOnly(benchmark::State& state) {
+    const std::string& content = state.range(0) ? bigContent() : offlineContent();
+    for (auto _ : state) benchmark::DoNotOptimize(LevelCodec::base64_decode(content));
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * content.size()));
+}
+BENCHMARK(BM_DecodeOnly)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_CoreutilsBase64(benchmark::State& state) {
+    const std::string& content = state.range(0) ? bigContent() : offlineContent();
+    const std::string path = writeTemp(content);
+    const std::string command = "base64 -d " + path + " > /dev/null";
+    for (auto _ : state) {
+        if (std::system(command.c_str()) != 0) state.SkipWithError("base64 -d failed");
+    }
+    std::remove(path.c_str());
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * content.size()));
+}
+// std::system adds a shell; BM_ShellOnly measures that overhead alone for subtraction.
+BENCHMARK(BM_CoreutilsBase64)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_ShellOnly(benchmark::State& state) {
+    for (auto _ : state) {
+        if (std::system("true") != 0) state.SkipWithError("sh failed");
+    }
+}
+BENCHMARK(BM_ShellOnly)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

@@ -17,7 +17,8 @@ namespace engine {
 struct Renderer::Command {
     float x[4], y[4];  // bl, br, tl, tr
     const Texture2D* tex;
-    uint32_t color;  // premultiplied RGBA, r in the low byte
+    uint32_t color;    // premultiplied RGBA, r in the low byte
+    Color4B straight;  // as submitted (for draw records)
     float z;
     uint32_t seq;
     int32_t clip;
@@ -38,6 +39,7 @@ struct Renderer::Clip {
     bool inverted;
     bool built;
     int mask;                // index into masks_
+    bool rect;               // the region is exactly its bounds: no mask needed
     int bx0, by0, bx1, by1;  // region where the mask is valid; outside it nothing passes
 };
 
@@ -190,26 +192,99 @@ inline int toFixed(float f) {
     return static_cast<int>(f + (f >= 0 ? 0.5f : -0.5f));
 }
 
+// Horizontal bilinear samples of n pixels from one texel row: out[i] = lerp(row[iu], row[iu + 1], fu) with
+// iu, fu from u + i·du (16.16). Every footprint must lie inside the row.
+void lerpRow(const uint32_t* row, int n, int u, int du, uint32_t* out) {
+    int i = 0;
+#if defined(__SSE2__)
+    // Two pixels per step: both texel pairs in one register, weights (256 − fu, fu) on 16-bit lanes.
+    const __m128i zero = _mm_setzero_si128();
+    for (; i + 2 <= n; i += 2, u += 2 * du) {
+        const int ua = u, ub = u + du;
+        const __m128i pa = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(row + (ua >> 16)));
+        const __m128i pb = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(row + (ub >> 16)));
+        const short fa = static_cast<short>((ua >> 8) & 0xff), fb = static_cast<short>((ub >> 8) & 0xff);
+        __m128i a = _mm_mullo_epi16(
+            _mm_unpacklo_epi8(pa, zero),
+            _mm_unpacklo_epi64(_mm_set1_epi16(static_cast<short>(256 - fa)), _mm_set1_epi16(fa)));
+        __m128i b = _mm_mullo_epi16(
+            _mm_unpacklo_epi8(pb, zero),
+            _mm_unpacklo_epi64(_mm_set1_epi16(static_cast<short>(256 - fb)), _mm_set1_epi16(fb)));
+        a = _mm_srli_epi16(_mm_add_epi16(a, _mm_srli_si128(a, 8)), 8);
+        b = _mm_srli_epi16(_mm_add_epi16(b, _mm_srli_si128(b, 8)), 8);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + i),
+                         _mm_packus_epi16(_mm_unpacklo_epi64(a, b), zero));
+    }
+#endif
+    for (; i < n; ++i, u += du) {
+        const uint32_t* t = row + (u >> 16);
+        out[i] = lerpLanes(t[0], t[1], static_cast<uint32_t>(u >> 8) & 0xff);
+    }
+}
+
+// texels [0, n) of out = lerp(r0, r1, f), f in 0…255 the weight of r1.
+void lerpRows(const uint32_t* r0, const uint32_t* r1, int n, uint32_t f, uint32_t* out) {
+    int i = 0;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i g16 = _mm_set1_epi16(static_cast<short>(256 - f)),
+                  f16 = _mm_set1_epi16(static_cast<short>(f));
+    for (; i + 4 <= n; i += 4) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r0 + i));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r1 + i));
+        __m128i lo = _mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(a, zero), g16),
+                                   _mm_mullo_epi16(_mm_unpacklo_epi8(b, zero), f16));
+        __m128i hi = _mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(a, zero), g16),
+                                   _mm_mullo_epi16(_mm_unpackhi_epi8(b, zero), f16));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i),
+                         _mm_packus_epi16(_mm_srli_epi16(lo, 8), _mm_srli_epi16(hi, 8)));
+    }
+#endif
+    for (; i < n; ++i) out[i] = lerpLanes(r0[i], r1[i], f);
+}
+
 // Bilinear samples of n pixels along one row into out. (u, v) are 16.16 texel coordinates already shifted
-// by half a texel, so the integer part is the top-left texel of the 2 × 2 footprint.
+// by half a texel, so the integer part is the top-left texel of the 2 × 2 footprint. `rowScratch` holds
+// one blended texel row for axis-aligned spans (grown when a texture is wider than any before).
 void sampleRow(const Texture2D* tex, int n, int u, int v, int du, int dv, int tu0, int tv0, int tu1, int tv1,
-               uint32_t* out) {
+               uint32_t* out, std::vector<uint32_t>& rowScratch) {
     const uint32_t* texels = tex->getTexels();
     const int w = tex->getPixelsWide();
     if (dv == 0) {
-        // Axis-aligned rows: both source rows and the vertical weight are fixed for the whole span.
+        // Axis-aligned rows: both source rows and the vertical weight are fixed for the whole span, so
+        // the two rows are blended once over the texels the span reads, then filtered horizontally.
         int iv = v >> 16;
         uint32_t fv = static_cast<uint32_t>(v >> 8) & 0xff;
         const uint32_t* r0 = texels + static_cast<size_t>(std::clamp(iv, tv0, tv1)) * w;
         const uint32_t* r1 = texels + static_cast<size_t>(std::clamp(iv + 1, tv0, tv1)) * w;
-        for (int i = 0; i < n; ++i, u += du) {
-            int iu = u >> 16;
-            uint32_t fu = static_cast<uint32_t>(u >> 8) & 0xff;
-            int u0 = std::clamp(iu, tu0, tu1), u1 = std::clamp(iu + 1, tu0, tu1);
-            uint32_t top = lerpLanes(r0[u0], r0[u1], fu);
-            uint32_t bottom = lerpLanes(r1[u0], r1[u1], fu);
-            out[i] = lerpLanes(top, bottom, fv);
+        auto clamped = [&](int i) {
+            const int uu = u + i * du, iu = uu >> 16;
+            const uint32_t fu = static_cast<uint32_t>(uu >> 8) & 0xff;
+            const int u0 = std::clamp(iu, tu0, tu1), u1 = std::clamp(iu + 1, tu0, tu1);
+            out[i] = lerpLanes(lerpLanes(r0[u0], r0[u1], fu), lerpLanes(r1[u0], r1[u1], fu), fv);
+        };
+        // Pixels whose two texels lie inside the rectangle form one run; the ends are clamped.
+        auto inside = [&](int i) {
+            const int iu = (u + i * du) >> 16;
+            return iu >= tu0 && iu + 1 <= tu1;
+        };
+        int a = 0, b = n;
+        while (a < n && !inside(a)) ++a;
+        while (b > a && !inside(b - 1)) --b;
+        for (int i = 0; i < a; ++i) clamped(i);
+        for (int i = b; i < n; ++i) clamped(i);
+        if (a >= b) return;
+        const int ua = u + a * du;
+        if (fv == 0 || r0 == r1) {
+            lerpRow(r0, b - a, ua, du, out + a);
+            return;
         }
+        const int first = std::min(ua >> 16, (u + (b - 1) * du) >> 16);
+        const int last = std::max(ua >> 16, (u + (b - 1) * du) >> 16) + 1;
+        if (rowScratch.size() < static_cast<size_t>(last - first + 1))
+            rowScratch.resize(static_cast<size_t>(w) + 1);
+        lerpRows(r0 + first, r1 + first, last - first + 1, fv, rowScratch.data());
+        lerpRow(rowScratch.data(), b - a, ua - (first << 16), du, out + a);
         return;
     }
     // Pixels whose 2 × 2 footprint lies inside the texel rectangle need no clamping; along a span they
@@ -319,6 +394,7 @@ void Renderer::submit(const Texture2D* texture, const Vec2 pos[4], const Vec2 uv
     }
     c.tex = texture;
     c.color = packPremultiplied(color);
+    c.straight = color;
     c.z = globalZ;
     c.seq = sequence_++;
     c.blend = blend;
@@ -379,8 +455,19 @@ void Renderer::submit(const Texture2D* texture, const Vec2 pos[4], const Vec2 uv
             // snapped to the nearest whole pixel (under half a pixel away) instead of being filtered, so
             // unscaled pictures and text stay texel-sharp wherever they stand.
             c.oneToOne = true;
-            c.offU = static_cast<int>(std::lround(c.uo));
-            c.offV = static_cast<int>(std::lround(c.vo));
+            // Half a pixel away both neighbours are nearest: take the one that keeps the covered pixels on
+            // the picture's texels, or the edge column or row would fall back to filtering.
+            auto snap = [](float o, int p0, int p1, int t0, int t1) {
+                int off = static_cast<int>(std::lround(o));
+                for (int alt : {off - 1, off + 1})
+                    if ((p0 + off < t0 || p1 - 1 + off > t1) &&
+                        std::fabs(static_cast<float>(alt) - o) <= 0.5f + 1e-3f && p0 + alt >= t0 &&
+                        p1 - 1 + alt <= t1)
+                        off = alt;
+                return off;
+            };
+            c.offU = snap(c.uo, c.bx0, c.bx1, c.tu0, c.tu1);
+            c.offV = snap(c.vo, c.by0, c.by1, c.tv0, c.tv1);
         }
     }
 
@@ -404,6 +491,7 @@ void Renderer::beginClip(float alphaThreshold, bool inverted, float globalZ) {
     clip.inverted = inverted;
     clip.built = false;
     clip.mask = -1;
+    clip.rect = false;
     clips_.push_back(clip);
     stencilClip_ = static_cast<int>(clips_.size()) - 1;
 }
@@ -473,8 +561,9 @@ void Renderer::drawSpan(const Command& c, const Span& s, uint32_t* row, int y) {
     int u = toFixed(c.uo + c.dudx * px + c.dudy * py - 0.5f);
     int v = toFixed(c.vo + c.dvdx * px + c.dvdy * py - 0.5f);
     int du = toFixed(c.dudx), dv = c.axisAligned && near(c.dvdx, 0) ? 0 : toFixed(c.dvdx);
-    sampleRow(c.tex, n, u, v, du, dv, c.tu0, c.tv0, c.tu1, c.tv1, scratch_.data());
-    blendRow(dst, scratch_.data(), n, c.color, c.blend, false);
+    sampleRow(c.tex, n, u, v, du, dv, c.tu0, c.tv0, c.tu1, c.tv1, scratch_.data(), texelRow_);
+    // Filtering opaque texels (the footprint never leaves the texture) gives opaque pixels.
+    blendRow(dst, scratch_.data(), n, c.color, c.blend, c.tex->isOpaque());
 }
 
 void Renderer::buildMask(int index) {
@@ -501,6 +590,23 @@ void Renderer::buildMask(int index) {
     }
     if (clip.bx0 >= clip.bx1 || clip.by0 >= clip.by1) {
         clip.bx0 = clip.by0 = clip.bx1 = clip.by1 = 0;
+        return;
+    }
+    // One axis-aligned stencil quad that counts whole (list views, layouts) inside a rectangular parent
+    // covers exactly its bounds: spans are cut to them instead of testing a mask pixel by pixel.
+    const Command* only = nullptr;
+    int stencils = 0;
+    for (const Command& c : stencilCommands_) {
+        if (c.clip != index) continue;
+        only = &c;
+        ++stencils;
+    }
+    if (!clip.inverted && stencils == 1 && only->axisAligned &&
+        (clip.parent < 0 || clips_[clip.parent].rect) &&
+        (clip.threshold >= 1.f ||
+         (!only->tex &&
+          (only->color >> 24) > static_cast<uint32_t>(std::clamp(clip.threshold, 0.f, 1.f) * 255.f)))) {
+        clip.rect = true;
         return;
     }
     // Masks are handed out in clip order; the pool only grows when a frame has more clips than any before.
@@ -532,7 +638,7 @@ void Renderer::buildMask(int index) {
             int u = toFixed(c.uo + c.dudx * px + c.dudy * py - 0.5f);
             int v = toFixed(c.vo + c.dvdx * px + c.dvdy * py - 0.5f);
             sampleRow(c.tex, n, u, v, toFixed(c.dudx), toFixed(c.dvdx), c.tu0, c.tv0, c.tu1, c.tv1,
-                      scratch_.data());
+                      scratch_.data(), texelRow_);
             for (int i = 0; i < n; ++i)
                 if (mul255(scratch_[i] >> 24, ca) > limit) m[s.x0 + i] = 1;
         });
@@ -544,7 +650,7 @@ void Renderer::buildMask(int index) {
         if (clip.parent >= 0 && clips_[clip.parent].mask >= 0) {
             const uint8_t* pm = &masks_[clips_[clip.parent].mask][static_cast<size_t>(y) * width_];
             for (int x = clip.bx0; x < clip.bx1; ++x) m[x] &= pm[x];
-        } else if (clip.parent >= 0) {
+        } else if (clip.parent >= 0 && !clips_[clip.parent].rect) {
             std::memset(m + clip.bx0, 0, bw);  // the parent lets nothing through
         }
     }
@@ -559,6 +665,12 @@ void Renderer::rasterise(const Command& c, int clipIndex) {
     }
     buildMask(clipIndex);
     const Clip& clip = clips_[clipIndex];
+    if (clip.rect) {
+        forEachSpan(c, clip.bx0, clip.by0, clip.bx1, clip.by1, [&](int y, Span s) {
+            drawSpan(c, s, frame_.data() + static_cast<size_t>(y) * width_, y);
+        });
+        return;
+    }
     if (clip.mask < 0) return;
     const uint8_t* mask = masks_[clip.mask].data();
     forEachSpan(c, clip.bx0, clip.by0, clip.bx1, clip.by1, [&](int y, Span s) {
@@ -572,6 +684,26 @@ void Renderer::rasterise(const Command& c, int clipIndex) {
             if (x > start) drawSpan(c, Span{start, x}, row, y);
         }
     });
+}
+
+void Renderer::record(const Command& c) {
+    DrawRecord r{};
+    r.texture = c.tex;
+    for (int i = 0; i < 4; ++i) {
+        r.corners[i].pos = Vec2(c.x[i], c.y[i]);
+        // The texel mapping is affine in frame positions, so it gives back each corner's coordinates.
+        if (c.tex)
+            r.corners[i].uv =
+                Vec2(c.uo + c.dudx * c.x[i] + c.dudy * c.y[i], c.vo + c.dvdx * c.x[i] + c.dvdy * c.y[i]);
+    }
+    r.color = c.straight;
+    r.blend = c.blend;
+    if (c.clip >= 0) {
+        const Clip& clip = clips_[c.clip];
+        r.clipped = true;
+        r.clipX0 = clip.bx0, r.clipY0 = clip.by0, r.clipX1 = clip.bx1, r.clipY1 = clip.by1;
+    }
+    records_->push_back(r);
 }
 
 void Renderer::endFrame() {
@@ -592,19 +724,26 @@ void Renderer::endFrame() {
             return ca.z < cb.z || (ca.z == cb.z && ca.seq < cb.seq);
         });
     }
-    // The clear is skipped when the first picture paints every pixel opaquely anyway (a background).
-    bool covered = false;
-    if (!order_.empty()) {
-        const Command& c = commands_[order_[0]];
-        covered = c.clip < 0 && c.blend == BlendMode::NORMAL && c.axisAligned && c.bx0 == 0 && c.by0 == 0 &&
-                  c.bx1 == width_ && c.by1 == height_ && (c.color >> 24) == 255 &&
-                  (c.tex == nullptr || (c.color == kWhite && c.tex->isOpaque()));
+    // A picture that paints every pixel opaquely (a background) hides everything before it, the clear
+    // included: drawing starts at the last such picture.
+    auto coversFrame = [this](const Command& c) {
+        return c.clip < 0 && c.blend == BlendMode::NORMAL && c.axisAligned && c.bx0 == 0 && c.by0 == 0 &&
+               c.bx1 == width_ && c.by1 == height_ && (c.color >> 24) == 255 &&
+               (c.tex == nullptr || (c.color == kWhite && c.tex->isOpaque()));
+    };
+    size_t first = order_.size();
+    while (first > 0 && !coversFrame(commands_[order_[first - 1]])) --first;
+    if (first == 0) {
+        std::fill(frame_.begin(), frame_.end(), packPremultiplied(clearColor_));
+    } else {
+        --first;
     }
-    if (!covered) std::fill(frame_.begin(), frame_.end(), packPremultiplied(clearColor_));
-    for (uint32_t i : order_) {
-        const Command& c = commands_[i];
+    if (records_) records_->clear();
+    for (size_t k = first; k < order_.size(); ++k) {
+        const Command& c = commands_[order_[k]];
         rasterise(c, c.clip);
         ++stats_.quads;
+        if (records_) record(c);
     }
     for (const Clip& clip : clips_) stats_.clips += clip.built ? 1 : 0;
 }

@@ -47,6 +47,17 @@ struct QuadVertex {
     Vec2 uv;
 };
 
+/// One picture quad as the last frame rasterised it, for replaying a frame through another rasteriser
+/// (benchmarks compare against peers on the same draw list).
+struct DrawRecord {
+    const Texture2D* texture;  ///< null for a solid quad
+    QuadVertex corners[4];     ///< bl, br, tl, tr in frame pixels (y down) with their texel coordinates
+    Color4B color;             ///< straight RGBA, as submitted
+    BlendMode blend;
+    bool clipped;  ///< drawn inside a clip region; clipBox is that region's bounding box
+    int clipX0, clipY0, clipX1, clipY1;  ///< frame pixels, half-open
+};
+
 /// Counters of the last rasterised frame (for benchmarks and tests).
 struct RenderStats {
     int quads = 0;       ///< picture quads drawn (stencil shapes excluded)
@@ -94,6 +105,10 @@ class Renderer {
 
     const RenderStats& stats() const { return stats_; }
 
+    /// While `records` is set, each endFrame() replaces its content with the frame's picture quads in
+    /// drawing order (stencil shapes excluded). Not owned; null stops recording. For benchmarks.
+    void recordInto(std::vector<DrawRecord>* records) { records_ = records; }
+
     /// The current design-to-frame transform (as given to beginFrame).
     const AffineTransform& designToFrame() const { return designToFrame_; }
 
@@ -108,6 +123,7 @@ class Renderer {
     template <class SpanFn>
     void forEachSpan(const Command& cmd, int x0, int y0, int x1, int y1, SpanFn&& fn);
     void drawSpan(const Command& cmd, const Span& s, uint32_t* row, int y);
+    void record(const Command& cmd);
 
     int width_, height_;
     AffineTransform designToFrame_;
@@ -120,11 +136,13 @@ class Renderer {
     std::vector<uint32_t> order_;
     std::vector<Clip> clips_;
     std::vector<std::vector<uint8_t>> masks_;
-    std::vector<uint32_t> scratch_;  // one row of filtered texels
-    int currentClip_ = -1;           // clip whose content is being submitted
-    int stencilClip_ = -1;           // clip whose stencil is being submitted
+    std::vector<uint32_t> scratch_;   // one row of filtered texels
+    std::vector<uint32_t> texelRow_;  // two texel rows blended vertically (axis-aligned sampling)
+    int currentClip_ = -1;            // clip whose content is being submitted
+    int stencilClip_ = -1;            // clip whose stencil is being submitted
     uint32_t sequence_ = 0;
     RenderStats stats_;
+    std::vector<DrawRecord>* records_ = nullptr;
 };
 
 }  // namespace engine

@@ -1,5 +1,6 @@
 #include "engine/render/Texture2D.h"
 
+#include <bit>
 #include <cstring>
 
 #include "engine/base/Log.h"
@@ -12,8 +13,9 @@ bool Texture2D::initWithImage(const Image& image) {
         log("Texture2D: cannot make a texture from an empty image");
         return false;
     }
-    std::vector<uint8_t> copy(image.getData(), image.getData() + image.getDataLen());
-    return initWithData(std::move(copy), image.getWidth(), image.getHeight(), image.hasPremultipliedAlpha());
+    // Straight from the image's bytes: no intermediate copy of a whole sheet.
+    assign(image.getData(), image.getWidth(), image.getHeight(), image.hasPremultipliedAlpha());
+    return true;
 }
 
 bool Texture2D::initWithData(std::vector<uint8_t> pixels, int width, int height, bool premultiplied) {
@@ -21,22 +23,29 @@ bool Texture2D::initWithData(std::vector<uint8_t> pixels, int width, int height,
         log("Texture2D: %zu bytes do not make a %d x %d texture", pixels.size(), width, height);
         return false;
     }
+    assign(pixels.data(), width, height, premultiplied);
+    return true;
+}
+
+void Texture2D::assign(const uint8_t* p, int width, int height, bool premultiplied) {
     const size_t n = static_cast<size_t>(width) * height;
     texels_.resize(n);
-    const uint8_t* p = pixels.data();
-    for (size_t i = 0; i < n; ++i, p += 4) {
-        uint32_t r = p[0], g = p[1], b = p[2], a = p[3];
-        if (!premultiplied && a != 255) {
-            r = (r * a + 127) / 255;
-            g = (g * a + 127) / 255;
-            b = (b * a + 127) / 255;
+    if (premultiplied && std::endian::native == std::endian::little) {
+        std::memcpy(texels_.data(), p, n * 4);  // bytes r, g, b, a are r in the low byte already
+    } else {
+        for (size_t i = 0; i < n; ++i, p += 4) {
+            uint32_t r = p[0], g = p[1], b = p[2], a = p[3];
+            if (!premultiplied && a != 255) {
+                r = (r * a + 127) / 255;
+                g = (g * a + 127) / 255;
+                b = (b * a + 127) / 255;
+            }
+            texels_[i] = r | (g << 8) | (b << 16) | (a << 24);
         }
-        texels_[i] = r | (g << 8) | (b << 16) | (a << 24);
     }
     width_ = width;
     height_ = height;
     updateOpacity();
-    return true;
 }
 
 Texture2D* Texture2D::createWithImage(const Image& image) {

@@ -52,6 +52,9 @@ class Texture2D : public Ref {
     void setPath(std::string path) { path_ = std::move(path); }
 
   private:
+    /// Takes w × h RGBA8 bytes (validated by the caller), premultiplying unless they are already.
+    void assign(const uint8_t* rgba, int width, int height, bool premultiplied);
+
     std::vector<uint32_t> texels_;
     int width_ = 0, height_ = 0;
     bool opaque_ = false;

@@ -216,6 +216,14 @@ void TextureCache::removeTextureForKey(const std::string& key) {
     if (!full.empty()) textures_.erase(full);
 }
 
+size_t TextureCache::textureBytes() const {
+    size_t bytes = 0;
+    for (const auto& [key, texture] : textures_)
+        bytes +=
+            static_cast<size_t>(texture->getPixelsWide()) * static_cast<size_t>(texture->getPixelsHigh()) * 4;
+    return bytes;
+}
+
 void TextureCache::removeAllTextures() {
     textures_.clear();
 }

@@ -76,6 +76,8 @@ class TextureCache {
     /// Releases the textures nobody else holds.
     void removeUnusedTextures();
     size_t textureCount() const { return textures_.size(); }
+    /// Decoded size of the cached textures: 4 bytes per texel (for memory figures).
+    size_t textureBytes() const;
 
     /// Whether the frame after a request waits for its decode (default true; see above).
     void setWaitForPendingDecodes(bool wait) { waitForDecodes_ = wait; }

@@ -1,7 +1,9 @@
 #include "game/core/LevelCodec.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
+#include <string_view>
 
 #include "engine/base/Log.h"
 
@@ -18,6 +20,18 @@ constexpr std::array<int8_t, 256> makeDecodeTable() {
 }
 constexpr std::array<int8_t, 256> kDecodeTable = makeDecodeTable();
 
+// Calls fn with each non-empty piece of `text` between separators, in order.
+template <class Fn>
+void forEachPiece(std::string_view text, char separator, Fn&& fn) {
+    size_t pos = 0;
+    while (pos < text.size()) {
+        size_t end = text.find(separator, pos);
+        if (end == std::string_view::npos) end = text.size();
+        if (end > pos) fn(text.substr(pos, end - pos));
+        pos = end + 1;
+    }
+}
+
 }  // namespace
 
 bool LevelCodec::is_base64(unsigned char c) {
@@ -25,22 +39,32 @@ bool LevelCodec::is_base64(unsigned char c) {
 }
 
 std::string LevelCodec::base64_decode(const std::string& encoded) {
-    std::string out;
-    out.reserve(encoded.size() / 4 * 3 + 3);
-    uint32_t group[4];
-    int count = 0;
-    for (unsigned char c : encoded) {
-        if (c == '=' || !is_base64(c)) break;
-        group[count++] = static_cast<uint32_t>(kDecodeTable[c]);
-        if (count == 4) {
-            out.push_back(static_cast<char>((group[0] << 2) | (group[1] >> 4)));
-            out.push_back(static_cast<char>(((group[1] & 0x0f) << 4) | (group[2] >> 2)));
-            out.push_back(static_cast<char>(((group[2] & 0x03) << 6) | group[3]));
-            count = 0;
-        }
+    // Reading stops at the first byte outside the alphabet ('=' included).
+    size_t n = 0;
+    const size_t size = encoded.size();
+    const unsigned char* in = reinterpret_cast<const unsigned char*>(encoded.data());
+    while (n < size && kDecodeTable[in[n]] >= 0) ++n;
+    std::string out(n / 4 * 3 + 2, '\0');
+    char* o = out.data();
+    size_t i = 0;
+    for (; i + 4 <= n; i += 4, o += 3) {
+        const uint32_t v = (static_cast<uint32_t>(kDecodeTable[in[i]]) << 18) |
+                           (static_cast<uint32_t>(kDecodeTable[in[i + 1]]) << 12) |
+                           (static_cast<uint32_t>(kDecodeTable[in[i + 2]]) << 6) |
+                           static_cast<uint32_t>(kDecodeTable[in[i + 3]]);
+        o[0] = static_cast<char>(v >> 16);
+        o[1] = static_cast<char>(v >> 8);
+        o[2] = static_cast<char>(v);
     }
-    if (count >= 2) out.push_back(static_cast<char>((group[0] << 2) | (group[1] >> 4)));
-    if (count == 3) out.push_back(static_cast<char>(((group[1] & 0x0f) << 4) | (group[2] >> 2)));
+    const size_t rest = n - i;
+    if (rest >= 2) {
+        const uint32_t v = (static_cast<uint32_t>(kDecodeTable[in[i]]) << 18) |
+                           (static_cast<uint32_t>(kDecodeTable[in[i + 1]]) << 12) |
+                           (rest == 3 ? static_cast<uint32_t>(kDecodeTable[in[i + 2]]) << 6 : 0u);
+        *o++ = static_cast<char>(v >> 16);
+        if (rest == 3) *o++ = static_cast<char>(v >> 8);
+    }
+    out.resize(static_cast<size_t>(o - out.data()));
     return out;
 }
 
@@ -87,7 +111,11 @@ std::vector<std::string> LevelCodec::getVectorString(const std::string& text, ch
 }
 
 std::vector<std::string> LevelCodec::decodeLines(const std::string& fileContent) {
-    return getVectorString(base64_decode(fileContent), '\n');
+    const std::string text = base64_decode(fileContent);
+    std::vector<std::string> lines;
+    lines.reserve(static_cast<size_t>(std::count(text.begin(), text.end(), '\n')) + 1);
+    forEachPiece(text, '\n', [&lines](std::string_view line) { lines.emplace_back(line); });
+    return lines;
 }
 
 std::string LevelCodec::trim(const std::string& text) {
@@ -99,13 +127,23 @@ std::string LevelCodec::trim(const std::string& text) {
 
 bool LevelCodec::parseLine(const std::string& line, DataLevel& out) {
     out = DataLevel{};
-    std::vector<std::string> fields = getVectorString(line, ';');
-    if (fields.size() < 3) {
-        engine::log("LevelCodec: level line has %zu field(s), needs 3: \"%.60s\"", fields.size(),
-                    line.c_str());
+    // The first three non-empty fields, without copying the rest of the line.
+    std::string_view fields[3];
+    size_t count = 0;
+    forEachPiece(line, ';', [&](std::string_view piece) {
+        if (count < 3) fields[count] = piece;
+        ++count;
+    });
+    if (count < 3) {
+        engine::log("LevelCodec: level line has %zu field(s), needs 3: \"%.60s\"", count, line.c_str());
         return false;
     }
-    std::vector<std::string> words = getVectorString(trim(fields[2]), ',');
+    std::string_view list = fields[2];
+    const size_t first = list.find_first_not_of(kWhitespace);
+    list = first == std::string_view::npos ? std::string_view() : list.substr(first);
+    list = list.substr(0, list.find_last_not_of(kWhitespace) + 1);
+    std::vector<std::string> words;
+    forEachPiece(list, ',', [&words](std::string_view word) { words.emplace_back(word); });
     if (words.empty()) {
         engine::log("LevelCodec: level line has an empty word list: \"%.60s\"", line.c_str());
         return false;

@@ -220,6 +220,18 @@ EMSCRIPTEN_KEEPALIVE const char* gm_debug_state() {
     return out.c_str();
 }
 
+/// The centre, in frame pixels, of the first shown node whose image ends with `what` or whose text is
+/// `what`, as "[x,y]"; "" when there is none.
+EMSCRIPTEN_KEEPALIVE const char* gm_debug_find(const char* what) {
+    static std::string out;
+    out.clear();
+    if (!gHost || !gHost->renderer || !what) return out.c_str();
+    engine::Node* node = GameAgent::findByImage(what);
+    if (!node) node = GameAgent::findByText(what);
+    if (node) appendPoint(out, GameAgent::worldCentre(node));
+    return out.c_str();
+}
+
 }  // extern "C"
 
 int main() {

@@ -177,11 +177,20 @@
       if (!launched) return {running: false};
       var s = JSON.parse(UTF8ToString(Module['_gm_debug_state']()));
       var r = canvas.getBoundingClientRect();
+      s.canvas = {x: r.left, y: r.top, width: r.width, height: r.height};
       function page(p) { return p && {x: r.left + p[0] * r.width / canvas.width, y: r.top + p[1] * r.height / canvas.height}; }
       if (s.playNow) s.playNow = page(s.playNow);
       if (s.tapToContinue) s.tapToContinue = page(s.tapToContinue);
       if (s.swipe) s.swipe = s.swipe.map(page);
       return s;
+    },
+    // Where the shown node with this image (file or frame name suffix) or text is, or null.
+    find: function(what) {
+      if (!launched) return null;
+      var text = UTF8ToString(Module['ccall']('gm_debug_find', 'number', ['string'], [what]));
+      if (!text) return null;
+      var p = JSON.parse(text), r = canvas.getBoundingClientRect();
+      return {x: r.left + p[0] * r.width / canvas.width, y: r.top + p[1] * r.height / canvas.height};
     },
     // True when every write to the store has reached the browser's storage.
     storeSynced: function() {
@@ -189,5 +198,6 @@
       return !st || (st.synced === st.writes && !st.busy);
     },
     downloads: function() { return Module['gmDownloads'].slice(); },
+    audio: function() { return Module['gmAudioState'] ? Module['gmAudioState']() : null; },
   };
 })();

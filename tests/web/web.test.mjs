@@ -5,7 +5,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { inflateSync } from 'node:zlib';
-import { mkdirSync, writeFileSync } from 'node:fs';
+import { mkdirSync, readFileSync } from 'node:fs';
 import { chromium } from 'playwright-core';
 
 const url = process.env.GLYPHMAZE_WEB_URL ?? 'http://127.0.0.1:8080/';
@@ -76,6 +76,11 @@ async function waitForState(page, predicate, what, timeout = 30000) {
   }
 }
 
+async function waitForNode(page, what, shown = true, timeout = 15000) {
+  await page.waitForFunction(([w, sh]) => !!window.glyphmaze.find(w) === sh, [what, shown], { timeout });
+  return page.evaluate((w) => window.glyphmaze.find(w), what);
+}
+
 async function swipe(page, points) {
   await page.mouse.move(points[0].x, points[0].y);
   await page.mouse.down();
@@ -89,6 +94,14 @@ test('level 1 played in Chromium is kept across a reload', async (t) => {
   const browser = await chromium.launch({ executablePath: chromiumPath, args });
   t.after(() => browser.close());
   const context = await browser.newContext({ viewport: { width: 450, height: 800 } });
+  // Links the game opens are recorded instead of opened (with their window features).
+  await context.addInitScript(() => {
+    window.__opened = [];
+    window.open = (...args) => {
+      window.__opened.push(args);
+      return null;
+    };
+  });
   const page = await context.newPage();
   const problems = [];
   page.on('pageerror', (e) => problems.push(`page error: ${e.message}`));
@@ -105,10 +118,43 @@ test('level 1 played in Chromium is kept across a reload', async (t) => {
   const loadMs = Date.now() - started;
   assert.equal(s.level, 1, 'a fresh browser starts at level 1');
 
+  // Sharing opens the share page in a new tab that gets no handle on the game's page.
+  const share = await waitForNode(page, 'face.png');
+  await page.mouse.click(share.x, share.y);
+  await page.waitForFunction(() => window.__opened.length > 0, null, { timeout: 10000 });
+  const [openedUrl, target, features] = (await page.evaluate(() => window.__opened))[0];
+  assert.match(openedUrl, /^https:\/\/www\.facebook\.com\/sharer\/sharer\.php\?u=https/);
+  assert.equal(target, '_blank');
+  assert.match(features, /noopener/);
+
+  // Escape is the Back key: from the level list back to the home screen.
+  const levels = await waitForNode(page, 'level.png');
+  await page.mouse.click(levels.x, levels.y);
+  await waitForNode(page, 'playnow.png', false);
+  await page.keyboard.press('Escape');
+  s = await waitForState(page, (st) => st.playNow, 'the home screen after Back');
+
   await page.mouse.click(s.playNow.x, s.playNow.y);
   s = await waitForState(page, (st) => st.board && !st.busy && st.swipe && st.swipe.length > 0, 'the board');
+  // The first gesture started the sound: the context runs, the music loops, effects were decoded.
+  await page.waitForFunction(() => {
+    const a = window.glyphmaze.audio();
+    return a && a.context === 'running' && a.music && a.music.sounding && a.decoded >= 2;
+  }, null, { timeout: 15000 }).catch(async () => {
+    assert.fail(`audio did not start: ${JSON.stringify(await page.evaluate(() => window.glyphmaze.audio()))}`);
+  });
   const board = await page.locator('#screen').screenshot({ path: `${outDir}/board.png` });
   assertNotBlank(decodePng(board), 'board screenshot');
+
+  // Asking friends shares a capture of the screen: the page offers it as the download "screen.png".
+  const ask = await waitForNode(page, 'askFriend.png');
+  const [download] = await Promise.all([page.waitForEvent('download', { timeout: 10000 }), page.mouse.click(ask.x, ask.y)]);
+  assert.equal(download.suggestedFilename(), 'screen.png');
+  await download.saveAs(`${outDir}/screen.png`);
+  const shot = decodePng(readFileSync(`${outDir}/screen.png`));
+  assert.deepEqual([shot.width, shot.height], s.frame, 'the capture has the frame size');
+  assertNotBlank(shot, 'screen.png');
+  s = await waitForState(page, (st) => st.board && !st.busy && st.swipe && st.swipe.length > 0, 'the board again');
 
   const deadline = Date.now() + 90000;
   let words = 0;

@@ -8,6 +8,7 @@ mergeInto(LibraryManager.library, {
     effectsVolume: 1,
     musicVolume: 1,
     buffers: {},   // path -> Promise of an AudioBuffer (null when it failed)
+    decoded: {},   // path -> true once its decode succeeded
     effects: {},   // id -> {source, requested}
     music: null,   // {path, loop, playing, paused, source, startedAt, offset, buffer}
     warned: false,
@@ -61,7 +62,10 @@ mergeInto(LibraryManager.library, {
       }
       var copy = bytes.buffer.slice(bytes.byteOffset, bytes.byteOffset + bytes.byteLength);
       var p = new Promise(function(resolve) {
-        GMAudio.ctx.decodeAudioData(copy, resolve, function() {
+        GMAudio.ctx.decodeAudioData(copy, function(buf) {
+          GMAudio.decoded[path] = true;
+          resolve(buf);
+        }, function() {
           console.warn('Audio: cannot decode "' + path + '"');
           resolve(null);
         });
@@ -139,6 +143,15 @@ mergeInto(LibraryManager.library, {
       });
     },
 
+    // For the page's debug hook: the context's state, the files decoded so far, the music.
+    describe: function() {
+      var decoded = 0;
+      Object.keys(GMAudio.buffers).forEach(function(p) { if (GMAudio.decoded[p]) decoded++; });
+      var m = GMAudio.music;
+      return {context: GMAudio.ctx ? GMAudio.ctx.state : 'none', decoded: decoded,
+              music: m ? {path: m.path, playing: !!(m.playing && !m.paused), sounding: !!m.source} : null};
+    },
+
     stopSource: function(m) {
       if (m && m.source) {
         var s = m.source;
@@ -148,7 +161,8 @@ mergeInto(LibraryManager.library, {
     },
   },
   $GMAudio__deps: ['$FS'],
-  $GMAudio__postset: 'Module["gmAudioUnlock"] = function() { GMAudio.unlock(); };',
+  $GMAudio__postset: 'Module["gmAudioUnlock"] = function() { GMAudio.unlock(); };' +
+      'Module["gmAudioState"] = function() { return GMAudio.describe(); };',
 
   gm_audio_play_effect__deps: ['$GMAudio'],
   gm_audio_play_effect: function(id, path, loop, pitch, pan, gain) {

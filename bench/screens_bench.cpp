@@ -1,0 +1,417 @@
+// Frame time of the real game screens at 720 × 1280, headless, update + draw, side by side with peers on
+// the same draw list and with the full-screen blend floor, all in the same run:
+//
+//   home      the home screen after the real launch (GameApplication, loading scene, six sheets)
+//   swipe     an 8 × 8 chapter level with a finger held halfway along a word's path
+//   outcome   the outcome screen over the solved board, the last word's star bursts running
+//   chapters  the chapter list while a finger drags it up and down
+//   calendar  the daily calendar
+//
+// Each iteration steps the director once (input, scheduler, visit, rasterise) and times that frame;
+// the frame's quads are recorded (Renderer::recordInto) and replayed, in the same iteration, through
+// our renderer alone, SDL2's software renderer and cairo (bench/ReplayPeers.h), and one full-screen
+// blend pass is timed. Counters are medians over the iterations:
+//
+//   frame_ms        the game frame (update + draw)           own_ms    our renderer on the replayed list
+//   sdl_ms/cairo_ms the peers on the same list               vs_sdl    sdl_ms / frame_ms (goal ≥ 1.5)
+//   floor_ms        covered pixels / blend-pass pixel rate   floor_x   frame_ms / floor_ms (goal ≤ 6)
+//
+// It ends with the decoded bytes of the textures the screens used (for the memory goal).
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "bench/ReplayPeers.h"
+#include "engine/director/Director.h"
+#include "engine/platform/FileUtils.h"
+#include "engine/render/Image.h"
+#include "engine/render/Renderer.h"
+#include "engine/render/Texture2D.h"
+#include "engine/render/TextureCache.h"
+#include "engine/scene/Scene.h"
+#include "engine/ui/ListView.h"
+#include "game/board/GameView.h"
+#include "game/board/WordFill.h"
+#include "game/board/WordFills.h"
+#include "game/core/GMCommon.h"
+#include "game/core/GameApplication.h"
+#include "game/core/LevelCodec.h"
+#include "game/core/UserData.h"
+#include "game/screens/ChapterView.h"
+#include "game/screens/HomeScene.h"
+#include "hosts/desktop/GameAgent.h"
+#include "hosts/desktop/HeadlessDriver.h"
+
+using namespace engine;
+using glyphmaze::host::GameAgent;
+using glyphmaze::host::HeadlessDriver;
+
+namespace {
+
+constexpr int kW = 720, kH = 1280;
+using Clock = std::chrono::steady_clock;
+
+double msSince(Clock::time_point t0) {
+    return std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+}
+
+void steps(HeadlessDriver& d, int n) {
+    for (int i = 0; i < n; ++i) d.step();
+}
+
+double median(std::vector<double> v) {
+    if (v.empty()) return 0;
+    std::nth_element(v.begin(), v.begin() + static_cast<long>(v.size() / 2), v.end());
+    return v[v.size() / 2];
+}
+
+// The whole game, launched once as the headless host launches it.
+struct World {
+    std::string dataDir;
+    std::unique_ptr<GameApplication> app;
+    std::unique_ptr<HeadlessDriver> driver;
+    Renderer* renderer = nullptr;
+    std::vector<DrawRecord> records;
+    size_t peakTextureBytes = 0;
+
+    bool launch() {
+        std::string pattern = (std::filesystem::temp_directory_path() / "glyphmaze-bench-XXXXXX").string();
+        if (!mkdtemp(pattern.data())) return false;
+        dataDir = pattern;
+        FileUtils::getInstance()->setResourceRoot(GLYPHMAZE_RES_DIR);
+        FileUtils::getInstance()->setWritablePath(dataDir);
+        app = std::make_unique<GameApplication>();
+        app->setRandomSeed(7);
+        app->setStartDate(2026, 3, 14);
+        driver = std::make_unique<HeadlessDriver>(kW, kH, true);
+        renderer = Director::getInstance()->getRenderer();
+        app->initGLContextAttrs();
+        if (!app->applicationDidFinishLaunching()) return false;
+        for (int i = 0; i < 2000 && !runningIs<HomeScene>(); ++i) driver->step();
+        driver->step();
+        return runningIs<HomeScene>();
+    }
+
+    void shutdown() {
+        driver.reset();
+        Director::destroyInstance();
+        app.reset();
+        std::error_code ignored;
+        if (!dataDir.empty()) std::filesystem::remove_all(dataDir, ignored);
+    }
+
+    template <class T>
+    static bool runningIs() {
+        return dynamic_cast<T*>(Director::getInstance()->getRunningScene()) != nullptr;
+    }
+    template <class T>
+    static T* shownLayer() {
+        Scene* s = Director::getInstance()->getRunningScene();
+        if (!s) return nullptr;
+        for (Node* child : s->getChildren())
+            if (auto* t = dynamic_cast<T*>(child)) return t;
+        return nullptr;
+    }
+
+    void home() {
+        Director::getInstance()->replaceScene(HomeScene::create());
+        steps(*driver, 2);
+    }
+    void noteTextures() {
+        peakTextureBytes = std::max(peakTextureBytes, TextureCache::getInstance()->textureBytes());
+    }
+};
+
+World& world() {
+    static World w;
+    return w;
+}
+
+// The first chapter level with an 8 × 8 grid (1-based), or 0.
+int first8x8Level() {
+    std::string content = GMCommon::getInstance()->readFromFile("_glyphmaze2.txt");
+    int index = 0;
+    for (const std::string& line : LevelCodec::decodeLines(content)) {
+        ++index;
+        DataLevel level;
+        if (LevelCodec::parseLine(line, level) && level.letters.size() == 64) return index;
+    }
+    return 0;
+}
+
+// Keeps a finger on the list, dragging it 24 points per frame up and down over 480 points.
+struct ListDrag {
+    Vec2 anchor;
+    int frame = 0;
+    void begin(HeadlessDriver& d, Vec2 at) {
+        anchor = at;
+        d.touchDown(at);
+    }
+    void next(HeadlessDriver& d) {
+        ++frame;
+        const int phase = frame % 40;
+        const float offset = static_cast<float>(phase < 20 ? phase : 40 - phase) * 24.f;
+        // touchMove steps the frame itself: it is the timed frame.
+        d.touchMove(anchor + Vec2(0, offset));
+    }
+};
+
+// One screen's benchmark: `prepare` brings the game there (untimed); `frame` runs one timed frame;
+// `refresh` (untimed, optional) restores the screen's moving state every `refreshEvery` frames.
+void runScreen(benchmark::State& state, const char* name, const std::function<bool()>& prepare,
+               const std::function<void()>& frame, const std::function<void()>& refresh = {},
+               int refreshEvery = 0) {
+    World& w = world();
+    if (!w.driver) {
+        state.SkipWithError("the game did not launch");
+        return;
+    }
+    if (!prepare()) {
+        state.SkipWithError("could not reach the screen");
+        return;
+    }
+    bench::OwnReplay own(kW, kH);
+    bench::SdlReplay sdl(kW, kH);
+    bench::CairoReplay cairo(kW, kH);
+    Renderer blend(kW, kH);
+    std::vector<uint8_t> veilPx(static_cast<size_t>(kW) * kH * 4);
+    for (size_t i = 0; i < veilPx.size(); i += 4) veilPx[i] = 200, veilPx[i + 1] = 100, veilPx[i + 3] = 128;
+    Image veilImage;
+    veilImage.initWithRawData(std::move(veilPx), kW, kH);
+    RefPtr<Texture2D> veil(Texture2D::createWithImage(veilImage));
+    const QuadVertex full[4] = {
+        {{0, 0}, {0, 0}},
+        {{static_cast<float>(kW), 0}, {static_cast<float>(kW), 0}},
+        {{0, static_cast<float>(kH)}, {0, static_cast<float>(kH)}},
+        {{static_cast<float>(kW), static_cast<float>(kH)}, {static_cast<float>(kW), static_cast<float>(kH)}}};
+
+    w.renderer->recordInto(&w.records);
+    std::vector<double> frameMs, ownMs, sdlMs, cairoMs, blendMs, floorMs;
+    int64_t covered = 0;
+    int quads = 0, n = 0;
+    for (auto _ : state) {
+        if (refresh && refreshEvery > 0 && n > 0 && n % refreshEvery == 0) {
+            state.PauseTiming();
+            refresh();
+            state.ResumeTiming();
+        }
+        ++n;
+        auto t0 = Clock::now();
+        frame();
+        const double f = msSince(t0);
+        state.PauseTiming();
+        frameMs.push_back(f);
+        covered = w.renderer->stats().pixels;
+        quads = w.renderer->stats().quads;
+        t0 = Clock::now();
+        own.replay(w.records);
+        ownMs.push_back(msSince(t0));
+        if (sdl.ok()) {
+            t0 = Clock::now();
+            sdl.replay(w.records);
+            sdlMs.push_back(msSince(t0));
+        }
+        t0 = Clock::now();
+        cairo.replay(w.records);
+        cairoMs.push_back(msSince(t0));
+        t0 = Clock::now();
+        blend.beginFrame(AffineTransform::identity());
+        blend.drawQuad(veil.get(), full, Color4B::WHITE);
+        blend.endFrame();
+        const double b = msSince(t0);
+        blendMs.push_back(b);
+        floorMs.push_back(static_cast<double>(covered) / (static_cast<double>(kW) * kH) * b);
+        w.noteTextures();
+        state.ResumeTiming();
+    }
+    w.renderer->recordInto(nullptr);
+    if (std::getenv("BENCH_DEBUG")) {
+        for (const DrawRecord& r : w.records) {
+            const auto& c = r.corners;
+            const float sx = std::hypot(c[1].pos.x - c[0].pos.x, c[1].pos.y - c[0].pos.y) /
+                             std::max(1e-3f, std::hypot(c[1].uv.x - c[0].uv.x, c[1].uv.y - c[0].uv.y));
+            const float sy = std::hypot(c[2].pos.x - c[0].pos.x, c[2].pos.y - c[0].pos.y) /
+                             std::max(1e-3f, std::hypot(c[2].uv.x - c[0].uv.x, c[2].uv.y - c[0].uv.y));
+            std::fprintf(stderr, "%s tex=%p %dx%d pos=(%.1f,%.1f)-(%.1f,%.1f) scale=%.3f,%.3f a=%d clip=%d\n",
+                         name, static_cast<const void*>(r.texture),
+                         r.texture ? r.texture->getPixelsWide() : 0,
+                         r.texture ? r.texture->getPixelsHigh() : 0, c[2].pos.x, c[2].pos.y, c[1].pos.x,
+                         c[1].pos.y, sx, sy, r.color.a, r.clipped);
+        }
+    }
+    const double fm = median(frameMs), sm = median(sdlMs), cm = median(cairoMs), fl = median(floorMs);
+    state.counters["frame_ms"] = fm;
+    state.counters["own_ms"] = median(ownMs);
+    state.counters["sdl_ms"] = sm;
+    state.counters["cairo_ms"] = cm;
+    state.counters["blend_ms"] = median(blendMs);
+    state.counters["floor_ms"] = fl;
+    state.counters["vs_sdl"] = fm > 0 ? sm / fm : 0;
+    state.counters["vs_cairo"] = fm > 0 ? cm / fm : 0;
+    state.counters["floor_x"] = fl > 0 ? fm / fl : 0;
+    state.counters["quads"] = quads;
+    state.counters["Mpix"] = static_cast<double>(covered) / 1e6;
+    // One frame of each peer for a look: build/<preset>/bench/screen_<name>_{game,sdl,cairo}.png.
+    auto save = [&](const std::string& suffix, const uint8_t* px, bool bgra) {
+        std::vector<uint8_t> copy(px, px + static_cast<size_t>(kW) * kH * 4);
+        if (bgra)
+            for (size_t i = 0; i < copy.size(); i += 4) std::swap(copy[i], copy[i + 2]);
+        Image img;
+        img.initWithRawData(std::move(copy), kW, kH, true);
+        img.saveToFile(std::string("screen_") + name + "_" + suffix + ".png");
+    };
+    save("game", w.renderer->pixels(), false);
+    if (sdl.ok()) save("sdl", static_cast<const uint8_t*>(sdl.pixels()), true);
+    save("cairo", cairo.pixels(), true);
+}
+
+void BM_Screen_Home(benchmark::State& state) {
+    World& w = world();
+    runScreen(
+        state, "home",
+        [&] {
+            w.home();
+            return World::runningIs<HomeScene>();
+        },
+        [&] { w.driver->step(); });
+}
+
+// Plays the 8 × 8 level up to the held swipe; `allButLast` first solves every word but the last.
+bool openBoard(bool solveAll) {
+    World& w = world();
+    const int level = first8x8Level();
+    if (level == 0) return false;
+    UserData::getInstance()->setLevel(level);
+    GMCommon::getInstance()->goToGameOffLine(level);
+    steps(*w.driver, 3);
+    GameAgent agent;
+    if (!GameAgent::currentGameView()) return false;
+    if (!solveAll) return true;
+    for (int guard = 0; guard < 100; ++guard) {
+        for (int i = 0; i < 600 && agent.boardBusy(); ++i) w.driver->step();
+        std::vector<Vec2> path = agent.nextSwipe();
+        if (path.empty()) break;
+        w.driver->swipe(path);
+    }
+    return true;
+}
+
+void BM_Screen_Swipe(benchmark::State& state) {
+    World& w = world();
+    runScreen(
+        state, "swipe",
+        [&] {
+            if (!openBoard(false)) return false;
+            GameAgent agent;
+            for (int i = 0; i < 600 && agent.boardBusy(); ++i) w.driver->step();
+            std::vector<Vec2> path = agent.nextSwipe();
+            if (path.size() < 2) return false;
+            w.driver->touchDown(path.front());
+            const size_t half = std::max<size_t>(1, path.size() / 2);
+            for (size_t i = 1; i <= half; ++i) w.driver->touchMove(path[i]);
+            return true;
+        },
+        [&] { w.driver->step(); });
+    w.driver->touchUp(Vec2(0, 0));
+}
+
+// The revealed slots of the word found last, whose bursts the outcome screen shows.
+std::vector<WordFill*> lastWordSlots() {
+    GameView* view = GameAgent::currentGameView();
+    if (!view || view->getFoundIndices().empty()) return {};
+    const int last = view->getFoundIndices().back();
+    if (last < 0 || last >= static_cast<int>(view->getWordFills().size())) return {};
+    return view->getWordFills()[static_cast<size_t>(last)]->getLetterSlots();
+}
+
+void BM_Screen_Outcome(benchmark::State& state) {
+    World& w = world();
+    runScreen(
+        state, "outcome",
+        [&] {
+            if (!openBoard(true)) return false;
+            // The outcome layer arrives 0.5 s after the last word; the bursts are still in flight then.
+            for (int i = 0; i < 120; ++i) {
+                w.driver->step();
+                if (GameView* view = GameAgent::currentGameView())
+                    for (Node* child : view->getChildren())
+                        if (child->getTypeName() == "GameWin") return !lastWordSlots().empty();
+            }
+            return false;
+        },
+        [&] { w.driver->step(); },
+        // Bursts emit for 0.2 s and live up to 2 s: start them again every 0.5 s of frames.
+        [] {
+            for (WordFill* slot : lastWordSlots()) slot->runParticale();
+        },
+        30);
+}
+
+void BM_Screen_Chapters(benchmark::State& state) {
+    World& w = world();
+    ListDrag drag;
+    runScreen(
+        state, "chapters",
+        [&] {
+            w.home();
+            w.driver->tap(Vec2(520, 800));  // Levels
+            steps(*w.driver, 2);
+            ChapterView* view = World::shownLayer<ChapterView>();
+            if (!view) return false;
+            ui::ListView* list = view->getListView();
+            const Size size = list->getContentSize();
+            const Vec2 middle = list->convertToWorldSpace(Vec2(size.width * 0.5f, size.height * 0.3f));
+            drag.begin(*w.driver, middle);
+            return true;
+        },
+        [&] { drag.next(*w.driver); });
+    w.driver->touchUp(drag.anchor);
+}
+
+void BM_Screen_Calendar(benchmark::State& state) {
+    World& w = world();
+    runScreen(
+        state, "calendar",
+        [&] {
+            w.home();
+            w.driver->tap(Vec2(360, 460));  // Daily challenge
+            steps(*w.driver, 2);
+            return World::shownLayer<Node>() != nullptr &&
+                   World::shownLayer<Node>()->getTypeName() == "DailyView";
+        },
+        [&] { w.driver->step(); });
+}
+
+BENCHMARK(BM_Screen_Home)->Name("BM_Screen/home")->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_Screen_Swipe)->Name("BM_Screen/swipe")->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_Screen_Outcome)->Name("BM_Screen/outcome")->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_Screen_Chapters)->Name("BM_Screen/chapters")->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_Screen_Calendar)->Name("BM_Screen/calendar")->Unit(benchmark::kMillisecond)->MinTime(1.0);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    World& w = world();
+    const auto t0 = Clock::now();
+    const bool launched = w.launch();
+    std::fprintf(stderr, "screens_bench: launch to the home screen %s in %.1f ms\n",
+                 launched ? "ok" : "FAILED", msSince(t0));
+    if (!launched) w.driver.reset();
+    benchmark::RunSpecifiedBenchmarks();
+    if (w.driver) w.noteTextures();
+    std::printf("texture_bytes_peak %zu (%.1f MB)\n", w.peakTextureBytes, w.peakTextureBytes / 1048576.0);
+    w.shutdown();
+    benchmark::Shutdown();
+    return 0;
+}
