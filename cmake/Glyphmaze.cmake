@@ -2,10 +2,10 @@
 
 add_library(glyphmaze_warnings INTERFACE)
 target_compile_options(glyphmaze_warnings INTERFACE -Wall -Wextra -Werror)
-# GCC 12 reports impossible overlaps and sizes inside std::string at -O3 (its bugs 105329 and 106297):
-# not our code's fault.
+# GCC 12 reports impossible overlaps, sizes and bounds inside std::string at -O3 (its bugs 105329,
+# 106297, 105651): not our code's fault.
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
-  target_compile_options(glyphmaze_warnings INTERFACE -Wno-restrict -Wno-stringop-overflow)
+  target_compile_options(glyphmaze_warnings INTERFACE -Wno-restrict -Wno-stringop-overflow -Wno-array-bounds)
 endif()
 
 if(GLYPHMAZE_SANITIZE)
