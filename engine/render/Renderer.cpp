@@ -30,6 +30,8 @@ struct Renderer::Command {
     // u(px, py) = uo + dudx·px + dudy·py at pixel centre (px, py); likewise v.
     float uo, dudx, dudy, vo, dvdx, dvdy;
     int tu0, tv0, tu1, tv1;  // texel rectangle sampling stays inside (inclusive)
+    bool flat;               // the texel rectangle is one colour: drawn as a fill of `flatColor`
+    uint32_t flatColor;      // premultiplied texel × colour
 };
 
 struct Renderer::Clip {
@@ -40,7 +42,21 @@ struct Renderer::Clip {
     bool built;
     int mask;                // index into masks_
     bool rect;               // the region is exactly its bounds: no mask needed
+    uint64_t stamp;          // the build of masks_[mask] in use (0 without a mask)
     int bx0, by0, bx1, by1;  // region where the mask is valid; outside it nothing passes
+};
+
+// The inputs a clip mask was built from. Stencil textures are held so that a texture address is never
+// another texture's while the mask is kept.
+struct Renderer::MaskSource {
+    std::vector<Command> stencils;
+    std::vector<RefPtr<Texture2D>> textures;
+    std::vector<uint64_t> versions;  // of textures, when the mask was built
+    float threshold = 0;
+    bool inverted = false;
+    uint64_t parentStamp = 0;
+    int bx0 = 0, by0 = 0, bx1 = 0, by1 = 0;
+    uint64_t stamp = 0;  // 0: never built
 };
 
 struct Renderer::Span {
@@ -337,6 +353,23 @@ void sampleRow(const Texture2D* tex, int n, int u, int v, int du, int dv, int tu
     for (int i = b; i < n; ++i) clamped(i);
 }
 
+// Whether texels [tu0, tu1] × [tv0, tv1] all hold one value. Only asked of pictures stretched to at least
+// four times the texels they read (nine-patch centres and edges), so the scan costs under a quarter of
+// filtering them and stops at the first texel that differs.
+bool isFlat(const Texture2D& tex, int tu0, int tv0, int tu1, int tv1, int pixelsWide, int pixelsHigh) {
+    const int64_t texels = static_cast<int64_t>(tu1 - tu0 + 1) * (tv1 - tv0 + 1);
+    if (texels * 4 > static_cast<int64_t>(pixelsWide) * pixelsHigh) return false;
+    const int w = tex.getPixelsWide();
+    const uint32_t* t = tex.getTexels();
+    const uint32_t first = t[static_cast<size_t>(tv0) * w + tu0];
+    for (int v = tv0; v <= tv1; ++v) {
+        const uint32_t* row = t + static_cast<size_t>(v) * w;
+        for (int u = tu0; u <= tu1; ++u)
+            if (row[u] != first) return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 Renderer::Renderer(int frameWidth, int frameHeight)
@@ -418,6 +451,8 @@ void Renderer::submit(const Texture2D* texture, const Vec2 pos[4], const Vec2 uv
     c.uo = c.dudx = c.dudy = c.vo = c.dvdx = c.dvdy = 0;
     c.tu0 = c.tv0 = c.tu1 = c.tv1 = 0;
     c.offU = c.offV = 0;
+    c.flat = false;
+    c.flatColor = 0;
     if (texture) {
         // Solve the affine texel mapping from the best-conditioned triple of corners.
         static constexpr int kTriples[4][3] = {{0, 1, 2}, {3, 2, 1}, {1, 3, 0}, {2, 0, 3}};
@@ -468,6 +503,11 @@ void Renderer::submit(const Texture2D* texture, const Vec2 pos[4], const Vec2 uv
             };
             c.offU = snap(c.uo, c.bx0, c.bx1, c.tu0, c.tu1);
             c.offV = snap(c.vo, c.by0, c.by1, c.tv0, c.tv1);
+        } else if (isFlat(*texture, c.tu0, c.tv0, c.tu1, c.tv1, c.bx1 - c.bx0, c.by1 - c.by0)) {
+            // Filtering a one-colour rectangle gives that colour exactly: a fill draws the same pixels.
+            c.flat = true;
+            c.flatColor = modulate(
+                texture->getTexels()[static_cast<size_t>(c.tv0) * texture->getPixelsWide() + c.tu0], c.color);
         }
     }
 
@@ -492,6 +532,7 @@ void Renderer::beginClip(float alphaThreshold, bool inverted, float globalZ) {
     clip.built = false;
     clip.mask = -1;
     clip.rect = false;
+    clip.stamp = 0;
     clips_.push_back(clip);
     stencilClip_ = static_cast<int>(clips_.size()) - 1;
 }
@@ -546,8 +587,8 @@ void Renderer::drawSpan(const Command& c, const Span& s, uint32_t* row, int y) {
     const int n = s.x1 - s.x0;
     stats_.pixels += n;
     uint32_t* dst = row + s.x0;
-    if (!c.tex) {
-        fillRow(dst, n, c.color, c.blend);
+    if (!c.tex || c.flat) {
+        fillRow(dst, n, c.flat ? c.flatColor : c.color, c.blend);
         return;
     }
     if (c.oneToOne && s.x0 + c.offU >= c.tu0 && s.x1 - 1 + c.offU <= c.tu1 && y + c.offV >= c.tv0 &&
@@ -564,6 +605,31 @@ void Renderer::drawSpan(const Command& c, const Span& s, uint32_t* row, int y) {
     sampleRow(c.tex, n, u, v, du, dv, c.tu0, c.tv0, c.tu1, c.tv1, scratch_.data(), texelRow_);
     // Filtering opaque texels (the footprint never leaves the texture) gives opaque pixels.
     blendRow(dst, scratch_.data(), n, c.color, c.blend, c.tex->isOpaque());
+}
+
+// Whether two stencil commands cover and sample the same (z and submission order aside).
+bool Renderer::sameShape(const Command& a, const Command& b) {
+    for (int i = 0; i < 4; ++i)
+        if (a.x[i] != b.x[i] || a.y[i] != b.y[i]) return false;
+    return a.tex == b.tex && a.color == b.color && a.axisAligned == b.axisAligned && a.bx0 == b.bx0 &&
+           a.by0 == b.by0 && a.bx1 == b.bx1 && a.by1 == b.by1 && a.uo == b.uo && a.dudx == b.dudx &&
+           a.dudy == b.dudy && a.vo == b.vo && a.dvdx == b.dvdx && a.dvdy == b.dvdy && a.tu0 == b.tu0 &&
+           a.tv0 == b.tv0 && a.tu1 == b.tu1 && a.tv1 == b.tv1;
+}
+
+bool Renderer::maskUnchanged(const MaskSource& source, int index, uint64_t parentStamp) const {
+    const Clip& clip = clips_[index];
+    if (source.stamp == 0 || source.threshold != clip.threshold || source.inverted != clip.inverted ||
+        source.parentStamp != parentStamp || source.bx0 != clip.bx0 || source.by0 != clip.by0 ||
+        source.bx1 != clip.bx1 || source.by1 != clip.by1)
+        return false;
+    size_t k = 0, t = 0;
+    for (const Command& c : stencilCommands_) {
+        if (c.clip != index) continue;
+        if (k == source.stencils.size() || !sameShape(c, source.stencils[k++])) return false;
+        if (c.tex && source.versions[t++] != c.tex->getVersion()) return false;
+    }
+    return k == source.stencils.size();
 }
 
 void Renderer::buildMask(int index) {
@@ -612,6 +678,30 @@ void Renderer::buildMask(int index) {
     // Masks are handed out in clip order; the pool only grows when a frame has more clips than any before.
     clip.mask = index;
     while (static_cast<int>(masks_.size()) <= index) masks_.emplace_back();
+    while (static_cast<int>(maskSources_.size()) <= index) maskSources_.emplace_back();
+    MaskSource& source = maskSources_[index];
+    const uint64_t parentStamp = clip.parent >= 0 ? clips_[clip.parent].stamp : 0;
+    if (maskUnchanged(source, index, parentStamp)) {
+        clip.stamp = source.stamp;
+        return;
+    }
+    source.stencils.clear();
+    source.textures.clear();
+    source.versions.clear();
+    for (const Command& c : stencilCommands_) {
+        if (c.clip != index) continue;
+        source.stencils.push_back(c);
+        if (c.tex) {
+            // Held only to keep the address unique; the renderer never writes to it.
+            source.textures.emplace_back(const_cast<Texture2D*>(c.tex));
+            source.versions.push_back(c.tex->getVersion());
+        }
+    }
+    source.threshold = clip.threshold;
+    source.inverted = clip.inverted;
+    source.parentStamp = parentStamp;
+    source.bx0 = clip.bx0, source.by0 = clip.by0, source.bx1 = clip.bx1, source.by1 = clip.by1;
+    source.stamp = clip.stamp = ++maskStamp_;
     std::vector<uint8_t>& mask = masks_[index];
     mask.resize(static_cast<size_t>(width_) * height_);
     const int bw = clip.bx1 - clip.bx0;

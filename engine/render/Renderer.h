@@ -24,6 +24,9 @@
 // differs from the clip's own global z is not clipped by it (it has left the clip's place in the order,
 // e.g. a tile flying out of the board); it falls back to the enclosing clip of equal z, if any.
 //
+// Clip masks are kept between frames and rebuilt only when their stencil shapes, stencil textures
+// (by version), threshold, bounds or parent mask change.
+//
 // Memory. Command lists, masks and scratch rows keep their capacity from frame to frame: a steady frame
 // allocates nothing.
 
@@ -31,6 +34,7 @@
 #include <vector>
 
 #include "engine/base/Math.h"
+#include "engine/base/Ref.h"
 
 namespace engine {
 
@@ -116,10 +120,13 @@ class Renderer {
     struct Command;
     struct Clip;
     struct Span;
+    struct MaskSource;
     void submit(const Texture2D* texture, const Vec2 framePos[4], const Vec2 uv[4], Color4B color,
                 BlendMode blend, float globalZ);
     void rasterise(const Command& cmd, int clip);
     void buildMask(int clip);
+    static bool sameShape(const Command& a, const Command& b);
+    bool maskUnchanged(const MaskSource& source, int clip, uint64_t parentStamp) const;
     template <class SpanFn>
     void forEachSpan(const Command& cmd, int x0, int y0, int x1, int y1, SpanFn&& fn);
     void drawSpan(const Command& cmd, const Span& s, uint32_t* row, int y);
@@ -136,10 +143,12 @@ class Renderer {
     std::vector<uint32_t> order_;
     std::vector<Clip> clips_;
     std::vector<std::vector<uint8_t>> masks_;
-    std::vector<uint32_t> scratch_;   // one row of filtered texels
-    std::vector<uint32_t> texelRow_;  // two texel rows blended vertically (axis-aligned sampling)
-    int currentClip_ = -1;            // clip whose content is being submitted
-    int stencilClip_ = -1;            // clip whose stencil is being submitted
+    std::vector<MaskSource> maskSources_;  // what each mask was built from, to reuse it next frame
+    uint64_t maskStamp_ = 0;               // counts mask builds
+    std::vector<uint32_t> scratch_;        // one row of filtered texels
+    std::vector<uint32_t> texelRow_;       // two texel rows blended vertically (axis-aligned sampling)
+    int currentClip_ = -1;                 // clip whose content is being submitted
+    int stencilClip_ = -1;                 // clip whose stencil is being submitted
     uint32_t sequence_ = 0;
     RenderStats stats_;
     std::vector<DrawRecord>* records_ = nullptr;

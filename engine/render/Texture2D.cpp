@@ -59,6 +59,7 @@ Texture2D* Texture2D::createWithImage(const Image& image) {
 }
 
 void Texture2D::updateOpacity() {
+    ++version_;
     uint32_t all = 0xff000000u;
     for (uint32_t t : texels_) all &= t;
     opaque_ = !texels_.empty() && (all & 0xff000000u) == 0xff000000u;

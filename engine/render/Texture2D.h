@@ -39,10 +39,16 @@ class Texture2D : public Ref {
     const uint32_t* getTexels() const { return texels_.data(); }
     /// Writable texels for textures that are filled after creation (glyph atlases). Call
     /// `updateOpacity()` after changing them.
-    uint32_t* getMutableTexels() { return texels_.data(); }
+    uint32_t* getMutableTexels() {
+        ++version_;
+        return texels_.data();
+    }
     /// True when every texel has alpha 255 (lets the renderer copy instead of blend).
     bool isOpaque() const { return opaque_; }
     void updateOpacity();
+    /// Changes whenever the texels may have changed (init, getMutableTexels, updateOpacity), so caches of
+    /// what was drawn from them know when to redo it.
+    uint64_t getVersion() const { return version_; }
 
     /// Always true: the texels are premultiplied (kept for callers that ask).
     bool hasPremultipliedAlpha() const { return true; }
@@ -58,6 +64,7 @@ class Texture2D : public Ref {
     std::vector<uint32_t> texels_;
     int width_ = 0, height_ = 0;
     bool opaque_ = false;
+    uint64_t version_ = 0;
     std::string path_;
 };
 

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <cstring>
 #include <new>
 
 #include "RenderTestSupport.h"
@@ -208,6 +209,38 @@ TEST(RendererTest, SamplingStaysInsideTheQuadsTexelRectangle) {
         for (int x = 0; x < 40; ++x) EXPECT_EQ(pixelAt(r, x, y).g, 0) << x << "," << y;
 }
 
+TEST(RendererTest, StretchedPicturesOfOneColourMatchTheirFilteredPixels) {
+    // Columns 0-3 one colour, column 4 holds one odd texel at row 2: stretching 0-3 is drawn as a fill,
+    // stretching 1-4 must still show the odd texel.
+    auto tex = makeTexture(5, 4, [](int x, int y) {
+        return x == 4 && y == 2 ? Color4B(0, 0, 255, 255) : Color4B(200, 100, 50, 255);
+    });
+    struct Case {
+        float u0, u1;
+        bool odd;
+    };
+    for (const Case& k : {Case{0, 4, false}, Case{1, 5, true}}) {
+        Renderer r(48, 48);
+        r.setClearColor({10, 20, 30, 255});
+        r.beginFrame(flip(48));
+        QuadVertex q[4];
+        quadFor({4, 4, 40, 40}, {k.u0, 0, k.u1 - k.u0, 4}, {}, q);
+        r.drawQuad(tex.get(), q, Color4B(255, 255, 255, 128));
+        r.endFrame();
+        int blue = 0;
+        for (int y = 4; y < 44; ++y)
+            for (int x = 4; x < 44; ++x) {
+                auto p = pixelAt(r, x, y);
+                if (p.b > 40) ++blue;
+                if (!k.odd) {
+                    EXPECT_NEAR(p.r, 105, 1) << x << "," << y;  // 200 at half opacity over 10
+                    EXPECT_NEAR(p.g, 60, 1) << x << "," << y;
+                }
+            }
+        EXPECT_EQ(blue > 0, k.odd) << k.u0;
+    }
+}
+
 TEST(RendererTest, GlobalZSortIsStable) {
     Renderer r(4, 4);
     r.beginFrame(flip(4));
@@ -262,6 +295,59 @@ TEST(RendererTest, ClipRegions) {
             EXPECT_EQ(white, c.expectedWhite) << c.name;
         else
             EXPECT_TRUE(white > 20 && white < 64) << c.name << ": " << white;
+    }
+}
+
+TEST(RendererTest, KeptClipMasksFollowEveryChange) {
+    // One renderer draws frame after frame; each step changes one input of a masked clip (alpha threshold
+    // 0.5, so a mask is built) and the frame must match a fresh renderer drawing the same.
+    auto stencil = makeTexture(8, 8, [](int x, int) { return Color4B(255, 255, 255, x < 4 ? 255 : 0); });
+    struct Frame {
+        const char* name;
+        float x;          // stencil position
+        float threshold;  // alpha threshold
+        bool inverted;
+        bool flipTexels;  // the stencil's texels change (as a glyph atlas does)
+        float outerW;     // width of an enclosing masked clip
+    };
+    const Frame frames[] = {
+        {"first", 4, 0.5f, false, false, 16},         {"same again", 4, 0.5f, false, false, 16},
+        {"moved", 5, 0.5f, false, false, 16},         {"threshold", 5, 0.99f, false, false, 16},
+        {"inverted", 5, 0.99f, true, false, 16},      {"texels changed", 5, 0.99f, true, true, 16},
+        {"parent changed", 5, 0.99f, true, true, 10}, {"back", 4, 0.5f, false, false, 16},
+    };
+    bool flipped = false;
+    auto setTexels = [&](bool flip) {
+        if (flip == flipped) return;
+        flipped = flip;
+        uint32_t* t = stencil->getMutableTexels();
+        for (int y = 0; y < 8; ++y)
+            for (int x = 0; x < 8; ++x) t[y * 8 + x] = (x < 4) != flip ? 0xffffffffu : 0u;
+        stencil->updateOpacity();
+    };
+    auto draw = [&](Renderer& r, const Frame& f) {
+        r.beginFrame(flip(16));
+        r.beginClip(0.5f, false, 0);
+        QuadVertex q[4];
+        quadFor({0, 0, f.outerW, 16}, {0, 0, 8, 8}, {}, q);
+        r.drawQuad(stencil.get(), q, Color4B::WHITE);  // left half of the outer width passes
+        r.beginClipContent();
+        r.beginClip(f.threshold, f.inverted, 0);
+        quadFor({f.x, 4, 8, 8}, {0, 0, 8, 8}, {}, q);
+        r.drawQuad(stencil.get(), q, Color4B(255, 255, 255, 200));
+        r.beginClipContent();
+        r.drawRect({0, 0, 16, 16}, {}, Color4B::WHITE);
+        r.endClip();
+        r.endClip();
+        r.endFrame();
+    };
+    Renderer kept(16, 16);
+    for (const Frame& f : frames) {
+        setTexels(f.flipTexels);
+        draw(kept, f);
+        Renderer fresh(16, 16);
+        draw(fresh, f);
+        EXPECT_EQ(std::memcmp(kept.pixels(), fresh.pixels(), 16 * 16 * 4), 0) << f.name;
     }
 }
 
