@@ -53,6 +53,10 @@ class Image {
     std::vector<uint8_t> encodePNG(bool asRGB = false) const;
 
   private:
+    /// Encodes `rows` (height × width × channels bytes, straight alpha, top row first) with the build's
+    /// PNG codec; empty on failure.
+    std::vector<uint8_t> encodeRows(const uint8_t* rows, int channels) const;
+
     std::vector<uint8_t> data_;
     int width_ = 0, height_ = 0;
     bool premultiplied_ = false;
