@@ -37,7 +37,7 @@ class Generator {
   public:
     Generator(const WordPool& pool, uint64_t seed) : pool_(pool), rng_(seed) {}
 
-    /// One level for the spec with the given header, or nothing (the spec cannot be met by the pool).
+    /// One level meeting `spec` with the given header, or nothing (the pool cannot meet it).
     std::optional<DataLevel> make(const LevelSpec& spec, const std::string& header);
 
     /// Marks a level's board and word set as taken, so make() never repeats them (e.g. the other file).
