@@ -56,6 +56,10 @@ class FontFreeType {
     size_t rasterisedCount() const { return glyphs_.size(); }
 
   private:
+    static constexpr int kPageSize = 512;  ///< atlas pages are kPageSize × kPageSize texels
+    static constexpr int kPadding =
+        1;  ///< empty texels between glyphs, so bilinear sampling never picks up a neighbour
+
     FontFreeType() = default;
     bool load(const std::string& fullPath, float size);
     bool place(int w, int h, int& x, int& y);
