@@ -24,6 +24,9 @@ class Texture2D : public Ref {
 
     /// Copies the image, premultiplying alpha unless the image says it is premultiplied already.
     bool initWithImage(const Image& image);
+    /// The same, but takes the image's pixels without copying when they are premultiplied already (the
+    /// image is left empty then).
+    bool initWithImage(Image&& image);
     /// Takes `pixels` (w × h RGBA8, top row first). `premultiplied` says whether colour is already
     /// multiplied by alpha; if not, it is premultiplied here.
     bool initWithData(std::vector<uint8_t> pixels, int width, int height, bool premultiplied);
