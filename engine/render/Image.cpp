@@ -20,7 +20,7 @@ struct ReadState {
     size_t size = 0;
     size_t pos = 0;
     char error[160] = {};
-    std::vector<uint32_t>* pixels = nullptr;
+    PixelBuffer* pixels = nullptr;
     std::vector<png_bytep>* rows = nullptr;
     bool premultiply = false;
     int width = 0, height = 0;
@@ -160,7 +160,7 @@ bool Image::initWithImageData(const uint8_t* data, size_t size, std::string* err
         return false;
     };
     if (!data || size < 8 || png_sig_cmp(data, 0, 8) != 0) return fail("data is not a PNG image");
-    std::vector<uint32_t> pixels;
+    PixelBuffer pixels;
     std::vector<png_bytep> rows;
     ReadState st;
     st.data = data;

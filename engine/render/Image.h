@@ -13,6 +13,8 @@
 #include <utility>
 #include <vector>
 
+#include "engine/render/PixelBuffer.h"
+
 namespace engine {
 
 class Image {
@@ -43,7 +45,7 @@ class Image {
     size_t getDataLen() const { return data_.size() * 4; }
     /// Hands the pixels over (one word per pixel, bytes r, g, b, a in memory order) and leaves the image
     /// empty; a texture takes them this way without copying a sheet.
-    std::vector<uint32_t> takePixels() {
+    PixelBuffer takePixels() {
         width_ = height_ = 0;
         return std::exchange(data_, {});
     }
@@ -70,7 +72,7 @@ class Image {
     std::vector<uint8_t> encodeRows(const uint8_t* rows, int channels) const;
 
     // Stored as words so a texture can adopt the buffer as its texels; read as bytes through getData().
-    std::vector<uint32_t> data_;
+    PixelBuffer data_;
     int width_ = 0, height_ = 0;
     bool premultiplied_ = false;
 };

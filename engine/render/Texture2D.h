@@ -12,6 +12,7 @@
 
 #include "engine/base/Math.h"
 #include "engine/base/Ref.h"
+#include "engine/render/PixelBuffer.h"
 
 namespace engine {
 
@@ -64,7 +65,7 @@ class Texture2D : public Ref {
     /// Takes w × h RGBA8 bytes (validated by the caller), premultiplying unless they are already.
     void assign(const uint8_t* rgba, int width, int height, bool premultiplied);
 
-    std::vector<uint32_t> texels_;
+    PixelBuffer texels_;
     int width_ = 0, height_ = 0;
     bool opaque_ = false;
     uint64_t version_ = 0;
