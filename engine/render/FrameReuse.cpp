@@ -150,7 +150,7 @@ size_t FrameReuse::start(const FrameKey& key, uint32_t* frame, int width, int he
         const Rows tail = tailRows(stable);
         const int64_t restore = static_cast<int64_t>(std::max(0, tail.y1 - tail.y0)) * width_;
         const int64_t frameArea = static_cast<int64_t>(width_) * height_;
-        if (added * 32 >= frameArea && before >= 2 * restore) takeAt_ = stable;
+        if (added * 32 >= frameArea && before >= restore) takeAt_ = stable;
     }
     return reused_;
 }

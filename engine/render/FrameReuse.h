@@ -18,8 +18,9 @@
 // (or moved further) at the stable length L when
 //   - L is longer than the part this frame already reused,
 //   - the commands added by it cover at least 1/32 of the frame (bounding boxes), and
-//   - the commands before L cover at least twice the rows of the commands after L (the copy that
-//     restores the snapshot each frame must be clearly cheaper than the drawing it saves).
+//   - the commands before L cover at least as many pixels (bounding boxes) as the rows drawn by the
+//     commands after L, which is what restoring the snapshot copies each frame (copying a pixel costs
+//     no more than drawing it: the cheapest picture, 1:1 and opaque, is itself a copy).
 // A frame that neither starts from the snapshot nor takes one drops it, so a screen that changes as a
 // whole costs one comparison of its command list per frame and no copies.
 //
