@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <initializer_list>
 #include <vector>
 
 #include "engine/render/Renderer.h"
@@ -64,6 +65,11 @@ struct Scene {
     }
 };
 
+// Frame reuse would skip the unchanged pictures this file is about: every frame is drawn whole.
+void drawWhole(std::initializer_list<Renderer*> renderers) {
+    for (Renderer* r : renderers) r->setFrameReuse(false);
+}
+
 bool samePixels(const Renderer& a, const Renderer& b) {
     return std::memcmp(a.pixels(), b.pixels(), static_cast<size_t>(kW) * kH * 4) == 0;
 }
@@ -73,6 +79,7 @@ bool samePixels(const Renderer& a, const Renderer& b) {
 TEST(FilteredPictureCacheTest, KeptPicturesDrawWhatACacheFreeRendererDraws) {
     Scene scene;
     Renderer kept(kW, kH), cold(kW, kH);
+    drawWhole({&kept, &cold});
     cold.setFilteredCacheCapacity(0);
     int drawnFromKept = 0;
     for (int f = 0; f < 6; ++f) {
@@ -91,6 +98,7 @@ TEST(FilteredPictureCacheTest, KeptPicturesDrawWhatACacheFreeRendererDraws) {
 TEST(FilteredPictureCacheTest, ChangedTexelsAreNotServedStale) {
     Scene scene;
     Renderer kept(kW, kH);
+    drawWhole({&kept});
     for (int f = 0; f < 3; ++f) scene.draw(kept, 0);
     ASSERT_GT(kept.stats().filteredQuads, 0);
     // The atlas is written again (as glyph atlases are): its version changes, the kept pictures are stale.
@@ -99,6 +107,7 @@ TEST(FilteredPictureCacheTest, ChangedTexelsAreNotServedStale) {
         t[i] = (i % 7 == 0) ? 0u : 0xff00ff00u | static_cast<uint32_t>(i & 0xff);
     scene.tiles->updateOpacity();
     Renderer cold(kW, kH);
+    drawWhole({&cold});
     cold.setFilteredCacheCapacity(0);
     for (int f = 0; f < 3; ++f) {
         scene.draw(kept, 0);
@@ -110,6 +119,7 @@ TEST(FilteredPictureCacheTest, ChangedTexelsAreNotServedStale) {
 TEST(FilteredPictureCacheTest, ByteCapHoldsAndUnusedPicturesAreDropped) {
     Scene scene;
     Renderer kept(kW, kH), cold(kW, kH);
+    drawWhole({&kept, &cold});
     cold.setFilteredCacheCapacity(0);
     // Room for a few tiles only (a quarter of it is the largest picture kept): older ones are dropped.
     const size_t cap = 8 * 1024;
@@ -127,6 +137,7 @@ TEST(FilteredPictureCacheTest, ByteCapHoldsAndUnusedPicturesAreDropped) {
     // A picture of a texture nobody else holds is dropped at the next frame, and so is one that has not
     // been drawn for a second.
     Renderer r(kW, kH);
+    drawWhole({&r});
     RefPtr<Texture2D> lone = patternTexture(10, 10, 4);
     for (int f = 0; f < 2; ++f) {
         r.beginFrame(AffineTransform::identity());
