@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cctype>
 #include <cmath>
 #include <unordered_map>
@@ -41,57 +42,132 @@ struct MaskPairHash {
     }
 };
 
-// Depth-first walk over every path that spells `word`, calling `visit(path, cellMask)` for each set of
-// cells the first time it is reached. `visit` returns false to stop the walk. Returns false when the walk
-// was cut off after kMaxWalkSteps (some paths may then be missing), true otherwise.
+// The eight neighbours of every cell of a rows x cols grid (rows * cols <= 64), as cell bit masks.
+using NeighbourMasks = std::array<uint64_t, kMaxCells>;
+
+NeighbourMasks neighbourMasks(int rows, int cols) {
+    NeighbourMasks masks{};
+    for (int r = 0; r < rows; ++r) {
+        for (int c = 0; c < cols; ++c) {
+            uint64_t m = 0;
+            for (int dr = -1; dr <= 1; ++dr) {
+                for (int dc = -1; dc <= 1; ++dc) {
+                    const int nr = r + dr;
+                    const int nc = c + dc;
+                    if ((dr != 0 || dc != 0) && nr >= 0 && nr < rows && nc >= 0 && nc < cols)
+                        m |= uint64_t{1} << (nr * cols + nc);
+                }
+            }
+            masks[static_cast<size_t>(r * cols + c)] = m;
+        }
+    }
+    return masks;
+}
+
+// The cell sets of the paths one walk has completed. Open addressing over a power-of-two table;
+// 0 marks a free slot (a completed path covers at least one cell). Kept by its owner across walks so
+// that a walk allocates nothing once the table has grown; clear() costs the entries, not the table.
+class CellSetTable {
+  public:
+    // True when `cells` was not in the set yet (it is then added).
+    bool insert(uint64_t cells) {
+        if ((filled_.size() + 1) * 2 > slots_.size()) grow();
+        const size_t mask = slots_.size() - 1;
+        for (size_t i = hash(cells) & mask;; i = (i + 1) & mask) {
+            if (slots_[i] == cells) return false;
+            if (slots_[i] == 0) {
+                slots_[i] = cells;
+                filled_.push_back(i);
+                return true;
+            }
+        }
+    }
+
+    void clear() {
+        for (size_t i : filled_) slots_[i] = 0;
+        filled_.clear();
+    }
+
+  private:
+    static size_t hash(uint64_t x) {
+        x *= 0x9E3779B97F4A7C15ull;
+        return static_cast<size_t>(x ^ (x >> 29));
+    }
+
+    void grow() {
+        std::vector<uint64_t> old;
+        old.swap(slots_);
+        slots_.assign(old.empty() ? 64 : old.size() * 2, 0);
+        filled_.clear();
+        for (uint64_t cells : old) {
+            if (cells != 0) insert(cells);
+        }
+    }
+
+    std::vector<uint64_t> slots_;
+    std::vector<size_t> filled_;
+};
+
+// Depth-first walk over every path of `length` cells whose cell at depth d is one of `want[d]` (the
+// occupied cells holding the word's d-th letter), each cell a neighbour of the one before and none used
+// twice. Cells are tried in ascending order: row by row, each row left to right. `visit(path, cellMask)`
+// is called for each set of cells the first time it is reached, with the keys (`keyAt`, per cell) along
+// the path; it returns false to stop the walk. Returns false when the walk was cut off after
+// kMaxWalkSteps (some paths may then be missing), true otherwise.
+template <typename Visit>
+bool walkCells(const NeighbourMasks& neighbours, const int* keyAt, const uint64_t* want, size_t length,
+               CellSetTable& seen, std::vector<int>& path, Visit&& visit) {
+    seen.clear();
+    path.clear();
+    if (length == 0) return true;
+    bool stop = false;
+    size_t steps = 0;
+
+    auto step = [&](auto&& self, int cell, uint64_t used, size_t depth) -> void {
+        if (++steps > kMaxWalkSteps) {
+            stop = true;
+            return;
+        }
+        used |= uint64_t{1} << cell;
+        path.push_back(keyAt[cell]);
+        if (depth + 1 == length) {
+            if (seen.insert(used) && !visit(path, used)) stop = true;
+        } else {
+            for (uint64_t next = neighbours[static_cast<size_t>(cell)] & want[depth + 1] & ~used;
+                 next != 0 && !stop; next &= next - 1) {
+                self(self, std::countr_zero(next), used, depth + 1);
+            }
+        }
+        path.pop_back();
+    };
+
+    for (uint64_t first = want[0]; first != 0 && !stop; first &= first - 1)
+        step(step, std::countr_zero(first), 0, 0);
+    return steps <= kMaxWalkSteps;
+}
+
+// The same walk on a board position, for `word` in lower case.
 template <typename Visit>
 bool walkPaths(const BoardSolver::State& state, const std::string& word, Visit&& visit) {
     const int rows = state.rows();
     const int cols = state.cols();
     if (word.empty() || rows == 0) return true;
-    std::unordered_set<uint64_t> seen;
-    std::vector<int> path;
-    path.reserve(word.size());
-    uint64_t used = 0;
-    bool stop = false;
-    size_t steps = 0;
-
-    auto step = [&](auto&& self, int row, int col, size_t depth) -> void {
-        if (++steps > kMaxWalkSteps) {
-            stop = true;
-            return;
-        }
-        const int cell = row * cols + col;
-        const int key = state.keyAt(row, col);
-        path.push_back(key);
-        used |= uint64_t{1} << cell;
-        if (depth + 1 == word.size()) {
-            if (seen.insert(used).second && !visit(path, used)) stop = true;
-        } else {
-            for (int dr = -1; dr <= 1 && !stop; ++dr) {
-                for (int dc = -1; dc <= 1 && !stop; ++dc) {
-                    if (dr == 0 && dc == 0) continue;
-                    const int r = row + dr;
-                    const int c = col + dc;
-                    if (r < 0 || r >= rows || c < 0 || c >= cols) continue;
-                    if (used & (uint64_t{1} << (r * cols + c))) continue;
-                    const int next = state.keyAt(r, c);
-                    if (next < 0 || state.letterOf(next) != word[depth + 1]) continue;
-                    self(self, r, c, depth + 1);
-                }
-            }
-        }
-        used &= ~(uint64_t{1} << cell);
-        path.pop_back();
-    };
-
-    for (int row = 0; row < rows && !stop; ++row) {
-        for (int col = 0; col < cols && !stop; ++col) {
-            const int key = state.keyAt(row, col);
-            if (key >= 0 && state.letterOf(key) == word[0]) step(step, row, col, 0);
+    const NeighbourMasks neighbours = neighbourMasks(rows, cols);
+    std::array<int, kMaxCells> keyAt{};
+    std::vector<uint64_t> want(word.size(), 0);
+    for (int cell = 0; cell < rows * cols; ++cell) {
+        const int key = state.keyAt(cell / cols, cell % cols);
+        keyAt[static_cast<size_t>(cell)] = key;
+        if (key < 0) continue;
+        const char letter = state.letterOf(key);
+        for (size_t d = 0; d < word.size(); ++d) {
+            if (word[d] == letter) want[d] |= uint64_t{1} << cell;
         }
     }
-    return steps <= kMaxWalkSteps;
+    CellSetTable seen;
+    std::vector<int> path;
+    path.reserve(word.size());
+    return walkCells(neighbours, keyAt.data(), want.data(), word.size(), seen, path, visit);
 }
 
 }  // namespace
@@ -283,8 +359,7 @@ std::optional<std::vector<int>> BoardSolver::findPath(const State& state, const 
 
 class BoardSolver::Search {
   public:
-    Search(const State& start, const std::vector<std::string>& words, size_t budget)
-        : start_(start), budget_(budget) {
+    Search(const State& start, const std::vector<std::string>& words, size_t budget) : budget_(budget) {
         if (words.size() > kMaxWords) {
             engine::log("BoardSolver: %zu words are more than the %zu the solver handles", words.size(),
                         kMaxWords);
@@ -297,21 +372,46 @@ class BoardSolver::Search {
             }
             words_.push_back(lowerAll(w));
         }
-        bitOfKey_.assign(start.letters_.size(), -1);
-        columns_.resize(static_cast<size_t>(start.cols_));
+        rows_ = start.rows_;
+        cols_ = start.cols_;
+        neighbours_ = neighbourMasks(rows_, cols_);
+        letterIndex_.fill(-1);
+        columns_.resize(static_cast<size_t>(cols_));
         // Bottom-up order of each column's tiles at the start; gravity never reorders them.
-        for (int c = 0; c < start.cols_; ++c) {
-            for (int r = start.rows_ - 1; r >= 0; --r) {
+        for (int c = 0; c < cols_; ++c) {
+            for (int r = rows_ - 1; r >= 0; --r) {
                 const int key = start.keyAt(r, c);
                 if (key < 0) continue;
-                bitOfKey_[static_cast<size_t>(key)] = static_cast<int>(keyOfBit_.size());
+                const int b = static_cast<int>(keyOfBit_.size());
                 keyOfBit_.push_back(key);
-                columns_[static_cast<size_t>(c)].push_back(key);
+                const int letter = indexOf(start.letterOf(key));
+                letterOfBit_.push_back(letter);
+                tilesWithLetter_[static_cast<size_t>(letter)] |= uint64_t{1} << b;
+                columns_[static_cast<size_t>(c)].push_back(b);
             }
         }
+        for (const std::string& w : words_) {
+            std::vector<int> letters;
+            std::vector<std::pair<int, int>> needs;  // (letter, count)
+            for (char ch : w) {
+                const int letter = indexOf(ch);
+                letters.push_back(letter);
+                auto it = std::find_if(needs.begin(), needs.end(),
+                                       [&](const auto& n) { return n.first == letter; });
+                if (it == needs.end()) {
+                    needs.push_back({letter, 1});
+                } else {
+                    ++it->second;
+                }
+            }
+            wordLetters_.push_back(std::move(letters));
+            wordNeeds_.push_back(std::move(needs));
+        }
+        cellsWithLetter_.assign(tilesWithLetter_.size(), 0);
+        need_.assign(tilesWithLetter_.size(), 0);
         allTiles_ = keyOfBit_.size() == 64 ? ~uint64_t{0} : (uint64_t{1} << keyOfBit_.size()) - 1;
         allWords_ = words_.size() == 64 ? ~uint64_t{0} : (uint64_t{1} << words_.size()) - 1;
-        valid_ = start.rows_ > 0 || words_.empty();
+        valid_ = rows_ > 0 || words_.empty();
         if (!valid_) engine::log("BoardSolver: the board has no grid");
     }
 
@@ -322,47 +422,40 @@ class BoardSolver::Search {
     uint64_t allWords() const { return allWords_; }
     const std::string& word(size_t i) const { return words_[i]; }
 
-    State stateFor(uint64_t tiles) const {
-        State s;
-        s.letters_ = start_.letters_;
-        s.rows_ = start_.rows_;
-        s.cols_ = start_.cols_;
-        s.cells_.assign(start_.cells_.size(), -1);
-        for (size_t c = 0; c < columns_.size(); ++c) {
-            int row = s.rows_ - 1;
-            for (int key : columns_[c]) {
-                if (!(tiles & bit(key))) continue;
-                s.cells_[static_cast<size_t>(row * s.cols_) + c] = key;
-                --row;
-            }
-        }
-        return s;
-    }
-
-    struct Option {
-        uint64_t tilesAfter;
-        std::vector<int> path;
-    };
-
     // The distinct ways to find word `w` from position `tiles`. A walk cut off short ends the search
     // as given up: a missing path must not let it claim that no order works.
-    std::vector<Option> options(uint64_t tiles, size_t w) {
-        std::vector<Option> out;
-        const State s = stateFor(tiles);
-        const bool complete = walkPaths(s, words_[w], [&](const std::vector<int>& path, uint64_t) {
-            uint64_t removed = 0;
-            for (int key : path) removed |= bit(key);
-            out.push_back({tiles & ~removed, path});
-            return true;
-        });
-        if (!complete && !gaveUp_) {
-            engine::log("BoardSolver: the paths for \"%.40s\" were cut off after %zu steps; giving up",
-                        words_[w].c_str(), kMaxWalkSteps);
-            gaveUp_ = true;
-            out.clear();
+    //
+    // Every search step lists options, so they live on one stack shared by the whole search instead of
+    // a fresh vector each: an Options ends before the one that was current when it began (the order of
+    // the recursion), taking its entries off, and once the stack has grown nothing is allocated.
+    class Options {
+      public:
+        Options(Search& search, uint64_t tiles, size_t w)
+            : search_(search), begin_(search.options_.size()), pathsBegin_(search.paths_.size()) {
+            search.pushOptions(tiles, w);
+            end_ = search.options_.size();
         }
-        return out;
-    }
+        ~Options() {
+            search_.options_.resize(begin_);
+            search_.paths_.resize(pathsBegin_);
+        }
+        Options(const Options&) = delete;
+        Options& operator=(const Options&) = delete;
+
+        size_t size() const { return end_ - begin_; }
+        uint64_t tilesAfter(size_t i) const { return search_.options_[begin_ + i].tilesAfter; }
+        std::vector<int> path(size_t i) const {
+            const Entry& e = search_.options_[begin_ + i];
+            const auto first = search_.paths_.begin() + static_cast<std::ptrdiff_t>(e.pathBegin);
+            return std::vector<int>(first, first + static_cast<std::ptrdiff_t>(e.pathLength));
+        }
+
+      private:
+        Search& search_;
+        size_t begin_;
+        size_t pathsBegin_;
+        size_t end_ = 0;
+    };
 
     // Whether every word of `words` can be found from `tiles`; fills `moves` (in order) when asked.
     // Returns false also when the budget runs out: check gaveUp().
@@ -381,9 +474,10 @@ class BoardSolver::Search {
         }
         for (size_t w = 0; w < words_.size(); ++w) {
             if (!(words & (uint64_t{1} << w))) continue;
-            for (Option& opt : options(tiles, w)) {
-                if (solve(opt.tilesAfter, words & ~(uint64_t{1} << w), moves)) {
-                    if (moves) moves->insert(moves->begin(), Move{w, words_[w], std::move(opt.path)});
+            const Options options(*this, tiles, w);
+            for (size_t i = 0; i < options.size(); ++i) {
+                if (solve(options.tilesAfter(i), words & ~(uint64_t{1} << w), moves)) {
+                    if (moves) moves->insert(moves->begin(), Move{w, words_[w], options.path(i)});
                     memo_[{tiles, words}] = true;
                     return true;
                 }
@@ -405,9 +499,10 @@ class BoardSolver::Search {
         }
         for (size_t w = 0; w < words_.size(); ++w) {
             if (!(first & (uint64_t{1} << w))) continue;
-            for (Option& opt : options(tiles, w)) {
-                if (restore(opt.tilesAfter, first & ~(uint64_t{1} << w), rest, moves)) {
-                    moves.insert(moves.begin(), Move{w, words_[w], std::move(opt.path)});
+            const Options options(*this, tiles, w);
+            for (size_t i = 0; i < options.size(); ++i) {
+                if (restore(options.tilesAfter(i), first & ~(uint64_t{1} << w), rest, moves)) {
+                    moves.insert(moves.begin(), Move{w, words_[w], options.path(i)});
                     return true;
                 }
                 if (gaveUp_) return false;
@@ -427,9 +522,10 @@ class BoardSolver::Search {
         for (size_t w = 0; w < words_.size(); ++w) {
             if (!(words & (uint64_t{1} << w))) continue;
             const uint64_t left = words & ~(uint64_t{1} << w);
-            for (const Option& opt : options(tiles, w)) {
-                if (solve(opt.tilesAfter, left, nullptr)) {
-                    countDeadEnds(opt.tilesAfter, left, deadEnds);
+            const Options options(*this, tiles, w);
+            for (size_t i = 0; i < options.size(); ++i) {
+                if (solve(options.tilesAfter(i), left, nullptr)) {
+                    countDeadEnds(options.tilesAfter(i), left, deadEnds);
                 } else if (gaveUp_) {
                     return;
                 } else {
@@ -439,34 +535,89 @@ class BoardSolver::Search {
         }
     }
 
-    uint64_t bit(int key) const {
-        const int b =
-            key >= 0 && key < static_cast<int>(bitOfKey_.size()) ? bitOfKey_[static_cast<size_t>(key)] : -1;
-        return b < 0 ? 0 : uint64_t{1} << b;
+  private:
+    struct Entry {
+        uint64_t tilesAfter;
+        size_t pathBegin;  // into paths_
+        size_t pathLength;
+    };
+
+    // Compact index of a letter (one per char value), given on first sight in the board or the words.
+    int indexOf(char ch) {
+        int& index = letterIndex_[static_cast<unsigned char>(ch)];
+        if (index < 0) {
+            index = static_cast<int>(tilesWithLetter_.size());
+            tilesWithLetter_.push_back(0);
+        }
+        return index;
     }
 
-  private:
-    // Cheap bound: the tiles left must hold at least the letters the words left need.
-    bool lettersSuffice(uint64_t tiles, uint64_t words) const {
-        std::array<int, 256> have{};
-        for (size_t b = 0; b < keyOfBit_.size(); ++b) {
-            if (tiles & (uint64_t{1} << b)) ++have[static_cast<unsigned char>(start_.letterOf(keyOfBit_[b]))];
+    // Appends the options of word `w` at `tiles` to the option stack (see Options).
+    void pushOptions(uint64_t tiles, size_t w) {
+        // Lay the position out as the game would: each column's tiles left, packed to the bottom.
+        std::fill(cellsWithLetter_.begin(), cellsWithLetter_.end(), 0);
+        for (size_t c = 0; c < columns_.size(); ++c) {
+            int row = rows_ - 1;
+            for (int b : columns_[c]) {
+                if (!(tiles & (uint64_t{1} << b))) continue;
+                const int cell = row * cols_ + static_cast<int>(c);
+                keyAt_[static_cast<size_t>(cell)] = keyOfBit_[static_cast<size_t>(b)];
+                tileAt_[static_cast<size_t>(cell)] = uint64_t{1} << b;
+                cellsWithLetter_[static_cast<size_t>(letterOfBit_[static_cast<size_t>(b)])] |= uint64_t{1}
+                                                                                               << cell;
+                --row;
+            }
         }
+        const std::vector<int>& letters = wordLetters_[w];
+        want_.resize(letters.size());
+        for (size_t d = 0; d < letters.size(); ++d)
+            want_[d] = cellsWithLetter_[static_cast<size_t>(letters[d])];
+        const size_t begin = options_.size();
+        const size_t pathsBegin = paths_.size();
+        const bool complete =
+            walkCells(neighbours_, keyAt_.data(), want_.data(), want_.size(), seen_, walk_,
+                      [&](const std::vector<int>& path, uint64_t cells) {
+                          uint64_t removed = 0;
+                          for (uint64_t m = cells; m != 0; m &= m - 1)
+                              removed |= tileAt_[static_cast<size_t>(std::countr_zero(m))];
+                          options_.push_back({tiles & ~removed, paths_.size(), path.size()});
+                          paths_.insert(paths_.end(), path.begin(), path.end());
+                          return true;
+                      });
+        if (!complete && !gaveUp_) {
+            engine::log("BoardSolver: the paths for \"%.40s\" were cut off after %zu steps; giving up",
+                        words_[w].c_str(), kMaxWalkSteps);
+            gaveUp_ = true;
+            options_.resize(begin);
+            paths_.resize(pathsBegin);
+        }
+    }
+
+    // Cheap bound: the tiles left must hold at least the letters the words left need.
+    bool lettersSuffice(uint64_t tiles, uint64_t words) {
+        std::fill(need_.begin(), need_.end(), 0);
         for (size_t w = 0; w < words_.size(); ++w) {
             if (!(words & (uint64_t{1} << w))) continue;
-            for (char ch : words_[w]) {
-                if (--have[static_cast<unsigned char>(ch)] < 0) return false;
-            }
+            for (const auto& [letter, count] : wordNeeds_[w]) need_[static_cast<size_t>(letter)] += count;
+        }
+        for (size_t letter = 0; letter < need_.size(); ++letter) {
+            if (need_[letter] > std::popcount(tiles & tilesWithLetter_[letter])) return false;
         }
         return true;
     }
 
-    State start_;
     size_t budget_;
+    int rows_ = 0;
+    int cols_ = 0;
+    NeighbourMasks neighbours_{};
     std::vector<std::string> words_;
-    std::vector<int> bitOfKey_;
+    std::vector<std::vector<int>> wordLetters_;                // per word: letter index of each char
+    std::vector<std::vector<std::pair<int, int>>> wordNeeds_;  // per word: (letter index, count)
+    std::array<int, 256> letterIndex_{};
+    std::vector<uint64_t> tilesWithLetter_;  // per letter index: the start's tile bits with that letter
     std::vector<int> keyOfBit_;
-    std::vector<std::vector<int>> columns_;
+    std::vector<int> letterOfBit_;
+    std::vector<std::vector<int>> columns_;  // per column: tile bits, bottom first
     uint64_t allTiles_ = 0;
     uint64_t allWords_ = 0;
     bool valid_ = false;
@@ -475,6 +626,17 @@ class BoardSolver::Search {
     std::unordered_map<MaskPair, bool, MaskPairHash> memo_;
     std::unordered_set<MaskPair, MaskPairHash> restoreFailed_;
     std::unordered_set<MaskPair, MaskPairHash> explored_;
+
+    // Scratch of pushOptions and lettersSuffice, reused so that a search step allocates nothing.
+    std::array<int, kMaxCells> keyAt_{};        // per cell of the position being walked
+    std::array<uint64_t, kMaxCells> tileAt_{};  // per cell: its tile's bit
+    std::vector<uint64_t> cellsWithLetter_;     // per letter index: cells of the position
+    std::vector<uint64_t> want_;
+    std::vector<int> need_;
+    CellSetTable seen_;
+    std::vector<int> walk_;
+    std::vector<Entry> options_;
+    std::vector<int> paths_;
 };
 
 // ---------------------------------------------------------------------------------------------------------
@@ -517,9 +679,10 @@ std::optional<BoardSolver::Move> BoardSolver::moveFor(const State& state,
     Search search(state, unsolved, budget_);
     if (!search.valid()) return std::nullopt;
     const uint64_t rest = search.allWords() & ~(uint64_t{1} << index);
-    for (auto& opt : search.options(search.allTiles(), index)) {
-        if (search.solve(opt.tilesAfter, rest, nullptr))
-            return Move{index, search.word(index), std::move(opt.path)};
+    const Search::Options options(search, search.allTiles(), index);
+    for (size_t i = 0; i < options.size(); ++i) {
+        if (search.solve(options.tilesAfter(i), rest, nullptr))
+            return Move{index, search.word(index), options.path(i)};
         if (search.gaveUp()) {
             engine::log("BoardSolver: gave up after %zu board states", search.visited());
             break;
@@ -568,9 +731,10 @@ std::optional<size_t> BoardSolver::countListOrderDeadEnds(const DataLevel& level
     for (size_t w = 0; w < level.wordFinds.size(); ++w) {
         const uint64_t left = words & ~(uint64_t{1} << w);
         std::optional<uint64_t> next;
-        for (const auto& opt : search.options(tiles, w)) {
-            if (search.solve(opt.tilesAfter, left, nullptr)) {
-                if (!next) next = opt.tilesAfter;
+        const Search::Options options(search, tiles, w);
+        for (size_t i = 0; i < options.size(); ++i) {
+            if (search.solve(options.tilesAfter(i), left, nullptr)) {
+                if (!next) next = options.tilesAfter(i);
             } else if (search.gaveUp()) {
                 return std::nullopt;
             } else {
