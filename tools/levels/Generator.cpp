@@ -97,8 +97,9 @@ std::optional<std::vector<std::string>> Generator::wordsFor(const LevelSpec& spe
         int bestUses = 0;
         for (int tries = 0; tries < 40; ++tries) {
             const std::string& w = list[static_cast<size_t>(rng_.below(static_cast<int>(list.size())))];
-            if (rare && pool_.classOf(w) < spec.maxClass && tries < 30) continue;
-            if (pool_.classOf(w) > 20 && !familiarForm(w)) continue;
+            const int wordClass = pool_.classOf(w);
+            if (rare && wordClass < spec.maxClass && tries < 30) continue;
+            if (wordClass > 20 && !familiarForm(w)) continue;
             bool clash = false;
             for (const auto& other : words) clash = clash || related(w, other);
             if (clash) continue;
