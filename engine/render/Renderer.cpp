@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "engine/render/RowKernels.h"
 #include "engine/render/Texture2D.h"
 
 #if defined(__SSE2__)
@@ -114,12 +115,19 @@ inline bool near(float a, float b) {
 }
 
 // Blends n source pixels (premultiplied) into dst, multiplying them by `color` first unless it is white.
-void blendRow(uint32_t* dst, const uint32_t* src, int n, uint32_t color, BlendMode blend, bool srcOpaque) {
+// `wide`: the AVX2 kernels may be used (they give the same pixels).
+void blendRow(uint32_t* dst, const uint32_t* src, int n, uint32_t color, BlendMode blend, bool srcOpaque,
+              bool wide) {
     if (color == kWhite && blend == BlendMode::NORMAL && srcOpaque) {
         std::memcpy(dst, src, static_cast<size_t>(n) * 4);
         return;
     }
     int i = 0;
+#if ENGINE_HAVE_AVX2_KERNELS
+    if (wide) i = kernels::blendRowAvx2(dst, src, n, color, blend == BlendMode::ADDITIVE);
+#else
+    (void)wide;
+#endif
 #if defined(__SSE2__)
     const __m128i zero = _mm_setzero_si128();
     const __m128i c128 = _mm_set1_epi16(128);
@@ -169,13 +177,18 @@ void blendRow(uint32_t* dst, const uint32_t* src, int n, uint32_t color, BlendMo
 }
 
 // Fills n pixels with one premultiplied colour.
-void fillRow(uint32_t* dst, int n, uint32_t color, BlendMode blend) {
+void fillRow(uint32_t* dst, int n, uint32_t color, BlendMode blend, bool wide) {
     if (blend == BlendMode::NORMAL && (color >> 24) == 255) {
         std::fill(dst, dst + n, color);
         return;
     }
     if (blend == BlendMode::NORMAL && color == 0) return;
     int i = 0;
+#if ENGINE_HAVE_AVX2_KERNELS
+    if (wide) i = kernels::fillRowAvx2(dst, n, color, blend == BlendMode::ADDITIVE);
+#else
+    (void)wide;
+#endif
 #if defined(__SSE2__)
     const __m128i zero = _mm_setzero_si128();
     const __m128i c128 = _mm_set1_epi16(128);
@@ -210,8 +223,16 @@ inline int toFixed(float f) {
 
 // Horizontal bilinear samples of n pixels from one texel row: out[i] = lerp(row[iu], row[iu + 1], fu) with
 // iu, fu from u + i·du (16.16). Every footprint must lie inside the row.
-void lerpRow(const uint32_t* row, int n, int u, int du, uint32_t* out) {
+void lerpRow(const uint32_t* row, int n, int u, int du, uint32_t* out, bool wide) {
     int i = 0;
+#if ENGINE_HAVE_AVX2_KERNELS
+    if (wide) {
+        i = kernels::lerpRowAvx2(row, n, u, du, out);
+        u += i * du;
+    }
+#else
+    (void)wide;
+#endif
 #if defined(__SSE2__)
     // Two pixels per step: both texel pairs in one register, weights (256 − fu, fu) on 16-bit lanes.
     const __m128i zero = _mm_setzero_si128();
@@ -239,8 +260,13 @@ void lerpRow(const uint32_t* row, int n, int u, int du, uint32_t* out) {
 }
 
 // texels [0, n) of out = lerp(r0, r1, f), f in 0…255 the weight of r1.
-void lerpRows(const uint32_t* r0, const uint32_t* r1, int n, uint32_t f, uint32_t* out) {
+void lerpRows(const uint32_t* r0, const uint32_t* r1, int n, uint32_t f, uint32_t* out, bool wide) {
     int i = 0;
+#if ENGINE_HAVE_AVX2_KERNELS
+    if (wide) i = kernels::lerpRowsAvx2(r0, r1, n, f, out);
+#else
+    (void)wide;
+#endif
 #if defined(__SSE2__)
     const __m128i zero = _mm_setzero_si128();
     const __m128i g16 = _mm_set1_epi16(static_cast<short>(256 - f)),
@@ -263,7 +289,7 @@ void lerpRows(const uint32_t* r0, const uint32_t* r1, int n, uint32_t f, uint32_
 // by half a texel, so the integer part is the top-left texel of the 2 × 2 footprint. `rowScratch` holds
 // one blended texel row for axis-aligned spans (grown when a texture is wider than any before).
 void sampleRow(const Texture2D* tex, int n, int u, int v, int du, int dv, int tu0, int tv0, int tu1, int tv1,
-               uint32_t* out, std::vector<uint32_t>& rowScratch) {
+               uint32_t* out, std::vector<uint32_t>& rowScratch, bool wide) {
     const uint32_t* texels = tex->getTexels();
     const int w = tex->getPixelsWide();
     if (dv == 0) {
@@ -292,15 +318,15 @@ void sampleRow(const Texture2D* tex, int n, int u, int v, int du, int dv, int tu
         if (a >= b) return;
         const int ua = u + a * du;
         if (fv == 0 || r0 == r1) {
-            lerpRow(r0, b - a, ua, du, out + a);
+            lerpRow(r0, b - a, ua, du, out + a, wide);
             return;
         }
         const int first = std::min(ua >> 16, (u + (b - 1) * du) >> 16);
         const int last = std::max(ua >> 16, (u + (b - 1) * du) >> 16) + 1;
         if (rowScratch.size() < static_cast<size_t>(last - first + 1))
             rowScratch.resize(static_cast<size_t>(w) + 1);
-        lerpRows(r0 + first, r1 + first, last - first + 1, fv, rowScratch.data());
-        lerpRow(rowScratch.data(), b - a, ua - (first << 16), du, out + a);
+        lerpRows(r0 + first, r1 + first, last - first + 1, fv, rowScratch.data(), wide);
+        lerpRow(rowScratch.data(), b - a, ua - (first << 16), du, out + a, wide);
         return;
     }
     // Pixels whose 2 × 2 footprint lies inside the texel rectangle need no clamping; along a span they
@@ -381,6 +407,16 @@ Renderer::Renderer(int frameWidth, int frameHeight)
     order_.reserve(1024);
     clips_.reserve(8);
     scratch_.resize(static_cast<size_t>(width_));
+    setWideKernels(true);
+}
+
+void Renderer::setWideKernels(bool on) {
+#if ENGINE_HAVE_AVX2_KERNELS
+    wide_ = on && kernels::cpuHasAvx2();
+#else
+    (void)on;
+    wide_ = false;
+#endif
 }
 
 Renderer::~Renderer() = default;
@@ -588,23 +624,23 @@ void Renderer::drawSpan(const Command& c, const Span& s, uint32_t* row, int y) {
     stats_.pixels += n;
     uint32_t* dst = row + s.x0;
     if (!c.tex || c.flat) {
-        fillRow(dst, n, c.flat ? c.flatColor : c.color, c.blend);
+        fillRow(dst, n, c.flat ? c.flatColor : c.color, c.blend, wide_);
         return;
     }
     if (c.oneToOne && s.x0 + c.offU >= c.tu0 && s.x1 - 1 + c.offU <= c.tu1 && y + c.offV >= c.tv0 &&
         y + c.offV <= c.tv1) {
         const uint32_t* src =
             c.tex->getTexels() + static_cast<size_t>(y + c.offV) * c.tex->getPixelsWide() + s.x0 + c.offU;
-        blendRow(dst, src, n, c.color, c.blend, c.tex->isOpaque());
+        blendRow(dst, src, n, c.color, c.blend, c.tex->isOpaque(), wide_);
         return;
     }
     float px = static_cast<float>(s.x0) + 0.5f, py = static_cast<float>(y) + 0.5f;
     int u = toFixed(c.uo + c.dudx * px + c.dudy * py - 0.5f);
     int v = toFixed(c.vo + c.dvdx * px + c.dvdy * py - 0.5f);
     int du = toFixed(c.dudx), dv = c.axisAligned && near(c.dvdx, 0) ? 0 : toFixed(c.dvdx);
-    sampleRow(c.tex, n, u, v, du, dv, c.tu0, c.tv0, c.tu1, c.tv1, scratch_.data(), texelRow_);
+    sampleRow(c.tex, n, u, v, du, dv, c.tu0, c.tv0, c.tu1, c.tv1, scratch_.data(), texelRow_, wide_);
     // Filtering opaque texels (the footprint never leaves the texture) gives opaque pixels.
-    blendRow(dst, scratch_.data(), n, c.color, c.blend, c.tex->isOpaque());
+    blendRow(dst, scratch_.data(), n, c.color, c.blend, c.tex->isOpaque(), wide_);
 }
 
 // Whether two stencil commands cover and sample the same (z and submission order aside).
@@ -728,7 +764,7 @@ void Renderer::buildMask(int index) {
             int u = toFixed(c.uo + c.dudx * px + c.dudy * py - 0.5f);
             int v = toFixed(c.vo + c.dvdx * px + c.dvdy * py - 0.5f);
             sampleRow(c.tex, n, u, v, toFixed(c.dudx), toFixed(c.dvdx), c.tu0, c.tv0, c.tu1, c.tv1,
-                      scratch_.data(), texelRow_);
+                      scratch_.data(), texelRow_, wide_);
             for (int i = 0; i < n; ++i)
                 if (mul255(scratch_[i] >> 24, ca) > limit) m[s.x0 + i] = 1;
         });

@@ -116,6 +116,12 @@ class Renderer {
     /// The current design-to-frame transform (as given to beginFrame).
     const AffineTransform& designToFrame() const { return designToFrame_; }
 
+    /// Whether rows are drawn with 256-bit (AVX2) kernels where the processor has them (the default).
+    /// They give the same pixels as the narrower ones; tests turn them off to compare the two.
+    void setWideKernels(bool on);
+    /// True when the AVX2 kernels are in use (asked for and supported by this processor).
+    bool wideKernels() const { return wide_; }
+
   private:
     struct Command;
     struct Clip;
@@ -152,6 +158,7 @@ class Renderer {
     uint32_t sequence_ = 0;
     RenderStats stats_;
     std::vector<DrawRecord>* records_ = nullptr;
+    bool wide_ = false;  // AVX2 row kernels; chosen once per renderer from what the processor supports
 };
 
 }  // namespace engine

@@ -1,6 +1,7 @@
 #include "engine/render/TextureCache.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "engine/base/Log.h"
 #include "engine/director/Director.h"
@@ -28,10 +29,21 @@ std::unique_ptr<Image> decodeForAsync(const std::string& fullPath, bool premulti
         error = "empty or unreadable file";
         return nullptr;
     }
-    if (!image->initWithImageData(bytes.data(), bytes.size(), &error)) return nullptr;
-    image->setPremultipliedAlpha(premultiplied);
-    image->premultiplyAlpha();  // off the main thread where there is a worker, so the main thread only copies
+    // Premultiplied while decoding, off the main thread where there is a worker; the texture then takes
+    // the pixels as they are.
+    if (!image->initWithImageData(bytes.data(), bytes.size(), &error, !premultiplied)) return nullptr;
+    image->setPremultipliedAlpha(true);
     return image;
+}
+// A new texture (one reference, the caller's) made from `image`, or nullptr.
+template <typename ImageRef>
+Texture2D* newTexture(ImageRef&& image) {
+    auto* tex = new (std::nothrow) Texture2D();
+    if (!tex || !tex->initWithImage(std::forward<ImageRef>(image))) {
+        delete tex;
+        return nullptr;
+    }
+    return tex;
 }
 }  // namespace
 
@@ -67,21 +79,26 @@ Texture2D* TextureCache::addImage(const std::string& path, bool premultiplied) {
     std::vector<uint8_t> bytes = FileUtils::getInstance()->getDataFromFile(key);
     Image image;
     std::string why;
-    if (bytes.empty() || !image.initWithImageData(bytes.data(), bytes.size(), &why)) {
+    if (bytes.empty() || !image.initWithImageData(bytes.data(), bytes.size(), &why, !premultiplied)) {
         log("TextureCache: cannot load \"%s\": %s", path.c_str(), bytes.empty() ? "empty file" : why.c_str());
         return nullptr;
     }
-    image.setPremultipliedAlpha(premultiplied);
-    return addImage(image, key);
+    image.setPremultipliedAlpha(true);
+    return addImage(std::move(image), key);
 }
 
 Texture2D* TextureCache::addImage(const Image& image, const std::string& key) {
     if (auto it = textures_.find(key); it != textures_.end()) return it->second.get();
-    auto* tex = new (std::nothrow) Texture2D();
-    if (!tex || !tex->initWithImage(image)) {
-        delete tex;
-        return nullptr;
-    }
+    return keep(newTexture(image), key);
+}
+
+Texture2D* TextureCache::addImage(Image&& image, const std::string& key) {
+    if (auto it = textures_.find(key); it != textures_.end()) return it->second.get();
+    return keep(newTexture(std::move(image)), key);
+}
+
+Texture2D* TextureCache::keep(Texture2D* tex, const std::string& key) {
+    if (!tex) return nullptr;
     tex->setPath(key);
     textures_[key] = RefPtr<Texture2D>(tex);
     tex->release();  // the map's reference is the one that stays
@@ -176,7 +193,7 @@ void TextureCache::processAsyncCompletions(uint64_t frame) {
                 error = r.error;
             }
             if (image) {
-                tex = addImage(*image, p.key);
+                tex = addImage(std::move(*image), p.key);
             } else {
                 log("TextureCache: cannot load \"%s\": %s", p.name.c_str(), error.c_str());
             }

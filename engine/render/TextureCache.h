@@ -53,6 +53,8 @@ class TextureCache {
     Texture2D* addImage(const std::string& path, bool premultiplied = false);
     /// Adds a texture made from an image under `key` (or returns the one already there).
     Texture2D* addImage(const Image& image, const std::string& key);
+    /// The same, taking the image's pixels when they are premultiplied (no copy of a whole sheet).
+    Texture2D* addImage(Image&& image, const std::string& key);
 
     using TextureCallback = std::function<void(Texture2D*)>;
     /// Loads `path` on the worker; `callback` runs on the main thread with the texture (nullptr on
@@ -87,6 +89,9 @@ class TextureCache {
     void processAsyncCompletions(uint64_t pass);
 
   private:
+    /// Files `tex` (a new texture holding one reference, or nullptr) under `key`; returns it.
+    Texture2D* keep(Texture2D* tex, const std::string& key);
+
     struct Job {
         uint64_t id = 0;
         std::string fullPath;
