@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "engine/render/FrameReuse.h"
 #include "engine/render/RowKernels.h"
 #include "engine/render/Texture2D.h"
 
@@ -407,6 +408,7 @@ Renderer::Renderer(int frameWidth, int frameHeight)
     order_.reserve(1024);
     clips_.reserve(8);
     scratch_.resize(static_cast<size_t>(width_));
+    reuse_ = std::make_unique<FrameReuse>();
     setWideKernels(true);
 }
 
@@ -832,6 +834,44 @@ void Renderer::record(const Command& c) {
     records_->push_back(r);
 }
 
+void Renderer::setFrameReuse(bool enabled) {
+    if (!enabled) {
+        reuse_.reset();
+    } else if (!reuse_) {
+        reuse_ = std::make_unique<FrameReuse>();
+    }
+}
+
+int64_t Renderer::reusedPixels() const {
+    return reuse_ ? reuse_->reusedPixels() : 0;
+}
+
+// What a command's pixels depend on, for comparing frames. Builds the command's clip mask first (as
+// rasterising it would) so that the mask's build stamp and bounds are known.
+QuadKey Renderer::reuseKey(const Command& c) {
+    QuadKey k;
+    k.texture = c.tex;
+    k.version = c.tex ? c.tex->getVersion() : 0;
+    for (int i = 0; i < 4; ++i) k.x[i] = c.x[i], k.y[i] = c.y[i];
+    k.uo = c.uo, k.dudx = c.dudx, k.dudy = c.dudy, k.vo = c.vo, k.dvdx = c.dvdx, k.dvdy = c.dvdy;
+    k.tu0 = c.tu0, k.tv0 = c.tv0, k.tu1 = c.tu1, k.tv1 = c.tv1;
+    k.color = c.color;
+    k.blend = static_cast<uint32_t>(c.blend);
+    k.clip = c.clip;
+    k.clipRect = 0;
+    k.clipStamp = 0;
+    k.cx0 = k.cy0 = k.cx1 = k.cy1 = 0;
+    if (c.clip >= 0) {
+        buildMask(c.clip);
+        const Clip& clip = clips_[c.clip];
+        k.clipRect = clip.rect ? 1 : 0;
+        k.clipStamp = clip.stamp;
+        k.cx0 = clip.bx0, k.cy0 = clip.by0, k.cx1 = clip.bx1, k.cy1 = clip.by1;
+    }
+    k.bx0 = c.bx0, k.by0 = c.by0, k.bx1 = c.bx1, k.by1 = c.by1;
+    return k;
+}
+
 void Renderer::endFrame() {
     if (!inFrame_) return;
     inFrame_ = false;
@@ -859,18 +899,29 @@ void Renderer::endFrame() {
     };
     size_t first = order_.size();
     while (first > 0 && !coversFrame(commands_[order_[first - 1]])) --first;
-    if (first == 0) {
-        std::fill(frame_.begin(), frame_.end(), packPremultiplied(clearColor_));
-    } else {
-        --first;
+    const bool cleared = first == 0;
+    if (!cleared) --first;
+    size_t start = first;  // commands before `start` are already in the frame buffer
+    if (reuse_) {
+        std::vector<QuadKey>& keys = reuse_->beginKeys();
+        for (size_t k = first; k < order_.size(); ++k) keys.push_back(reuseKey(commands_[order_[k]]));
+        const AffineTransform& t = designToFrame_;
+        FrameKey key{width_, height_, 0u, cleared ? 1 : 0, {t.a, t.b, t.c, t.d, t.tx, t.ty}};
+        if (cleared) key.clear = packPremultiplied(clearColor_);
+        start += reuse_->start(key, frame_.data(), width_, height_, stats_.pixels);
     }
+    if (cleared && start == 0) std::fill(frame_.begin(), frame_.end(), packPremultiplied(clearColor_));
     if (records_) records_->clear();
     for (size_t k = first; k < order_.size(); ++k) {
         const Command& c = commands_[order_[k]];
-        rasterise(c, c.clip);
+        if (k >= start) {
+            rasterise(c, c.clip);
+            if (reuse_) reuse_->drawn(k - first, frame_.data(), stats_.pixels);
+        }
         ++stats_.quads;
         if (records_) record(c);
     }
+    if (reuse_) reuse_->finish();
     for (const Clip& clip : clips_) stats_.clips += clip.built ? 1 : 0;
 }
 

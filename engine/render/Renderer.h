@@ -27,10 +27,16 @@
 // Clip masks are kept between frames and rebuilt only when their stencil shapes, stencil textures
 // (by version), threshold, bounds or parent mask change.
 //
+// Reuse. A frame whose first commands are equal (by value: texture and its version, corners, texel
+// mapping, colour, blend, clip and its mask) to the start of an earlier frame starts from a kept copy of
+// that earlier frame buffer and rasterises only the rest; pixels, stats and records are the same as
+// drawing everything. On by default; see setFrameReuse().
+//
 // Memory. Command lists, masks and scratch rows keep their capacity from frame to frame: a steady frame
 // allocates nothing.
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "engine/base/Math.h"
@@ -39,6 +45,8 @@
 namespace engine {
 
 class Texture2D;
+class FrameReuse;
+struct QuadKey;
 
 enum class BlendMode : uint8_t {
     NORMAL,    ///< premultiplied source over destination
@@ -109,6 +117,15 @@ class Renderer {
 
     const RenderStats& stats() const { return stats_; }
 
+    /// Turns reuse of the unchanged start of the previous frames on (the default) or off. Off, every frame
+    /// is drawn whole and the kept frame copy and its texture references are released. For tests,
+    /// benchmarks and as a safety switch; the pixels are the same either way.
+    void setFrameReuse(bool enabled);
+    bool frameReuse() const { return reuse_ != nullptr; }
+    /// Of the last frame's `stats().pixels`, how many came from the kept copy instead of being drawn
+    /// (0 with reuse off).
+    int64_t reusedPixels() const;
+
     /// While `records` is set, each endFrame() replaces its content with the frame's picture quads in
     /// drawing order (stencil shapes excluded). Not owned; null stops recording. For benchmarks.
     void recordInto(std::vector<DrawRecord>* records) { records_ = records; }
@@ -137,6 +154,7 @@ class Renderer {
     void forEachSpan(const Command& cmd, int x0, int y0, int x1, int y1, SpanFn&& fn);
     void drawSpan(const Command& cmd, const Span& s, uint32_t* row, int y);
     void record(const Command& cmd);
+    QuadKey reuseKey(const Command& cmd);
 
     int width_, height_;
     AffineTransform designToFrame_;
@@ -159,6 +177,7 @@ class Renderer {
     RenderStats stats_;
     std::vector<DrawRecord>* records_ = nullptr;
     bool wide_ = false;  // AVX2 row kernels; chosen once per renderer from what the processor supports
+    std::unique_ptr<FrameReuse> reuse_;  // null while reuse is off
 };
 
 }  // namespace engine
