@@ -10,6 +10,9 @@
 
 #include "engine/base/Log.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 #include <immintrin.h>
 #define GLYPHMAZE_BASE64_AVX2 1
@@ -128,9 +131,19 @@ bool hasAvx2() {
 
 #endif
 
+// Bytes the whole-file readers keep readable after the decoded text, so that the separator search
+// reads whole 16-byte pieces to the end of a line without a byte-by-byte tail.
+constexpr size_t kReadSlack = 16;
+
 // The most bytes decoding `size` characters can give.
 size_t decodedCapacity(size_t size) {
     return size / 4 * 3 + 2;
+}
+
+// Room for decoding `size` characters and kReadSlack more bytes, left uninitialised: the decoder writes
+// every byte it reports, and the caller clears the slack after the text once its end is known.
+std::unique_ptr<char[]> decodeBuffer(size_t size) {
+    return std::unique_ptr<char[]>(new char[decodedCapacity(size) + kReadSlack]);
 }
 
 // Decodes `encoded` into `out`, which has room for decodedCapacity(encoded.size()) bytes; returns the
@@ -160,22 +173,20 @@ bool isTrimmed(char c) {
     return c == ' ' || (c >= '\t' && c <= '\r');
 }
 
-// The next non-empty piece of [p, end) before a separator, or an empty view when none is left; `p`
-// moves past it.
-std::string_view nextPiece(const char*& p, const char* end, char separator) {
-    while (p < end && *p == separator) ++p;
-    const char* start = p;
-    if (p == end) return {start, 0};  // also keeps a null pointer away from memchr
-    const void* found = std::memchr(p, separator, static_cast<size_t>(end - p));
-    p = found ? static_cast<const char*>(found) : end;
-    return {start, static_cast<size_t>(p - start)};
-}
-
-// Bit i set when p[i] == c, for the first n <= 64 bytes: eight bytes at a time without branches, since
-// the separators of a level line sit at unpredictable places.
-uint64_t matchMask(const char* p, size_t n, char c) {
+// Bit i set when p[i] == c, for the first n <= 64 bytes; p[0, readable) may be read, readable >= n.
+// Whole pieces of bytes at a time without branches, since the separators of a level line sit at
+// unpredictable places.
+uint64_t matchMask(const char* p, size_t n, size_t readable, char c) {
     uint64_t mask = 0;
     size_t i = 0;
+#if defined(__SSE2__)
+    const __m128i needle = _mm_set1_epi8(c);
+    for (; i < n && i + 16 <= readable; i += 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+        mask |= static_cast<uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, needle))))
+                << i;
+    }
+#else
     if constexpr (std::endian::native == std::endian::little) {
         constexpr uint64_t kOnes = 0x0101010101010101ull;
         constexpr uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Full;
@@ -187,65 +198,72 @@ uint64_t matchMask(const char* p, size_t n, char c) {
             mask |= ((zero >> 7) * 0x0102040810204080ull >> 56) << i;    // gather the eight flags in order
         }
     }
+#endif
     for (; i < n; ++i) mask |= static_cast<uint64_t>(p[i] == c) << i;
-    return mask;
+    return n >= 64 ? mask : mask & ((1ull << n) - 1);  // a whole piece may reach past n
 }
 
-// Calls emit(offset, length) for each non-empty piece of list[0, n) between commas, in order; returns
-// the number of pieces. Works 64 bytes at a time from bit masks of the commas.
+// Calls emit(offset, length) for each non-empty piece of text[0, n) between separators, in order;
+// text[0, readable) may be read, readable >= n.
+// Works 64 bytes at a time from bit masks of the separators, so the cost follows the pieces, not the bytes.
 template <class Emit>
-size_t forEachWord(const char* list, size_t n, Emit&& emit) {
+void forEachPieceOf(const char* text, size_t n, size_t readable, char separator, Emit&& emit) {
     constexpr size_t kNone = static_cast<size_t>(-1);
-    size_t words = 0;
-    size_t open = kNone;      // start of a word that runs past the previous block
-    uint64_t afterComma = 1;  // the byte before the block is a comma, or the block starts the list
+    size_t open = kNone;          // start of a piece that runs past the previous block
+    uint64_t afterSeparator = 1;  // the byte before the block is a separator, or the block starts the text
     for (size_t base = 0; base < n; base += 64) {
         const size_t width = std::min<size_t>(n - base, 64);
-        const uint64_t commas = matchMask(list + base, width, ',');
+        const uint64_t separators = matchMask(text + base, width, readable - base, separator);
         const uint64_t inside = width == 64 ? ~0ull : (1ull << width) - 1;
-        if (open != kNone && commas) {
-            emit(open, base + static_cast<size_t>(std::countr_zero(commas)) - open);
+        if (open != kNone && separators) {
+            emit(open, base + static_cast<size_t>(std::countr_zero(separators)) - open);
             open = kNone;
         }
-        for (uint64_t starts = ~commas & inside & ((commas << 1) | afterComma); starts;
+        for (uint64_t starts = ~separators & inside & ((separators << 1) | afterSeparator); starts;
              starts &= starts - 1) {
             const int start = std::countr_zero(starts);
-            ++words;
-            const uint64_t later = commas >> start;
+            const uint64_t later = separators >> start;
             if (later) {
                 emit(base + static_cast<size_t>(start), static_cast<size_t>(std::countr_zero(later)));
             } else {
                 open = base + static_cast<size_t>(start);
             }
         }
-        afterComma = (commas >> (width - 1)) & 1;
+        afterSeparator = (separators >> (width - 1)) & 1;
     }
     if (open != kNone) emit(open, n - open);
-    return words;
+}
+
+// The number of pieces forEachPieceOf gives, from the same masks without visiting the pieces.
+size_t countPiecesOf(const char* text, size_t n, size_t readable, char separator) {
+    size_t pieces = 0;
+    uint64_t afterSeparator = 1;
+    for (size_t base = 0; base < n; base += 64) {
+        const size_t width = std::min<size_t>(n - base, 64);
+        const uint64_t separators = matchMask(text + base, width, readable - base, separator);
+        const uint64_t inside = width == 64 ? ~0ull : (1ull << width) - 1;
+        pieces +=
+            static_cast<size_t>(std::popcount(~separators & inside & ((separators << 1) | afterSeparator)));
+        afterSeparator = (separators >> (width - 1)) & 1;
+    }
+    return pieces;
 }
 
 // Parses `line` into `out`, replacing what it held but reusing its strings' storage, so a record parsed
 // into again and again allocates only when a line outgrows the ones before. A refused line logs one line
-// and leaves `out` empty (equal to a default-constructed record).
-bool parseInto(std::string_view line, DataLevel& out) {
+// and leaves `out` empty (equal to a default-constructed record). line.data()[0, readable) may be read,
+// readable >= line.size().
+bool parseInto(std::string_view line, size_t readable, DataLevel& out) {
     if (line.data() == nullptr) line = std::string_view("", 0);  // a default view: printable, never null
-    const char* p = line.data();
-    const char* const end = p + line.size();
-    // The first three non-empty fields; the rest of the line is never looked at.
+    // The first three non-empty fields, and how many there are.
     std::string_view fields[3];
     size_t count = 0;
-    while (count < 3) {
-        const std::string_view field = nextPiece(p, end, ';');
-        if (field.empty()) break;
-        fields[count++] = field;
-    }
-    const char* first = fields[2].data();
-    const char* last = first + fields[2].size();
-    while (first < last && isTrimmed(*first)) ++first;
-    while (last > first && isTrimmed(last[-1])) --last;
-    // Count the words first so that a fresh list is allocated once.
-    const size_t words = forEachWord(first, static_cast<size_t>(last - first), [](size_t, size_t) {});
-    if (words == 0) {
+    forEachPieceOf(line.data(), line.size(), readable, ';', [&](size_t offset, size_t length) {
+        if (count < 3) fields[count] = line.substr(offset, length);
+        ++count;
+    });
+    // Refused lines keep their place as empty records; the log shows the line's start.
+    const auto refuse = [&]() {
         out.header.clear();
         out.letters.clear();
         out.wordFinds.clear();
@@ -257,13 +275,24 @@ bool parseInto(std::string_view line, DataLevel& out) {
             engine::log("LevelCodec: level line has an empty word list: \"%.*s\"", shown, line.data());
         }
         return false;
-    }
+    };
+    if (count < 3) return refuse();
+    const char* first = fields[2].data();
+    const char* last = first + fields[2].size();
+    while (first < last && isTrimmed(*first)) ++first;
+    while (last > first && isTrimmed(last[-1])) --last;
+    const size_t listSize = static_cast<size_t>(last - first);
+    const size_t listReadable = readable - static_cast<size_t>(first - line.data());
+    // Count the words first so that a fresh list is allocated once.
+    const size_t words = countPiecesOf(first, listSize, listReadable, ',');
+    if (words == 0) return refuse();
     out.header.assign(fields[0]);
     out.letters.assign(fields[1]);
     out.wordFinds.resize(words);
     std::string* word = out.wordFinds.data();
-    forEachWord(first, static_cast<size_t>(last - first),
-                [&word, first](size_t offset, size_t length) { (word++)->assign(first + offset, length); });
+    forEachPieceOf(first, listSize, listReadable, ',', [&word, first](size_t offset, size_t length) {
+        (word++)->assign(first + offset, length);
+    });
     return true;
 }
 
@@ -323,7 +352,7 @@ std::vector<std::string> LevelCodec::getVectorString(const std::string& text, ch
 }
 
 std::vector<std::string> LevelCodec::decodeLines(std::string_view fileContent) {
-    const auto text = std::make_unique_for_overwrite<char[]>(decodedCapacity(fileContent.size()));
+    const auto text = decodeBuffer(fileContent.size());
     const std::string_view decoded(text.get(), decodeInto(fileContent, text.get()));
     std::vector<std::string> lines;
     lines.reserve(static_cast<size_t>(std::count(decoded.begin(), decoded.end(), '\n')) + 1);
@@ -332,25 +361,49 @@ std::vector<std::string> LevelCodec::decodeLines(std::string_view fileContent) {
 }
 
 std::vector<DataLevel> LevelCodec::parseFile(std::string_view fileContent) {
-    const auto text = std::make_unique_for_overwrite<char[]>(decodedCapacity(fileContent.size()));
+    const auto text = decodeBuffer(fileContent.size());
     const std::string_view decoded(text.get(), decodeInto(fileContent, text.get()));
+    const char* readableEnd = decoded.data() + decoded.size() + kReadSlack;
+    std::memset(text.get() + decoded.size(), 0, kReadSlack);
     std::vector<DataLevel> levels;
     levels.reserve(static_cast<size_t>(std::count(decoded.begin(), decoded.end(), '\n')) + 1);
-    forEachPiece(decoded, '\n', [&levels](std::string_view line) { parseInto(line, levels.emplace_back()); });
+    forEachPiece(decoded, '\n', [&](std::string_view line) {
+        parseInto(line, static_cast<size_t>(readableEnd - line.data()), levels.emplace_back());
+    });
     return levels;
 }
 
 size_t LevelCodec::forEachLevel(std::string_view fileContent,
-                                const std::function<void(size_t index, const DataLevel& level)>& visit) {
-    const auto text = std::make_unique_for_overwrite<char[]>(decodedCapacity(fileContent.size()));
-    const std::string_view decoded(text.get(), decodeInto(fileContent, text.get()));
+                                const std::function<void(size_t index, const DataLevel& level)>& visit,
+                                size_t blockChars) {
+    // Decoded a block at a time into one small buffer that stays in the cache, instead of the whole text
+    // at once; a line cut by the end of a block moves to the buffer's front and is finished by the next.
+    const size_t kBlock = std::max<size_t>(blockChars / 4 * 4, 4);  // whole groups in every block
+    std::vector<char> buffer(decodedCapacity(kBlock) + kReadSlack);
     DataLevel level;
     size_t index = 0;
-    forEachPiece(decoded, '\n', [&](std::string_view line) {
-        parseInto(line, level);
-        visit(index++, level);
-    });
-    return index;
+    size_t carried = 0;  // bytes of an unfinished line at the buffer's front
+    for (size_t pos = 0;;) {
+        const std::string_view block = fileContent.substr(pos, kBlock);
+        pos += block.size();
+        if (buffer.size() < carried + decodedCapacity(block.size()) + kReadSlack)
+            buffer.resize(carried + decodedCapacity(block.size()) +
+                          kReadSlack);  // a line longer than a block
+        const size_t decoded = decodeInto(block, buffer.data() + carried);
+        // The text ends with the file, or early at a byte outside the alphabet: then fewer bytes come out
+        // than a whole block of valid characters gives.
+        const bool last = block.size() < kBlock || decoded < kBlock / 4 * 3;
+        const std::string_view text(buffer.data(), carried + decoded);
+        const char* readableEnd = text.data() + text.size() + kReadSlack;
+        const size_t cut = last ? text.size() : text.rfind('\n') + 1;  // npos + 1 == 0: no line ends here
+        forEachPiece(text.substr(0, cut), '\n', [&](std::string_view line) {
+            parseInto(line, static_cast<size_t>(readableEnd - line.data()), level);
+            visit(index++, level);
+        });
+        if (last) return index;
+        carried = text.size() - cut;
+        std::memmove(buffer.data(), buffer.data() + cut, carried);
+    }
 }
 
 std::string LevelCodec::trim(const std::string& text) {
@@ -361,7 +414,7 @@ std::string LevelCodec::trim(const std::string& text) {
 }
 
 bool LevelCodec::parseLine(std::string_view line, DataLevel& out) {
-    return parseInto(line, out);
+    return parseInto(line, line.size(), out);
 }
 
 std::string LevelCodec::formatLine(const DataLevel& level) {

@@ -45,12 +45,17 @@ class LevelCodec {
     /// callers that need every level (tools, benchmarks); the game parses only the lines it needs.
     static std::vector<DataLevel> parseFile(std::string_view fileContent);
 
+    /// Characters forEachLevel decodes at a time: the decoded block stays in the processor's cache.
+    static constexpr size_t kDecodeBlock = 48 * 1024;
+
     /// Decodes a whole level file and parses its non-empty lines one after another, calling `visit` with
     /// each line's 0-based index and record, in file order. The records are those parseFile returns, but
     /// one record is parsed into again and again, so it is valid only during the call: copy it to keep
-    /// it. Holds no more than the decoded text at a time. Returns the number of lines.
+    /// it. The file is decoded `blockChars` characters at a time (rounded down to a multiple of 4, at
+    /// least 4), so the whole decoded text is never held. Returns the number of lines.
     static size_t forEachLevel(std::string_view fileContent,
-                               const std::function<void(size_t index, const DataLevel& level)>& visit);
+                               const std::function<void(size_t index, const DataLevel& level)>& visit,
+                               size_t blockChars = kDecodeBlock);
 
     /// Removes kWhitespace from both ends of `text`.
     static std::string trim(const std::string& text);

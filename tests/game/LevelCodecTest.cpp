@@ -234,16 +234,20 @@ void expectSameRecords(const std::string& decoded, const std::string& padding, c
         EXPECT_EQ(LevelCodec::parseFile(file), expected) << name;
         EXPECT_EQ(log.count("LevelCodec: "), malformed) << name;
     }
-    {
+    // Small blocks put block ends everywhere: inside groups of lines, fields and words, and at the stop.
+    for (size_t block : {LevelCodec::kDecodeBlock, size_t{1}, size_t{8}, size_t{36}, size_t{100}}) {
         engine::LogCapture log;
         std::vector<DataLevel> visited;
-        const size_t count = LevelCodec::forEachLevel(file, [&](size_t index, const DataLevel& level) {
-            EXPECT_EQ(index, visited.size()) << name;
-            visited.push_back(level);
-        });
-        EXPECT_EQ(count, expected.size()) << name;
-        EXPECT_EQ(visited, expected) << name;
-        EXPECT_EQ(log.count("LevelCodec: "), malformed) << name;
+        const size_t count = LevelCodec::forEachLevel(
+            file,
+            [&](size_t index, const DataLevel& level) {
+                EXPECT_EQ(index, visited.size()) << name;
+                visited.push_back(level);
+            },
+            block);
+        EXPECT_EQ(count, expected.size()) << name << ", block " << block;
+        EXPECT_EQ(visited, expected) << name << ", block " << block;
+        EXPECT_EQ(log.count("LevelCodec: "), malformed) << name << ", block " << block;
     }
 }
 
@@ -261,6 +265,8 @@ TEST(LevelCodecWholeFile, EveryPathGivesThePlainRecords) {
         {"one line, no line feed", "1;abcd;ab,cd", ""},
         {"padding of one and two characters", "1;abcd;ab,cd\n2;efgh;ef,gh", "="},
         {"padding after a whole group", "1;abc;a,bc\n", "=="},
+        {"text after the padding", "1;abcd;ab,cd\n2;ef", "==MztnaGlqO2doLGlq"},
+        {"text after a line feed", "1;abcd;ab,cd\n2;efgh;ef,gh", "\nMztnaGlqO2doLGlq"},
         {"empty lines keep no place", "\n\n1;abcd;ab,cd\n\n\n2;efgh;efgh\n\n", ""},
         {"missing fields keep their place", "1;abcd\n;;\n2;efgh;ef,gh\nabcd\n3;ijkl;,,,\n4;mnop; , \r", ""},
         {"trailing whitespace and CR LF", "1;abcd; ab,cd \r\n2;efgh;\tef,gh\v\f\r\n", ""},
