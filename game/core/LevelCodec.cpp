@@ -190,7 +190,7 @@ uint64_t matchMask(const char* p, size_t n, size_t readable, char c) {
     if constexpr (std::endian::native == std::endian::little) {
         constexpr uint64_t kOnes = 0x0101010101010101ull;
         constexpr uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Full;
-        for (; i + 8 <= n; i += 8) {
+        for (; i < n && i + 8 <= readable; i += 8) {
             uint64_t x;
             std::memcpy(&x, p + i, 8);
             x ^= kOnes * static_cast<unsigned char>(c);                  // the matching bytes are now zero
