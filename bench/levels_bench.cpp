@@ -127,6 +127,21 @@ void BM_Generate100PerShape(benchmark::State& state) {
 }
 BENCHMARK(BM_Generate100PerShape)->Unit(benchmark::kMillisecond)->Iterations(1);
 
+// What the game does at start-up with stored level 1: the whole chapter file decoded into lines, then
+// only lines 0 to 30 parsed (the later ones are parsed when play reaches them).
+void BM_StartupLines(benchmark::State& state) {
+    const std::string& content = offlineContent();
+    for (auto _ : state) {
+        const std::vector<std::string> lines = LevelCodec::decodeLines(content);
+        for (size_t n = 0; n < lines.size() && n <= 30; ++n) {
+            DataLevel level;
+            LevelCodec::parseLine(lines[n], level);
+            benchmark::DoNotOptimize(level);
+        }
+    }
+}
+BENCHMARK(BM_StartupLines)->Unit(benchmark::kMillisecond);
+
 // The same work against coreutils' `base64 -d` in the same run. The chapter file is small enough for
 // process start to dominate a subprocess, so both sides also run on the file's decoded text repeated
 // 64 times and encoded again (about 25 MB): there the subprocess time is mostly decoding.
