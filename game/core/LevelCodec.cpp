@@ -364,7 +364,7 @@ std::vector<DataLevel> LevelCodec::parseFile(std::string_view fileContent) {
     const auto text = decodeBuffer(fileContent.size());
     const std::string_view decoded(text.get(), decodeInto(fileContent, text.get()));
     const char* readableEnd = decoded.data() + decoded.size() + kReadSlack;
-    std::memset(text.get() + decoded.size(), 0, kReadSlack);
+    std::memset(text.get() + decoded.size(), 0, kReadSlack);  // read past a line's end, never used
     std::vector<DataLevel> levels;
     levels.reserve(static_cast<size_t>(std::count(decoded.begin(), decoded.end(), '\n')) + 1);
     forEachPiece(decoded, '\n', [&](std::string_view line) {
@@ -376,23 +376,23 @@ std::vector<DataLevel> LevelCodec::parseFile(std::string_view fileContent) {
 size_t LevelCodec::forEachLevel(std::string_view fileContent,
                                 const std::function<void(size_t index, const DataLevel& level)>& visit,
                                 size_t blockChars) {
-    // Decoded a block at a time into one small buffer that stays in the cache, instead of the whole text
+    // Decodes a block at a time into one small buffer that stays in the cache, instead of the whole text
     // at once; a line cut by the end of a block moves to the buffer's front and is finished by the next.
-    const size_t kBlock = std::max<size_t>(blockChars / 4 * 4, 4);  // whole groups in every block
-    std::vector<char> buffer(decodedCapacity(kBlock) + kReadSlack);
+    const size_t step = std::max<size_t>(blockChars / 4 * 4, 4);   // whole groups in every block
+    std::vector<char> buffer(decodedCapacity(step) + kReadSlack);  // zeroed, so the slack is defined
     DataLevel level;
     size_t index = 0;
     size_t carried = 0;  // bytes of an unfinished line at the buffer's front
     for (size_t pos = 0;;) {
-        const std::string_view block = fileContent.substr(pos, kBlock);
+        const std::string_view block = fileContent.substr(pos, step);
         pos += block.size();
-        if (buffer.size() < carried + decodedCapacity(block.size()) + kReadSlack)
-            buffer.resize(carried + decodedCapacity(block.size()) +
-                          kReadSlack);  // a line longer than a block
+        // A line longer than a block grows the buffer.
+        const size_t needed = carried + decodedCapacity(block.size()) + kReadSlack;
+        if (buffer.size() < needed) buffer.resize(needed);
         const size_t decoded = decodeInto(block, buffer.data() + carried);
         // The text ends with the file, or early at a byte outside the alphabet: then fewer bytes come out
         // than a whole block of valid characters gives.
-        const bool last = block.size() < kBlock || decoded < kBlock / 4 * 3;
+        const bool last = block.size() < step || decoded < step / 4 * 3;
         const std::string_view text(buffer.data(), carried + decoded);
         const char* readableEnd = text.data() + text.size() + kReadSlack;
         const size_t cut = last ? text.size() : text.rfind('\n') + 1;  // npos + 1 == 0: no line ends here
