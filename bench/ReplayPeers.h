@@ -2,7 +2,7 @@
 // Replays of one recorded frame (engine::DrawRecord, see Renderer::recordInto) through three
 // rasterisers, so the game's renderer can be compared with peers on the same draw list:
 //
-//  - OwnReplay: our Renderer, the records submitted again in frame pixels;
+//  - OwnReplay: our Renderer (frame reuse off), the records submitted again in frame pixels;
 //  - SdlReplay: SDL2's software renderer onto a 720 × 1280 surface, SDL_RenderCopyEx with blending
 //    (colour and alpha modulation as the record says);
 //  - CairoReplay: cairo (pixman) onto an image surface, bilinear filter, the quad's opacity through
@@ -45,7 +45,8 @@ inline void uvBounds(const engine::DrawRecord& r, float& u0, float& v0, float& u
 
 class OwnReplay {
   public:
-    OwnReplay(int w, int h) : renderer_(w, h) {}
+    // Reuse off: the replay measures drawing the whole list, like the peers.
+    OwnReplay(int w, int h) : renderer_(w, h) { renderer_.setFrameReuse(false); }
     void replay(const std::vector<engine::DrawRecord>& records) {
         renderer_.beginFrame(engine::AffineTransform::identity());
         ClipBox open;

@@ -2,7 +2,7 @@
 // the same draw list and with the full-screen blend floor, all in the same run:
 //
 //   home      the home screen after the real launch (GameApplication, loading scene, six sheets)
-//   swipe     an 8 × 8 chapter level with a finger held halfway along a word's path
+//   swipe     an 8 × 8 chapter level with a finger moving back and forth along a word's path
 //   outcome   the outcome screen over the solved board, the last word's star bursts running
 //   chapters  the chapter list while a finger drags it up and down
 //   calendar  the daily calendar
@@ -10,11 +10,18 @@
 // Each iteration steps the director once (input, scheduler, visit, rasterise) and times that frame;
 // the frame's quads are recorded (Renderer::recordInto) and replayed, in the same iteration, through
 // our renderer alone, SDL2's software renderer and cairo (bench/ReplayPeers.h), and one full-screen
-// blend pass is timed. Counters are medians over the iterations:
+// blend pass is timed. The renderer's reuse of the unchanged start of a frame is on in blocks of
+// kReuseBlock frames and off in the blocks between, so both are measured on the same screen in one run.
+// Counters are medians over the iterations:
 //
-//   frame_ms        the game frame (update + draw)           own_ms    our renderer on the replayed list
-//   sdl_ms/cairo_ms the peers on the same list               vs_sdl    sdl_ms / frame_ms (goal ≥ 1.5)
-//   floor_ms        covered pixels / blend-pass pixel rate   floor_x   frame_ms / floor_ms (goal ≤ 6)
+//   frame_ms        the game frame as the game runs it (reuse on; goal < 2)
+//   frame_off_ms    the game frame drawn whole (reuse off)   own_ms    our renderer on the replayed list
+//   sdl_ms/cairo_ms the peers on the same list               vs_sdl    sdl_ms / frame_off_ms (goal ≥ 1.5)
+//   floor_ms        covered pixels / blend-pass pixel rate   floor_x   frame_off_ms / floor_ms (goal ≤ 6)
+//   reuse_px        pixels of a reuse-on frame taken from the kept copy instead of drawn
+//
+// vs_sdl and floor_x are taken on the whole frame: the peers draw the whole list, so that is the same
+// work; frame_ms is what a player's frame costs.
 //
 // It ends with the decoded bytes of the textures the screens used (for the memory goal).
 
@@ -22,6 +29,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -58,6 +66,9 @@ using glyphmaze::host::HeadlessDriver;
 namespace {
 
 constexpr int kW = 720, kH = 1280;
+// Frames per block of reuse on, then off. The first frame after turning reuse on draws whole (as after
+// any change of screen), so one in kReuseBlock reuse-on frames pays that.
+constexpr int kReuseBlock = 24;
 using Clock = std::chrono::steady_clock;
 
 double msSince(Clock::time_point t0) {
@@ -183,6 +194,7 @@ void runScreen(benchmark::State& state, const char* name, const std::function<bo
     bench::SdlReplay sdl(kW, kH);
     bench::CairoReplay cairo(kW, kH);
     Renderer blend(kW, kH);
+    blend.setFrameReuse(false);  // the same pass every time: it must be drawn, not reused
     std::vector<uint8_t> veilPx(static_cast<size_t>(kW) * kH * 4);
     for (size_t i = 0; i < veilPx.size(); i += 4) veilPx[i] = 200, veilPx[i + 1] = 100, veilPx[i + 3] = 128;
     Image veilImage;
@@ -195,13 +207,16 @@ void runScreen(benchmark::State& state, const char* name, const std::function<bo
         {{static_cast<float>(kW), static_cast<float>(kH)}, {static_cast<float>(kW), static_cast<float>(kH)}}};
 
     w.renderer->recordInto(&w.records);
-    std::vector<double> frameMs, ownMs, sdlMs, cairoMs, blendMs, floorMs;
+    std::vector<double> frameMs, frameOffMs, ownMs, sdlMs, cairoMs, blendMs, floorMs, reusedPx;
     int64_t covered = 0;
     int quads = 0, n = 0;
     for (auto _ : state) {
-        if (refresh && refreshEvery > 0 && n > 0 && n % refreshEvery == 0) {
+        const bool reuse = (n / kReuseBlock) % 2 == 0;
+        if ((refresh && refreshEvery > 0 && n > 0 && n % refreshEvery == 0) ||
+            reuse != w.renderer->frameReuse()) {
             state.PauseTiming();
-            refresh();
+            if (refresh && refreshEvery > 0 && n > 0 && n % refreshEvery == 0) refresh();
+            w.renderer->setFrameReuse(reuse);
             state.ResumeTiming();
         }
         ++n;
@@ -209,7 +224,12 @@ void runScreen(benchmark::State& state, const char* name, const std::function<bo
         frame();
         const double f = msSince(t0);
         state.PauseTiming();
-        frameMs.push_back(f);
+        if (reuse) {
+            frameMs.push_back(f);
+            reusedPx.push_back(static_cast<double>(w.renderer->reusedPixels()));
+        } else {
+            frameOffMs.push_back(f);
+        }
         covered = w.renderer->stats().pixels;
         quads = w.renderer->stats().quads;
         t0 = Clock::now();
@@ -234,6 +254,7 @@ void runScreen(benchmark::State& state, const char* name, const std::function<bo
         state.ResumeTiming();
     }
     w.renderer->recordInto(nullptr);
+    w.renderer->setFrameReuse(true);
     if (std::getenv("BENCH_DEBUG")) {
         for (const DrawRecord& r : w.records) {
             const auto& c = r.corners;
@@ -248,16 +269,19 @@ void runScreen(benchmark::State& state, const char* name, const std::function<bo
                          c[1].pos.y, sx, sy, r.color.a, r.clipped);
         }
     }
-    const double fm = median(frameMs), sm = median(sdlMs), cm = median(cairoMs), fl = median(floorMs);
+    const double fm = median(frameMs), fo = median(frameOffMs), sm = median(sdlMs), cm = median(cairoMs),
+                 fl = median(floorMs);
     state.counters["frame_ms"] = fm;
+    state.counters["frame_off_ms"] = fo;
     state.counters["own_ms"] = median(ownMs);
     state.counters["sdl_ms"] = sm;
     state.counters["cairo_ms"] = cm;
     state.counters["blend_ms"] = median(blendMs);
     state.counters["floor_ms"] = fl;
-    state.counters["vs_sdl"] = fm > 0 ? sm / fm : 0;
-    state.counters["vs_cairo"] = fm > 0 ? cm / fm : 0;
-    state.counters["floor_x"] = fl > 0 ? fm / fl : 0;
+    state.counters["vs_sdl"] = fo > 0 ? sm / fo : 0;
+    state.counters["vs_cairo"] = fo > 0 ? cm / fo : 0;
+    state.counters["floor_x"] = fl > 0 ? fo / fl : 0;
+    state.counters["reuse_px"] = median(reusedPx);
     state.counters["quads"] = quads;
     state.counters["Mpix"] = static_cast<double>(covered) / 1e6;
     // One frame of each peer for a look: build/<preset>/bench/screen_<name>_{game,sdl,cairo}.png.
@@ -285,7 +309,7 @@ void BM_Screen_Home(benchmark::State& state) {
         [&] { w.driver->step(); });
 }
 
-// Plays the 8 × 8 level up to the held swipe; `allButLast` first solves every word but the last.
+// Opens the 8 × 8 level; with `solveAll`, swipes every word.
 bool openBoard(bool solveAll) {
     World& w = world();
     const int level = first8x8Level();
@@ -305,23 +329,49 @@ bool openBoard(bool solveAll) {
     return true;
 }
 
+// A finger on a word's path (tile centres, design points), moving along it at kSpeed points a frame to
+// its end and back, over and over, so the selection grows and shrinks as it goes and never completes.
+struct PathSwipe {
+    static constexpr float kSpeed = 12;
+    std::vector<Vec2> path;
+    float length = 0, travelled = 0;
+    bool begin(HeadlessDriver& d, std::vector<Vec2> points) {
+        path = std::move(points);
+        if (path.size() < 2) return false;
+        for (size_t i = 1; i < path.size(); ++i) length += path[i].distance(path[i - 1]);
+        d.touchDown(path.front());
+        return length > 0;
+    }
+    Vec2 at(float s) const {
+        for (size_t i = 1; i < path.size(); ++i) {
+            const float seg = path[i].distance(path[i - 1]);
+            if (s <= seg) return path[i - 1] + (path[i] - path[i - 1]) * (s / seg);
+            s -= seg;
+        }
+        return path.back();
+    }
+    void next(HeadlessDriver& d) {
+        travelled += kSpeed;
+        // To the end and back; it turns a little before the end, so the last letter never completes
+        // the word.
+        const float span = length - kSpeed, phase = std::fmod(travelled, 2 * span);
+        d.touchMove(at(phase < span ? phase : 2 * span - phase));  // steps the timed frame
+    }
+};
+
 void BM_Screen_Swipe(benchmark::State& state) {
     World& w = world();
+    PathSwipe swipe;
     runScreen(
         state, "swipe",
         [&] {
             if (!openBoard(false)) return false;
             GameAgent agent;
             for (int i = 0; i < 600 && agent.boardBusy(); ++i) w.driver->step();
-            std::vector<Vec2> path = agent.nextSwipe();
-            if (path.size() < 2) return false;
-            w.driver->touchDown(path.front());
-            const size_t half = std::max<size_t>(1, path.size() / 2);
-            for (size_t i = 1; i <= half; ++i) w.driver->touchMove(path[i]);
-            return true;
+            return swipe.begin(*w.driver, agent.nextSwipe());
         },
-        [&] { w.driver->step(); });
-    w.driver->touchUp(Vec2(0, 0));
+        [&] { swipe.next(*w.driver); });
+    w.driver->touchUp(swipe.path.empty() ? Vec2(0, 0) : swipe.path.front());
 }
 
 // The revealed slots of the word found last, whose bursts the outcome screen shows.

@@ -2,14 +2,16 @@
 // SdlMixerAudioBackend: real sound through SDL2_mixer (WAV and MP3).
 //
 // The device is opened on the first call that needs it, not at construction, so creating the
-// backend costs nothing when the game is muted. At that moment MP3 support is checked and a clear
-// line is logged when the installed SDL2_mixer lacks it (MP3 files then fail to load; WAV works).
-// A device that cannot be opened logs one line; every later call is then silently a no-op.
-// A missing or undecodable file logs one line and playEffect returns 0.
+// backend costs nothing when the game is muted. SDL2_mixer itself is loaded at that moment too, not
+// linked: a library that cannot be loaded logs one line and leaves the game silent. At that moment MP3
+// support is checked and a clear line is logged when the installed SDL2_mixer lacks it (MP3 files then fail
+// to load; WAV works). A device that cannot be opened logs one line; every later call is then silently a
+// no-op. A missing or undecodable file logs one line and playEffect returns 0.
 //
 // Pitch is accepted but not applied (SDL2_mixer has no resampling per channel).
 
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -24,6 +26,8 @@ class SdlMixerAudioBackend : public AudioBackend {
   public:
     /// Mixing channels for simultaneous effects.
     static constexpr int kChannels = 32;
+    /// The library loaded when the device opens (SDL2_mixer 2's name on Linux).
+    static constexpr const char* kLibrary = "libSDL2_mixer-2.0.so.0";
 
     SdlMixerAudioBackend();
     ~SdlMixerAudioBackend() override;
@@ -51,11 +55,13 @@ class SdlMixerAudioBackend : public AudioBackend {
 
   private:
     enum class State { Closed, Open, Failed };
+    struct Api;  // the library's functions, set while open
 
     Mix_Chunk* chunkFor(const std::string& name, const std::string& path);
     Mix_Music* musicFor(const std::string& name, const std::string& path);
     void applyChannelVolume(int channel);
 
+    std::unique_ptr<Api> api_;
     State state_ = State::Closed;
     bool hasMp3_ = false;
     int mixInitFlags_ = 0;

@@ -20,8 +20,10 @@ struct ReadState {
     size_t size = 0;
     size_t pos = 0;
     char error[160] = {};
-    std::vector<uint8_t>* pixels = nullptr;
+    PixelBuffer* pixels = nullptr;
     std::vector<png_bytep>* rows = nullptr;
+    bool premultiply = false;
+    const std::atomic<bool>* cancel = nullptr;
     int width = 0, height = 0;
 };
 
@@ -58,6 +60,11 @@ bool decode(ReadState* st) {
         return false;
     }
     png_set_user_limits(png, Image::kMaxDimension, Image::kMaxDimension);
+#ifdef PNG_IGNORE_ADLER32
+    // Every chunk's CRC already guards the compressed bytes (a bad one fails the decode); zlib's second
+    // checksum over the inflated bytes added 5 % to the decoding of a sheet.
+    png_set_option(png, PNG_IGNORE_ADLER32, PNG_OPTION_ON);
+#endif
     png_set_chunk_malloc_max(png, 8 * 1024 * 1024);
     png_set_read_fn(png, st, readFromMemory);
     png_read_info(png, info);
@@ -72,14 +79,27 @@ bool decode(ReadState* st) {
     if (colorType == PNG_COLOR_TYPE_GRAY || colorType == PNG_COLOR_TYPE_GRAY_ALPHA) png_set_gray_to_rgb(png);
     if (!(colorType & PNG_COLOR_MASK_ALPHA) && !png_get_valid(png, info, PNG_INFO_tRNS))
         png_set_filler(png, 0xff, PNG_FILLER_AFTER);
-    png_set_interlace_handling(png);
+    const int passes = png_set_interlace_handling(png);
     png_read_update_info(png, info);
     if (png_get_rowbytes(png, info) != static_cast<size_t>(w) * 4) png_error(png, "unsupported pixel layout");
 
-    st->pixels->resize(static_cast<size_t>(w) * h * 4);
-    st->rows->resize(h);
-    for (png_uint_32 y = 0; y < h; ++y) (*st->rows)[y] = st->pixels->data() + static_cast<size_t>(y) * w * 4;
-    png_read_image(png, st->rows->data());
+    st->pixels->resize(static_cast<size_t>(w) * h);
+    auto* bytes = reinterpret_cast<png_bytep>(st->pixels->data());
+    if (passes == 1) {
+        // Row by row straight into place, premultiplied while the row is still in cache.
+        for (png_uint_32 y = 0; y < h; ++y) {
+            if (st->cancel && st->cancel->load(std::memory_order_relaxed))
+                png_error(png, "decoding cancelled");
+            png_bytep row = bytes + static_cast<size_t>(y) * w * 4;
+            png_read_row(png, row, nullptr);
+            if (st->premultiply) Image::premultiplyPixels(row, w);
+        }
+    } else {
+        st->rows->resize(h);
+        for (png_uint_32 y = 0; y < h; ++y) (*st->rows)[y] = bytes + static_cast<size_t>(y) * w * 4;
+        png_read_image(png, st->rows->data());
+        if (st->premultiply) Image::premultiplyPixels(bytes, static_cast<size_t>(w) * h);
+    }
     png_read_end(png, nullptr);
     png_destroy_read_struct(&png, &info, nullptr);
     st->width = static_cast<int>(w);
@@ -131,7 +151,8 @@ bool encode(WriteState* st, const std::vector<png_bytep>* rows, int w, int h, bo
 
 }  // namespace
 
-bool Image::initWithImageData(const uint8_t* data, size_t size, std::string* error) {
+bool Image::initWithImageData(const uint8_t* data, size_t size, std::string* error,
+                              const ImageDecodeOptions& options) {
     data_.clear();
     width_ = height_ = 0;
     premultiplied_ = false;
@@ -143,17 +164,20 @@ bool Image::initWithImageData(const uint8_t* data, size_t size, std::string* err
         return false;
     };
     if (!data || size < 8 || png_sig_cmp(data, 0, 8) != 0) return fail("data is not a PNG image");
-    std::vector<uint8_t> pixels;
+    PixelBuffer pixels;
     std::vector<png_bytep> rows;
     ReadState st;
     st.data = data;
     st.size = size;
     st.pixels = &pixels;
     st.rows = &rows;
+    st.premultiply = options.premultiply;
+    st.cancel = options.cancel;
     if (!decode(&st)) return fail(std::string("PNG decoding failed: ") + st.error);
     data_ = std::move(pixels);
     width_ = st.width;
     height_ = st.height;
+    premultiplied_ = options.premultiply;
     return true;
 }
 

@@ -1,7 +1,9 @@
 // The parts of Image that do not depend on the PNG codec: raw pixels, premultiplication, the straight-alpha
 // rows a PNG is written from, and files. The codec itself is in Image.cpp (libpng) or web/ImageWeb.cpp.
 #include <algorithm>
+#include <bit>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 
@@ -9,6 +11,17 @@
 #include "engine/render/Image.h"
 
 namespace engine {
+namespace {
+
+void premultiplyOne(uint8_t* p) {
+    const unsigned a = p[3];
+    if (a == 255) return;
+    p[0] = static_cast<uint8_t>((p[0] * a + 127) / 255);
+    p[1] = static_cast<uint8_t>((p[1] * a + 127) / 255);
+    p[2] = static_cast<uint8_t>((p[2] * a + 127) / 255);
+}
+
+}  // namespace
 
 bool Image::initWithImageFile(const std::string& fullPath) {
     std::ifstream in(fullPath, std::ios::binary);
@@ -35,23 +48,38 @@ bool Image::initWithRawData(std::vector<uint8_t> pixels, int width, int height, 
         log("Image: raw data of %zu bytes does not match %d x %d", pixels.size(), width, height);
         return false;
     }
-    data_ = std::move(pixels);
+    data_.resize(pixels.size() / 4);
+    std::memcpy(data_.data(), pixels.data(), pixels.size());
     width_ = width;
     height_ = height;
     premultiplied_ = premultiplied;
     return true;
 }
 
+void Image::premultiplyPixels(uint8_t* p, size_t count) {
+    // Sheets are mostly fully opaque or fully clear: taken two pixels at a time, such runs cost one test.
+    // The pair test finds alpha in the high byte of each 32-bit half, which holds on little-endian only.
+    size_t i = 0;
+    if constexpr (std::endian::native == std::endian::little) {
+        constexpr uint64_t kAlpha = 0xff000000ff000000ull;
+        for (; i + 2 <= count; i += 2) {
+            uint64_t pair;
+            std::memcpy(&pair, p + i * 4, 8);
+            if ((pair & kAlpha) == kAlpha) continue;
+            if ((pair & kAlpha) == 0) {
+                std::memset(p + i * 4, 0, 8);  // what the formula gives for alpha 0
+                continue;
+            }
+            premultiplyOne(p + i * 4);
+            premultiplyOne(p + i * 4 + 4);
+        }
+    }
+    for (; i < count; ++i) premultiplyOne(p + i * 4);
+}
+
 void Image::premultiplyAlpha() {
     if (premultiplied_) return;
-    uint8_t* p = data_.data();
-    for (size_t i = 0, n = data_.size(); i < n; i += 4) {
-        unsigned a = p[i + 3];
-        if (a == 255) continue;
-        p[i] = static_cast<uint8_t>((p[i] * a + 127) / 255);
-        p[i + 1] = static_cast<uint8_t>((p[i + 1] * a + 127) / 255);
-        p[i + 2] = static_cast<uint8_t>((p[i + 2] * a + 127) / 255);
-    }
+    premultiplyPixels(getData(), data_.size());
     premultiplied_ = true;
 }
 
@@ -78,7 +106,7 @@ std::vector<uint8_t> Image::encodePNG(bool asRGB) const {
     // Straight alpha (and RGB when asked) in a scratch copy; the image itself stays untouched.
     const int channels = asRGB ? 3 : 4;
     std::vector<uint8_t> rowsData(static_cast<size_t>(width_) * height_ * channels);
-    const uint8_t* src = data_.data();
+    const uint8_t* src = getData();
     uint8_t* dst = rowsData.data();
     for (size_t i = 0, n = static_cast<size_t>(width_) * height_; i < n; ++i, src += 4, dst += channels) {
         unsigned a = src[3];

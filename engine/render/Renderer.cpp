@@ -4,6 +4,9 @@
 #include <cmath>
 #include <cstring>
 
+#include "engine/render/FilteredPictureCache.h"
+#include "engine/render/FrameReuse.h"
+#include "engine/render/RowKernels.h"
 #include "engine/render/Texture2D.h"
 
 #if defined(__SSE2__)
@@ -114,12 +117,19 @@ inline bool near(float a, float b) {
 }
 
 // Blends n source pixels (premultiplied) into dst, multiplying them by `color` first unless it is white.
-void blendRow(uint32_t* dst, const uint32_t* src, int n, uint32_t color, BlendMode blend, bool srcOpaque) {
+// `wide`: the AVX2 kernels may be used (they give the same pixels).
+void blendRow(uint32_t* dst, const uint32_t* src, int n, uint32_t color, BlendMode blend, bool srcOpaque,
+              bool wide) {
     if (color == kWhite && blend == BlendMode::NORMAL && srcOpaque) {
         std::memcpy(dst, src, static_cast<size_t>(n) * 4);
         return;
     }
     int i = 0;
+#if ENGINE_HAVE_AVX2_KERNELS
+    if (wide) i = kernels::blendRowAvx2(dst, src, n, color, blend == BlendMode::ADDITIVE);
+#else
+    (void)wide;
+#endif
 #if defined(__SSE2__)
     const __m128i zero = _mm_setzero_si128();
     const __m128i c128 = _mm_set1_epi16(128);
@@ -169,13 +179,18 @@ void blendRow(uint32_t* dst, const uint32_t* src, int n, uint32_t color, BlendMo
 }
 
 // Fills n pixels with one premultiplied colour.
-void fillRow(uint32_t* dst, int n, uint32_t color, BlendMode blend) {
+void fillRow(uint32_t* dst, int n, uint32_t color, BlendMode blend, bool wide) {
     if (blend == BlendMode::NORMAL && (color >> 24) == 255) {
         std::fill(dst, dst + n, color);
         return;
     }
     if (blend == BlendMode::NORMAL && color == 0) return;
     int i = 0;
+#if ENGINE_HAVE_AVX2_KERNELS
+    if (wide) i = kernels::fillRowAvx2(dst, n, color, blend == BlendMode::ADDITIVE);
+#else
+    (void)wide;
+#endif
 #if defined(__SSE2__)
     const __m128i zero = _mm_setzero_si128();
     const __m128i c128 = _mm_set1_epi16(128);
@@ -208,10 +223,28 @@ inline int toFixed(float f) {
     return static_cast<int>(f + (f >= 0 ? 0.5f : -0.5f));
 }
 
+// 16.16 texel coordinates of the centre of pixel (x, y) of a command, shifted by half a texel so that the
+// integer part is the top-left texel of its 2 × 2 footprint. Spans and kept filtered rows both start from
+// here, so a kept row matches a span exactly when their starting coordinates are equal.
+template <class Cmd>
+inline void texelOrigin(const Cmd& c, int x, int y, int& u, int& v) {
+    const float px = static_cast<float>(x) + 0.5f, py = static_cast<float>(y) + 0.5f;
+    u = toFixed(c.uo + c.dudx * px + c.dudy * py - 0.5f);
+    v = toFixed(c.vo + c.dvdx * px + c.dvdy * py - 0.5f);
+}
+
 // Horizontal bilinear samples of n pixels from one texel row: out[i] = lerp(row[iu], row[iu + 1], fu) with
 // iu, fu from u + i·du (16.16). Every footprint must lie inside the row.
-void lerpRow(const uint32_t* row, int n, int u, int du, uint32_t* out) {
+void lerpRow(const uint32_t* row, int n, int u, int du, uint32_t* out, bool wide) {
     int i = 0;
+#if ENGINE_HAVE_AVX2_KERNELS
+    if (wide) {
+        i = kernels::lerpRowAvx2(row, n, u, du, out);
+        u += i * du;
+    }
+#else
+    (void)wide;
+#endif
 #if defined(__SSE2__)
     // Two pixels per step: both texel pairs in one register, weights (256 − fu, fu) on 16-bit lanes.
     const __m128i zero = _mm_setzero_si128();
@@ -239,8 +272,13 @@ void lerpRow(const uint32_t* row, int n, int u, int du, uint32_t* out) {
 }
 
 // texels [0, n) of out = lerp(r0, r1, f), f in 0…255 the weight of r1.
-void lerpRows(const uint32_t* r0, const uint32_t* r1, int n, uint32_t f, uint32_t* out) {
+void lerpRows(const uint32_t* r0, const uint32_t* r1, int n, uint32_t f, uint32_t* out, bool wide) {
     int i = 0;
+#if ENGINE_HAVE_AVX2_KERNELS
+    if (wide) i = kernels::lerpRowsAvx2(r0, r1, n, f, out);
+#else
+    (void)wide;
+#endif
 #if defined(__SSE2__)
     const __m128i zero = _mm_setzero_si128();
     const __m128i g16 = _mm_set1_epi16(static_cast<short>(256 - f)),
@@ -263,7 +301,7 @@ void lerpRows(const uint32_t* r0, const uint32_t* r1, int n, uint32_t f, uint32_
 // by half a texel, so the integer part is the top-left texel of the 2 × 2 footprint. `rowScratch` holds
 // one blended texel row for axis-aligned spans (grown when a texture is wider than any before).
 void sampleRow(const Texture2D* tex, int n, int u, int v, int du, int dv, int tu0, int tv0, int tu1, int tv1,
-               uint32_t* out, std::vector<uint32_t>& rowScratch) {
+               uint32_t* out, std::vector<uint32_t>& rowScratch, bool wide) {
     const uint32_t* texels = tex->getTexels();
     const int w = tex->getPixelsWide();
     if (dv == 0) {
@@ -292,15 +330,15 @@ void sampleRow(const Texture2D* tex, int n, int u, int v, int du, int dv, int tu
         if (a >= b) return;
         const int ua = u + a * du;
         if (fv == 0 || r0 == r1) {
-            lerpRow(r0, b - a, ua, du, out + a);
+            lerpRow(r0, b - a, ua, du, out + a, wide);
             return;
         }
         const int first = std::min(ua >> 16, (u + (b - 1) * du) >> 16);
         const int last = std::max(ua >> 16, (u + (b - 1) * du) >> 16) + 1;
         if (rowScratch.size() < static_cast<size_t>(last - first + 1))
             rowScratch.resize(static_cast<size_t>(w) + 1);
-        lerpRows(r0 + first, r1 + first, last - first + 1, fv, rowScratch.data());
-        lerpRow(rowScratch.data(), b - a, ua - (first << 16), du, out + a);
+        lerpRows(r0 + first, r1 + first, last - first + 1, fv, rowScratch.data(), wide);
+        lerpRow(rowScratch.data(), b - a, ua - (first << 16), du, out + a, wide);
         return;
     }
     // Pixels whose 2 × 2 footprint lies inside the texel rectangle need no clamping; along a span they
@@ -381,6 +419,26 @@ Renderer::Renderer(int frameWidth, int frameHeight)
     order_.reserve(1024);
     clips_.reserve(8);
     scratch_.resize(static_cast<size_t>(width_));
+    reuse_ = std::make_unique<FrameReuse>();
+    setWideKernels(true);
+    filtered_ = std::make_unique<FilteredPictureCache>(kDefaultFilteredCacheBytes);
+}
+
+void Renderer::setFilteredCacheCapacity(size_t bytes) {
+    filtered_->setCapacity(bytes);
+}
+
+size_t Renderer::filteredCacheBytes() const {
+    return filtered_->bytes();
+}
+
+void Renderer::setWideKernels(bool on) {
+#if ENGINE_HAVE_AVX2_KERNELS
+    wide_ = on && kernels::cpuHasAvx2();
+#else
+    (void)on;
+    wide_ = false;
+#endif
 }
 
 Renderer::~Renderer() = default;
@@ -393,6 +451,7 @@ void Renderer::beginFrame(const AffineTransform& designToFrame) {
     currentClip_ = stencilClip_ = -1;
     sequence_ = 0;
     inFrame_ = true;
+    filtered_->beginFrame();
 }
 
 void Renderer::drawQuad(const Texture2D* texture, const QuadVertex corners[4], Color4B color, BlendMode blend,
@@ -588,23 +647,32 @@ void Renderer::drawSpan(const Command& c, const Span& s, uint32_t* row, int y) {
     stats_.pixels += n;
     uint32_t* dst = row + s.x0;
     if (!c.tex || c.flat) {
-        fillRow(dst, n, c.flat ? c.flatColor : c.color, c.blend);
+        fillRow(dst, n, c.flat ? c.flatColor : c.color, c.blend, wide_);
         return;
     }
     if (c.oneToOne && s.x0 + c.offU >= c.tu0 && s.x1 - 1 + c.offU <= c.tu1 && y + c.offV >= c.tv0 &&
         y + c.offV <= c.tv1) {
         const uint32_t* src =
             c.tex->getTexels() + static_cast<size_t>(y + c.offV) * c.tex->getPixelsWide() + s.x0 + c.offU;
-        blendRow(dst, src, n, c.color, c.blend, c.tex->isOpaque());
+        blendRow(dst, src, n, c.color, c.blend, c.tex->isOpaque(), wide_);
         return;
     }
-    float px = static_cast<float>(s.x0) + 0.5f, py = static_cast<float>(y) + 0.5f;
-    int u = toFixed(c.uo + c.dudx * px + c.dudy * py - 0.5f);
-    int v = toFixed(c.vo + c.dvdx * px + c.dvdy * py - 0.5f);
+    int u, v;
+    texelOrigin(c, s.x0, y, u, v);
     int du = toFixed(c.dudx), dv = c.axisAligned && near(c.dvdx, 0) ? 0 : toFixed(c.dvdx);
-    sampleRow(c.tex, n, u, v, du, dv, c.tu0, c.tv0, c.tu1, c.tv1, scratch_.data(), texelRow_);
+    if (picture_) {
+        // A kept row is the row this span would filter when the span starts on its coordinates.
+        const int row = y - c.by0, col = s.x0 - c.bx0;
+        if (u == picture_->rowU[row] + col * du && v == picture_->rowV[row]) {
+            const uint32_t* src =
+                picture_->pixels.data() + static_cast<size_t>(row) * picture_->key.width + col;
+            blendRow(dst, src, n, c.color, c.blend, c.tex->isOpaque(), wide_);
+            return;
+        }
+    }
+    sampleRow(c.tex, n, u, v, du, dv, c.tu0, c.tv0, c.tu1, c.tv1, scratch_.data(), texelRow_, wide_);
     // Filtering opaque texels (the footprint never leaves the texture) gives opaque pixels.
-    blendRow(dst, scratch_.data(), n, c.color, c.blend, c.tex->isOpaque());
+    blendRow(dst, scratch_.data(), n, c.color, c.blend, c.tex->isOpaque(), wide_);
 }
 
 // Whether two stencil commands cover and sample the same (z and submission order aside).
@@ -728,7 +796,7 @@ void Renderer::buildMask(int index) {
             int u = toFixed(c.uo + c.dudx * px + c.dudy * py - 0.5f);
             int v = toFixed(c.vo + c.dvdx * px + c.dvdy * py - 0.5f);
             sampleRow(c.tex, n, u, v, toFixed(c.dudx), toFixed(c.dvdx), c.tu0, c.tv0, c.tu1, c.tv1,
-                      scratch_.data(), texelRow_);
+                      scratch_.data(), texelRow_, wide_);
             for (int i = 0; i < n; ++i)
                 if (mul255(scratch_[i] >> 24, ca) > limit) m[s.x0 + i] = 1;
         });
@@ -746,7 +814,45 @@ void Renderer::buildMask(int index) {
     }
 }
 
+// The kept filtered picture of an axis-aligned scaled picture, made at its second sighting, or null.
+const FilteredPicture* Renderer::filteredPicture(const Command& c) {
+    if (!c.tex || c.flat || c.oneToOne || !c.axisAligned || !near(c.dvdx, 0) || filtered_->capacity() == 0)
+        return nullptr;
+    FilteredPictureCache::Key key{};
+    key.texture = c.tex;
+    key.version = c.tex->getVersion();
+    key.tu0 = c.tu0, key.tv0 = c.tv0, key.tu1 = c.tu1, key.tv1 = c.tv1;
+    key.width = c.bx1 - c.bx0;
+    key.height = c.by1 - c.by0;
+    key.du = toFixed(c.dudx);
+    texelOrigin(c, c.bx0, c.by0, key.u0, key.v0);
+    texelOrigin(c, c.bx0, c.by1 - 1, key.u1, key.v1);
+    if (const FilteredPictureCache::Picture* kept = filtered_->find(key)) {
+        ++stats_.filteredQuads;
+        return kept;
+    }
+    if (!filtered_->seenBefore(key)) return nullptr;
+    // Held only to keep the address unique; the renderer never writes to it.
+    FilteredPictureCache::Picture* p = filtered_->insert(key, const_cast<Texture2D*>(c.tex));
+    if (!p) return nullptr;
+    for (int row = 0; row < key.height; ++row) {
+        int u, v;
+        texelOrigin(c, c.bx0, c.by0 + row, u, v);
+        p->rowU[row] = u;
+        p->rowV[row] = v;
+        sampleRow(c.tex, key.width, u, v, key.du, 0, c.tu0, c.tv0, c.tu1, c.tv1,
+                  p->pixels.data() + static_cast<size_t>(row) * key.width, texelRow_, wide_);
+    }
+    return p;
+}
+
 void Renderer::rasterise(const Command& c, int clipIndex) {
+    picture_ = filteredPicture(c);
+    rasteriseSpans(c, clipIndex);
+    picture_ = nullptr;
+}
+
+void Renderer::rasteriseSpans(const Command& c, int clipIndex) {
     if (clipIndex < 0) {
         forEachSpan(c, 0, 0, width_, height_, [&](int y, Span s) {
             drawSpan(c, s, frame_.data() + static_cast<size_t>(y) * width_, y);
@@ -796,6 +902,44 @@ void Renderer::record(const Command& c) {
     records_->push_back(r);
 }
 
+void Renderer::setFrameReuse(bool enabled) {
+    if (!enabled) {
+        reuse_.reset();
+    } else if (!reuse_) {
+        reuse_ = std::make_unique<FrameReuse>();
+    }
+}
+
+int64_t Renderer::reusedPixels() const {
+    return reuse_ ? reuse_->reusedPixels() : 0;
+}
+
+// What a command's pixels depend on, for comparing frames. Builds the command's clip mask first (as
+// rasterising it would) so that the mask's build stamp and bounds are known.
+QuadKey Renderer::reuseKey(const Command& c) {
+    QuadKey k;
+    k.texture = c.tex;
+    k.version = c.tex ? c.tex->getVersion() : 0;
+    for (int i = 0; i < 4; ++i) k.x[i] = c.x[i], k.y[i] = c.y[i];
+    k.uo = c.uo, k.dudx = c.dudx, k.dudy = c.dudy, k.vo = c.vo, k.dvdx = c.dvdx, k.dvdy = c.dvdy;
+    k.tu0 = c.tu0, k.tv0 = c.tv0, k.tu1 = c.tu1, k.tv1 = c.tv1;
+    k.color = c.color;
+    k.blend = static_cast<uint32_t>(c.blend);
+    k.clip = c.clip;
+    k.clipRect = 0;
+    k.clipStamp = 0;
+    k.cx0 = k.cy0 = k.cx1 = k.cy1 = 0;
+    if (c.clip >= 0) {
+        buildMask(c.clip);
+        const Clip& clip = clips_[c.clip];
+        k.clipRect = clip.rect ? 1 : 0;
+        k.clipStamp = clip.stamp;
+        k.cx0 = clip.bx0, k.cy0 = clip.by0, k.cx1 = clip.bx1, k.cy1 = clip.by1;
+    }
+    k.bx0 = c.bx0, k.by0 = c.by0, k.bx1 = c.bx1, k.by1 = c.by1;
+    return k;
+}
+
 void Renderer::endFrame() {
     if (!inFrame_) return;
     inFrame_ = false;
@@ -823,18 +967,29 @@ void Renderer::endFrame() {
     };
     size_t first = order_.size();
     while (first > 0 && !coversFrame(commands_[order_[first - 1]])) --first;
-    if (first == 0) {
-        std::fill(frame_.begin(), frame_.end(), packPremultiplied(clearColor_));
-    } else {
-        --first;
+    const bool cleared = first == 0;
+    if (!cleared) --first;
+    size_t start = first;  // commands before `start` are already in the frame buffer
+    if (reuse_) {
+        std::vector<QuadKey>& keys = reuse_->beginKeys();
+        for (size_t k = first; k < order_.size(); ++k) keys.push_back(reuseKey(commands_[order_[k]]));
+        const AffineTransform& t = designToFrame_;
+        FrameKey key{width_, height_, 0u, cleared ? 1 : 0, {t.a, t.b, t.c, t.d, t.tx, t.ty}};
+        if (cleared) key.clear = packPremultiplied(clearColor_);
+        start += reuse_->start(key, frame_.data(), width_, height_, stats_.pixels);
     }
+    if (cleared && start == 0) std::fill(frame_.begin(), frame_.end(), packPremultiplied(clearColor_));
     if (records_) records_->clear();
     for (size_t k = first; k < order_.size(); ++k) {
         const Command& c = commands_[order_[k]];
-        rasterise(c, c.clip);
+        if (k >= start) {
+            rasterise(c, c.clip);
+            if (reuse_) reuse_->drawn(k - first, frame_.data(), stats_.pixels);
+        }
         ++stats_.quads;
         if (records_) record(c);
     }
+    if (reuse_) reuse_->finish();
     for (const Clip& clip : clips_) stats_.clips += clip.built ? 1 : 0;
 }
 

@@ -27,10 +27,17 @@
 // Clip masks are kept between frames and rebuilt only when their stencil shapes, stencil textures
 // (by version), threshold, bounds or parent mask change.
 //
+// Reuse. A frame whose first commands are equal (by value: texture and its version, corners, texel
+// mapping, colour, blend, clip and its mask) to the start of an earlier frame starts from a kept copy of
+// that earlier frame buffer and rasterises only the rest; pixels, stats and records are the same as
+// drawing everything. On by default; see setFrameReuse().
+//
 // Memory. Command lists, masks and scratch rows keep their capacity from frame to frame: a steady frame
 // allocates nothing.
 
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "engine/base/Math.h"
@@ -39,6 +46,10 @@
 namespace engine {
 
 class Texture2D;
+class FilteredPictureCache;
+struct FilteredPicture;
+class FrameReuse;
+struct QuadKey;
 
 enum class BlendMode : uint8_t {
     NORMAL,    ///< premultiplied source over destination
@@ -64,9 +75,10 @@ struct DrawRecord {
 
 /// Counters of the last rasterised frame (for benchmarks and tests).
 struct RenderStats {
-    int quads = 0;       ///< picture quads drawn (stencil shapes excluded)
-    int clips = 0;       ///< clip regions used
-    int64_t pixels = 0;  ///< pixels written by picture quads
+    int quads = 0;          ///< picture quads drawn (stencil shapes excluded)
+    int clips = 0;          ///< clip regions used
+    int64_t pixels = 0;     ///< pixels written by picture quads
+    int filteredQuads = 0;  ///< scaled picture quads drawn from kept filtered pictures
 };
 
 class Renderer {
@@ -109,12 +121,33 @@ class Renderer {
 
     const RenderStats& stats() const { return stats_; }
 
+    /// Turns reuse of the unchanged start of the previous frames on (the default) or off. Off, every frame
+    /// is drawn whole and the kept frame copy and its texture references are released. For tests,
+    /// benchmarks and as a safety switch; the pixels are the same either way.
+    void setFrameReuse(bool enabled);
+    bool frameReuse() const { return reuse_ != nullptr; }
+    /// Of the last frame's `stats().pixels`, how many came from the kept copy instead of being drawn
+    /// (0 with reuse off).
+    int64_t reusedPixels() const;
+
     /// While `records` is set, each endFrame() replaces its content with the frame's picture quads in
     /// drawing order (stencil shapes excluded). Not owned; null stops recording. For benchmarks.
     void recordInto(std::vector<DrawRecord>* records) { records_ = records; }
 
     /// The current design-to-frame transform (as given to beginFrame).
     const AffineTransform& designToFrame() const { return designToFrame_; }
+
+    /// Whether rows are drawn with 256-bit (AVX2) kernels where the processor has them (the default).
+    /// They give the same pixels as the narrower ones; tests turn them off to compare the two.
+    void setWideKernels(bool on);
+    /// True when the AVX2 kernels are in use (asked for and supported by this processor).
+    bool wideKernels() const { return wide_; }
+
+    /// Bytes kept for filtered pictures between frames (default kDefaultFilteredCacheBytes); 0 keeps none.
+    void setFilteredCacheCapacity(size_t bytes);
+    static constexpr size_t kDefaultFilteredCacheBytes = 8u << 20;
+    /// Bytes the kept filtered pictures take now (never more than the capacity).
+    size_t filteredCacheBytes() const;
 
   private:
     struct Command;
@@ -124,6 +157,8 @@ class Renderer {
     void submit(const Texture2D* texture, const Vec2 framePos[4], const Vec2 uv[4], Color4B color,
                 BlendMode blend, float globalZ);
     void rasterise(const Command& cmd, int clip);
+    void rasteriseSpans(const Command& cmd, int clip);
+    const FilteredPicture* filteredPicture(const Command& cmd);
     void buildMask(int clip);
     static bool sameShape(const Command& a, const Command& b);
     bool maskUnchanged(const MaskSource& source, int clip, uint64_t parentStamp) const;
@@ -131,6 +166,7 @@ class Renderer {
     void forEachSpan(const Command& cmd, int x0, int y0, int x1, int y1, SpanFn&& fn);
     void drawSpan(const Command& cmd, const Span& s, uint32_t* row, int y);
     void record(const Command& cmd);
+    QuadKey reuseKey(const Command& cmd);
 
     int width_, height_;
     AffineTransform designToFrame_;
@@ -152,6 +188,10 @@ class Renderer {
     uint32_t sequence_ = 0;
     RenderStats stats_;
     std::vector<DrawRecord>* records_ = nullptr;
+    bool wide_ = false;  // AVX2 row kernels; chosen once per renderer from what the processor supports
+    std::unique_ptr<FilteredPictureCache> filtered_;
+    const FilteredPicture* picture_ = nullptr;  // kept picture of the command being drawn
+    std::unique_ptr<FrameReuse> reuse_;         // null while reuse is off
 };
 
 }  // namespace engine

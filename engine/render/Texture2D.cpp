@@ -18,6 +18,18 @@ bool Texture2D::initWithImage(const Image& image) {
     return true;
 }
 
+bool Texture2D::initWithImage(Image&& image) {
+    if (image.isEmpty() || !image.hasPremultipliedAlpha() || std::endian::native != std::endian::little)
+        return initWithImage(static_cast<const Image&>(image));
+    // The image's words hold bytes r, g, b, a in memory order: on little-endian that is our texel layout.
+    const int w = image.getWidth(), h = image.getHeight();
+    texels_ = image.takePixels();
+    width_ = w;
+    height_ = h;
+    updateOpacity();
+    return true;
+}
+
 bool Texture2D::initWithData(std::vector<uint8_t> pixels, int width, int height, bool premultiplied) {
     if (width <= 0 || height <= 0 || pixels.size() != static_cast<size_t>(width) * height * 4) {
         log("Texture2D: %zu bytes do not make a %d x %d texture", pixels.size(), width, height);

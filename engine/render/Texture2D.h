@@ -12,6 +12,7 @@
 
 #include "engine/base/Math.h"
 #include "engine/base/Ref.h"
+#include "engine/render/PixelBuffer.h"
 
 namespace engine {
 
@@ -24,6 +25,9 @@ class Texture2D : public Ref {
 
     /// Copies the image, premultiplying alpha unless the image says it is premultiplied already.
     bool initWithImage(const Image& image);
+    /// The same, but takes the image's pixels without copying when they are premultiplied already (the
+    /// image is left empty then).
+    bool initWithImage(Image&& image);
     /// Takes `pixels` (w × h RGBA8, top row first). `premultiplied` says whether colour is already
     /// multiplied by alpha; if not, it is premultiplied here.
     bool initWithData(std::vector<uint8_t> pixels, int width, int height, bool premultiplied);
@@ -61,7 +65,7 @@ class Texture2D : public Ref {
     /// Takes w × h RGBA8 bytes (validated by the caller), premultiplying unless they are already.
     void assign(const uint8_t* rgba, int width, int height, bool premultiplied);
 
-    std::vector<uint32_t> texels_;
+    PixelBuffer texels_;
     int width_ = 0, height_ = 0;
     bool opaque_ = false;
     uint64_t version_ = 0;

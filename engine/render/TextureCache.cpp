@@ -1,6 +1,7 @@
 #include "engine/render/TextureCache.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "engine/base/Log.h"
 #include "engine/director/Director.h"
@@ -21,17 +22,31 @@ TextureCache* gShared = nullptr;
 
 // Reads and decodes one file for an asynchronous load. No logging here (it may run on the worker):
 // errors travel with the result.
-std::unique_ptr<Image> decodeForAsync(const std::string& fullPath, bool premultiplied, std::string& error) {
+std::unique_ptr<Image> decodeForAsync(const std::string& fullPath, bool premultiplied,
+                                      const std::atomic<bool>* cancel, std::string& error) {
     auto image = std::make_unique<Image>();
     std::vector<uint8_t> bytes = FileUtils::getInstance()->getDataFromFile(fullPath);
     if (bytes.empty()) {
         error = "empty or unreadable file";
         return nullptr;
     }
-    if (!image->initWithImageData(bytes.data(), bytes.size(), &error)) return nullptr;
-    image->setPremultipliedAlpha(premultiplied);
-    image->premultiplyAlpha();  // off the main thread where there is a worker, so the main thread only copies
+    // Premultiplied while decoding, off the main thread where there is a worker; the texture then takes
+    // the pixels as they are.
+    if (!image->initWithImageData(bytes.data(), bytes.size(), &error,
+                                  {.premultiply = !premultiplied, .cancel = cancel}))
+        return nullptr;
+    image->setPremultipliedAlpha(true);
     return image;
+}
+// A new texture (one reference, the caller's) made from `image`, or nullptr.
+template <typename ImageRef>
+Texture2D* newTexture(ImageRef&& image) {
+    auto* tex = new (std::nothrow) Texture2D();
+    if (!tex || !tex->initWithImage(std::forward<ImageRef>(image))) {
+        delete tex;
+        return nullptr;
+    }
+    return tex;
 }
 }  // namespace
 
@@ -67,21 +82,27 @@ Texture2D* TextureCache::addImage(const std::string& path, bool premultiplied) {
     std::vector<uint8_t> bytes = FileUtils::getInstance()->getDataFromFile(key);
     Image image;
     std::string why;
-    if (bytes.empty() || !image.initWithImageData(bytes.data(), bytes.size(), &why)) {
+    if (bytes.empty() ||
+        !image.initWithImageData(bytes.data(), bytes.size(), &why, {.premultiply = !premultiplied})) {
         log("TextureCache: cannot load \"%s\": %s", path.c_str(), bytes.empty() ? "empty file" : why.c_str());
         return nullptr;
     }
-    image.setPremultipliedAlpha(premultiplied);
-    return addImage(image, key);
+    image.setPremultipliedAlpha(true);
+    return addImage(std::move(image), key);
 }
 
 Texture2D* TextureCache::addImage(const Image& image, const std::string& key) {
     if (auto it = textures_.find(key); it != textures_.end()) return it->second.get();
-    auto* tex = new (std::nothrow) Texture2D();
-    if (!tex || !tex->initWithImage(image)) {
-        delete tex;
-        return nullptr;
-    }
+    return keep(newTexture(image), key);
+}
+
+Texture2D* TextureCache::addImage(Image&& image, const std::string& key) {
+    if (auto it = textures_.find(key); it != textures_.end()) return it->second.get();
+    return keep(newTexture(std::move(image)), key);
+}
+
+Texture2D* TextureCache::keep(Texture2D* tex, const std::string& key) {
+    if (!tex) return nullptr;
     tex->setPath(key);
     textures_[key] = RefPtr<Texture2D>(tex);
     tex->release();  // the map's reference is the one that stays
@@ -112,7 +133,7 @@ void TextureCache::addImageAsync(const std::string& path, TextureCallback callba
             p.job = p.id;
 #ifdef ENGINE_DECODE_IN_REQUEST
             JobResult& r = results_[p.job];
-            r.image = decodeForAsync(key, premultiplied, r.error);
+            r.image = decodeForAsync(key, premultiplied, nullptr, r.error);
             r.finished = true;
 #else
             startWorker();
@@ -176,7 +197,7 @@ void TextureCache::processAsyncCompletions(uint64_t frame) {
                 error = r.error;
             }
             if (image) {
-                tex = addImage(*image, p.key);
+                tex = addImage(std::move(*image), p.key);
             } else {
                 log("TextureCache: cannot load \"%s\": %s", p.name.c_str(), error.c_str());
             }
@@ -235,10 +256,14 @@ void TextureCache::removeUnusedTextures() {
 void TextureCache::startWorker() {
     if (worker_.joinable()) return;
     quit_ = false;
+    cancelDecode_ = false;
     worker_ = std::thread([this] { workerLoop(); });
 }
 
 void TextureCache::stopWorker() {
+    // Only the cache's end stops the worker: the picture it is decoding is wanted by no one any more, so
+    // it is dropped at the next row instead of delaying the exit by a whole sheet.
+    cancelDecode_ = true;
     {
         std::lock_guard<std::mutex> lock(mutex_);
         quit_ = true;
@@ -261,7 +286,7 @@ void TextureCache::workerLoop() {
         }
         // No logging here: log sinks belong to the main thread. Errors travel with the result.
         std::string error;
-        std::unique_ptr<Image> image = decodeForAsync(job.fullPath, job.premultiplied, error);
+        std::unique_ptr<Image> image = decodeForAsync(job.fullPath, job.premultiplied, &cancelDecode_, error);
         {
             std::lock_guard<std::mutex> lock(mutex_);
             JobResult& r = results_[job.id];

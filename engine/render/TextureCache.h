@@ -16,6 +16,7 @@
 //
 // Main thread only, except the worker inside.
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -53,6 +54,8 @@ class TextureCache {
     Texture2D* addImage(const std::string& path, bool premultiplied = false);
     /// Adds a texture made from an image under `key` (or returns the one already there).
     Texture2D* addImage(const Image& image, const std::string& key);
+    /// The same, taking the image's pixels when they are premultiplied (no copy of a whole sheet).
+    Texture2D* addImage(Image&& image, const std::string& key);
 
     using TextureCallback = std::function<void(Texture2D*)>;
     /// Loads `path` on the worker; `callback` runs on the main thread with the texture (nullptr on
@@ -87,6 +90,9 @@ class TextureCache {
     void processAsyncCompletions(uint64_t pass);
 
   private:
+    /// Files `tex` (a new texture holding one reference, or nullptr) under `key`; returns it.
+    Texture2D* keep(Texture2D* tex, const std::string& key);
+
     struct Job {
         uint64_t id = 0;
         std::string fullPath;
@@ -130,6 +136,7 @@ class TextureCache {
     std::deque<Job> jobs_;
     std::unordered_map<uint64_t, JobResult> results_;
     bool quit_ = false;
+    std::atomic<bool> cancelDecode_{false};  // set when the cache goes: the worker drops its picture
     std::thread worker_;
 };
 

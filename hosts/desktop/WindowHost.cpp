@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <memory>
+#include <string>
 #include <unordered_map>
 
 #include "engine/base/Log.h"
@@ -13,6 +14,7 @@
 #include "engine/platform/Application.h"
 #include "engine/platform/AudioEngine.h"
 #include "engine/platform/SdlMixerAudioBackend.h"
+#include "engine/platform/SharedLibrary.h"
 #include "engine/render/Renderer.h"
 #include "engine/render/TextureCache.h"
 #include "hosts/desktop/FrameFiles.h"
@@ -20,6 +22,50 @@
 
 namespace glyphmaze::host {
 namespace {
+
+// SDL2's functions, looked up when a window is asked for: a headless run never loads SDL2 and the
+// forty-odd display and sound libraries it depends on.
+#define GLYPHMAZE_SDL_FUNCTIONS(X) \
+    X(SDL_CreateRenderer)          \
+    X(SDL_CreateTexture)           \
+    X(SDL_CreateWindow)            \
+    X(SDL_DestroyRenderer)         \
+    X(SDL_DestroyTexture)          \
+    X(SDL_DestroyWindow)           \
+    X(SDL_GetDisplayUsableBounds)  \
+    X(SDL_GetError)                \
+    X(SDL_GetPerformanceCounter)   \
+    X(SDL_GetPerformanceFrequency) \
+    X(SDL_GetRendererInfo)         \
+    X(SDL_GetRendererOutputSize)   \
+    X(SDL_GetWindowSize)           \
+    X(SDL_Init)                    \
+    X(SDL_PollEvent)               \
+    X(SDL_Quit)                    \
+    X(SDL_RenderClear)             \
+    X(SDL_RenderCopy)              \
+    X(SDL_RenderPresent)           \
+    X(SDL_SetHint)                 \
+    X(SDL_UpdateTexture)           \
+    X(SDL_WaitEvent)               \
+    X(SDL_WaitEventTimeout)
+
+struct Sdl {
+    static constexpr const char* kLibrary = "libSDL2-2.0.so.0";  // SDL2's name on Linux
+    engine::SharedLibrary library;
+#define GLYPHMAZE_SDL_POINTER(name) decltype(&::name) name = nullptr;
+    GLYPHMAZE_SDL_FUNCTIONS(GLYPHMAZE_SDL_POINTER)
+#undef GLYPHMAZE_SDL_POINTER
+
+    bool load(std::string& error) {
+        if (!library.open(kLibrary, error)) return false;
+#define GLYPHMAZE_SDL_BIND(name) \
+    if (!library.bind(name, #name, error)) return false;
+        GLYPHMAZE_SDL_FUNCTIONS(GLYPHMAZE_SDL_BIND)
+#undef GLYPHMAZE_SDL_BIND
+        return true;
+    }
+};
 
 // A GLView whose frame is the window's drawable size.
 class WindowGLView : public engine::GLView {
@@ -33,6 +79,9 @@ class WindowGLView : public engine::GLView {
 };
 
 struct Presenter {
+    explicit Presenter(const Sdl& s) : sdl(s) {}
+
+    const Sdl& sdl;
     SDL_Window* window = nullptr;
     SDL_Renderer* sdlRenderer = nullptr;
     SDL_Texture* texture = nullptr;
@@ -40,21 +89,22 @@ struct Presenter {
     int width = 0, height = 0;
 
     ~Presenter() {
-        if (texture) SDL_DestroyTexture(texture);
-        if (sdlRenderer) SDL_DestroyRenderer(sdlRenderer);
-        if (window) SDL_DestroyWindow(window);
+        if (texture) sdl.SDL_DestroyTexture(texture);
+        if (sdlRenderer) sdl.SDL_DestroyRenderer(sdlRenderer);
+        if (window) sdl.SDL_DestroyWindow(window);
     }
 
     // (Re)builds the frame buffer and texture for the window's drawable size.
     bool resize() {
         int w = 0, h = 0;
-        SDL_GetRendererOutputSize(sdlRenderer, &w, &h);
+        sdl.SDL_GetRendererOutputSize(sdlRenderer, &w, &h);
         if (w <= 0 || h <= 0) return false;
         if (w == width && h == height && texture) return true;
-        if (texture) SDL_DestroyTexture(texture);
-        texture = SDL_CreateTexture(sdlRenderer, SDL_PIXELFORMAT_ABGR8888, SDL_TEXTUREACCESS_STREAMING, w, h);
+        if (texture) sdl.SDL_DestroyTexture(texture);
+        texture =
+            sdl.SDL_CreateTexture(sdlRenderer, SDL_PIXELFORMAT_ABGR8888, SDL_TEXTUREACCESS_STREAMING, w, h);
         if (!texture) {
-            engine::log("Window: cannot create a %dx%d texture: %s", w, h, SDL_GetError());
+            engine::log("Window: cannot create a %dx%d texture: %s", w, h, sdl.SDL_GetError());
             return false;
         }
         width = w;
@@ -68,16 +118,16 @@ struct Presenter {
     }
 
     void present() {
-        SDL_UpdateTexture(texture, nullptr, renderer->pixels(), width * 4);
-        SDL_RenderClear(sdlRenderer);
-        SDL_RenderCopy(sdlRenderer, texture, nullptr, nullptr);
-        SDL_RenderPresent(sdlRenderer);
+        sdl.SDL_UpdateTexture(texture, nullptr, renderer->pixels(), width * 4);
+        sdl.SDL_RenderClear(sdlRenderer);
+        sdl.SDL_RenderCopy(sdlRenderer, texture, nullptr, nullptr);
+        sdl.SDL_RenderPresent(sdlRenderer);
     }
 
     // Window coordinates (points) → drawable pixels (differs on HiDPI screens).
     void toPixels(int x, int y, float& px, float& py) const {
         int ww = 1, wh = 1;
-        SDL_GetWindowSize(window, &ww, &wh);
+        sdl.SDL_GetWindowSize(window, &ww, &wh);
         px = static_cast<float>(x) * width / std::max(ww, 1);
         py = static_cast<float>(y) * height / std::max(wh, 1);
     }
@@ -107,12 +157,17 @@ bool hasDisplay() {
 }
 
 int runWindow(const HostOptions& options, engine::Application& app) {
+    Sdl sdl;
+    if (std::string why; !sdl.load(why)) {
+        engine::log("Window: cannot load %s: %s", Sdl::kLibrary, why.c_str());
+        return 1;
+    }
     // One stream of touches: no mouse events made from touches, no touches made from the mouse.
-    SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
-    SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
-    SDL_SetHint(SDL_HINT_RENDER_VSYNC, "1");
-    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
-        engine::log("Window: SDL cannot start: %s", SDL_GetError());
+    sdl.SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
+    sdl.SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
+    sdl.SDL_SetHint(SDL_HINT_RENDER_VSYNC, "1");
+    if (sdl.SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+        engine::log("Window: SDL cannot start: %s", sdl.SDL_GetError());
         return 1;
     }
 
@@ -120,33 +175,34 @@ int runWindow(const HostOptions& options, engine::Application& app) {
     if (!options.sizeGiven) {
         // Portrait 9:16, as tall as fits the screen.
         SDL_Rect usable{0, 0, 720, 1280};
-        SDL_GetDisplayUsableBounds(0, &usable);
+        sdl.SDL_GetDisplayUsableBounds(0, &usable);
         winH = std::max(320, usable.h * 9 / 10);
         winW = winH * 9 / 16;
     }
     struct SdlSession {
-        ~SdlSession() { SDL_Quit(); }
-    } session;  // destroyed after the presenter, so SDL outlives its objects
-    Presenter p;
-    p.window = SDL_CreateWindow("Glyphmaze", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, winW, winH,
-                                SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+        const Sdl& sdl;
+        ~SdlSession() { sdl.SDL_Quit(); }
+    } session{sdl};  // destroyed after the presenter, so SDL outlives its objects
+    Presenter p(sdl);
+    p.window = sdl.SDL_CreateWindow("Glyphmaze", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, winW, winH,
+                                    SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
     if (!p.window) {
-        engine::log("Window: cannot open a window: %s", SDL_GetError());
+        engine::log("Window: cannot open a window: %s", sdl.SDL_GetError());
         return 1;
     }
-    p.sdlRenderer = SDL_CreateRenderer(p.window, -1, SDL_RENDERER_PRESENTVSYNC);
-    if (!p.sdlRenderer) p.sdlRenderer = SDL_CreateRenderer(p.window, -1, SDL_RENDERER_SOFTWARE);
+    p.sdlRenderer = sdl.SDL_CreateRenderer(p.window, -1, SDL_RENDERER_PRESENTVSYNC);
+    if (!p.sdlRenderer) p.sdlRenderer = sdl.SDL_CreateRenderer(p.window, -1, SDL_RENDERER_SOFTWARE);
     if (!p.sdlRenderer) {
-        engine::log("Window: cannot create a renderer: %s", SDL_GetError());
+        engine::log("Window: cannot create a renderer: %s", sdl.SDL_GetError());
         return 1;
     }
     SDL_RendererInfo info{};
-    SDL_GetRendererInfo(p.sdlRenderer, &info);
+    sdl.SDL_GetRendererInfo(p.sdlRenderer, &info);
     const bool vsync = (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0;
 
     auto* director = engine::Director::getInstance();
     int dw = 0, dh = 0;
-    SDL_GetRendererOutputSize(p.sdlRenderer, &dw, &dh);
+    sdl.SDL_GetRendererOutputSize(p.sdlRenderer, &dw, &dh);
     director->setOpenGLView(WindowGLView::create(std::max(dw, 1), std::max(dh, 1)));
     if (!p.resize()) return 1;
     engine::AudioEngine::getInstance()->setBackend(std::make_unique<engine::SdlMixerAudioBackend>());
@@ -162,8 +218,8 @@ int runWindow(const HostOptions& options, engine::Application& app) {
     std::unordered_map<SDL_FingerID, int> fingers;
     bool mouseDown = false;
     bool minimised = false;
-    const Uint64 freq = SDL_GetPerformanceFrequency();
-    Uint64 last = SDL_GetPerformanceCounter();
+    const Uint64 freq = sdl.SDL_GetPerformanceFrequency();
+    Uint64 last = sdl.SDL_GetPerformanceCounter();
     const double interval = director->getAnimationInterval();
 
     bool quit = false;
@@ -172,7 +228,7 @@ int runWindow(const HostOptions& options, engine::Application& app) {
         auto* view = director->getOpenGLView();
         SDL_Event e;
         // While minimised nothing is drawn: block until something happens instead of spinning.
-        bool have = minimised ? SDL_WaitEvent(&e) == 1 : SDL_PollEvent(&e) == 1;
+        bool have = minimised ? sdl.SDL_WaitEvent(&e) == 1 : sdl.SDL_PollEvent(&e) == 1;
         while (have) {
             switch (e.type) {
                 case SDL_QUIT:
@@ -187,7 +243,7 @@ int runWindow(const HostOptions& options, engine::Application& app) {
                                minimised) {
                         minimised = false;
                         app.applicationWillEnterForeground();
-                        last = SDL_GetPerformanceCounter();
+                        last = sdl.SDL_GetPerformanceCounter();
                     } else if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
                         p.resize();
                         app.applicationScreenSizeChanged(p.width, p.height);
@@ -239,11 +295,11 @@ int runWindow(const HostOptions& options, engine::Application& app) {
                 default:
                     break;
             }
-            have = SDL_PollEvent(&e) == 1;
+            have = sdl.SDL_PollEvent(&e) == 1;
         }
         if (quit || minimised) continue;
 
-        Uint64 now = SDL_GetPerformanceCounter();
+        Uint64 now = sdl.SDL_GetPerformanceCounter();
         float dt = static_cast<float>(static_cast<double>(now - last) / static_cast<double>(freq));
         last = now;
         director->mainLoop(std::clamp(dt, 0.0f, 0.1f));
@@ -251,9 +307,10 @@ int runWindow(const HostOptions& options, engine::Application& app) {
         p.present();
         if (!vsync) {
             // No vsync: wait for input or the next 60 Hz tick, whichever comes first (no busy loop).
-            double spent = static_cast<double>(SDL_GetPerformanceCounter() - now) / static_cast<double>(freq);
+            double spent =
+                static_cast<double>(sdl.SDL_GetPerformanceCounter() - now) / static_cast<double>(freq);
             int waitMs = static_cast<int>((interval - spent) * 1000);
-            if (waitMs > 0 && SDL_WaitEventTimeout(nullptr, waitMs) == 1) {
+            if (waitMs > 0 && sdl.SDL_WaitEventTimeout(nullptr, waitMs) == 1) {
                 // An event arrived early; it is read at the top of the loop.
             }
         }

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -82,4 +84,62 @@ TEST(ImageTest, SaveRoundTripsAndUndoesPremultiplication) {
     LogCapture logs;
     EXPECT_FALSE(img.saveToFile("/nonexistent-folder/x.png"));
     EXPECT_EQ(logs.count("Image: "), 1);
+}
+
+TEST(ImageTest, PremultiplyingWhileDecodingGivesThePixelsOfPremultiplyingAfter) {
+    // Plain rows and interlaced passes, opaque, clear and partly covered pixels.
+    const char* files[] = {"interlaced.png", "trimmed_source.png", "sheet_rotated.png",
+                           "greyalpha.png",  "palette.png",        "rgb16.png"};
+    for (const char* f : files) {
+        std::ifstream in(dataPath(f), std::ios::binary);
+        std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), {});
+        Image after, during;
+        ASSERT_TRUE(after.initWithImageData(bytes.data(), bytes.size())) << f;
+        ASSERT_TRUE(during.initWithImageData(bytes.data(), bytes.size(), nullptr, {.premultiply = true}))
+            << f;
+        EXPECT_FALSE(after.hasPremultipliedAlpha());
+        EXPECT_TRUE(during.hasPremultipliedAlpha());
+        after.premultiplyAlpha();
+        ASSERT_EQ(during.getDataLen(), after.getDataLen()) << f;
+        EXPECT_TRUE(std::equal(during.getData(), during.getData() + during.getDataLen(), after.getData()))
+            << f;
+    }
+    Image interlaced;
+    ASSERT_TRUE(interlaced.initWithImageFile(dataPath("interlaced.png")));
+    const uint8_t* p = interlaced.getData() + (2 * 5 + 3) * 4;  // (3, 2): 130, 105, 200, 195
+    EXPECT_EQ(std::vector<int>(p, p + 4), (std::vector<int>{130, 105, 200, 195}));
+}
+
+TEST(ImageTest, PremultiplyPixelsAgreesWithTheFormulaOnEveryMixOfNeighbours) {
+    // Pixels are taken in pairs where they can be: every pairing of clear, opaque and partial pixels,
+    // with colour left in clear pixels, and an odd count so the last one stands alone.
+    const uint8_t kinds[][4] = {{90, 20, 250, 0}, {200, 100, 7, 255}, {255, 128, 1, 128}, {3, 250, 77, 1}};
+    std::vector<uint8_t> pixels;
+    for (const auto& first : kinds)
+        for (const auto& second : kinds) {
+            pixels.insert(pixels.end(), first, first + 4);
+            pixels.insert(pixels.end(), second, second + 4);
+        }
+    pixels.insert(pixels.end(), kinds[2], kinds[2] + 4);
+    std::vector<uint8_t> expected = pixels;
+    for (size_t i = 0; i < expected.size(); i += 4)
+        for (size_t c = 0; c < 3; ++c)
+            expected[i + c] = static_cast<uint8_t>((expected[i + c] * expected[i + 3] + 127) / 255);
+    Image::premultiplyPixels(pixels.data(), pixels.size() / 4);
+    EXPECT_EQ(pixels, expected);
+}
+
+TEST(ImageTest, ACancelledDecodeFailsQuietlyAndLeavesNoPixels) {
+    std::ifstream in(dataPath("trimmed_source.png"), std::ios::binary);
+    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), {});
+    std::atomic<bool> cancel{true};
+    LogCapture logs;
+    Image img;
+    std::string error;
+    EXPECT_FALSE(img.initWithImageData(bytes.data(), bytes.size(), &error, {.cancel = &cancel}));
+    EXPECT_TRUE(img.isEmpty());
+    EXPECT_NE(error.find("decoding cancelled"), std::string::npos) << error;
+    EXPECT_EQ(logs.count("Image: "), 0);  // the error went to the caller
+    cancel = false;
+    EXPECT_TRUE(img.initWithImageData(bytes.data(), bytes.size(), &error, {.cancel = &cancel}));
 }

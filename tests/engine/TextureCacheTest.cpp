@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <thread>
+#include <vector>
 
 #include "RenderTestSupport.h"
 #include "engine/base/Log.h"
 #include "engine/platform/FileUtils.h"
+#include "engine/render/Image.h"
 #include "engine/render/SpriteFrameCache.h"
 #include "engine/render/Texture2D.h"
 #include "engine/render/TextureCache.h"
@@ -105,4 +107,37 @@ TEST_F(TextureCacheTest, PurgeKeepsTexturesInUse) {
     cache->removeUnusedTextures();
     EXPECT_EQ(cache->getTextureForKey("premult.png"), used);
     EXPECT_EQ(cache->getTextureForKey("sheet_rotated.png"), nullptr);
+}
+
+TEST_F(TextureCacheTest, TextureTakesPremultipliedPixelsAndCopiesStraightOnes) {
+    const std::vector<uint8_t> straight = {200, 100, 50, 128, 10, 20, 30, 255};
+    const uint32_t expected[] = {0x80193264u, 0xff1e140au};  // 200·128/255 = 100, 100 → 50, 50 → 25
+    struct Case {
+        bool premultiplyFirst;
+        bool imageKeepsPixels;
+    } cases[] = {{true, false}, {false, true}};
+    for (const Case& c : cases) {
+        Image image;
+        ASSERT_TRUE(image.initWithRawData(straight, 2, 1));
+        if (c.premultiplyFirst) image.premultiplyAlpha();
+        RefPtr<Texture2D> tex(new Texture2D());
+        tex->release();
+        ASSERT_TRUE(tex->initWithImage(std::move(image)));
+        ASSERT_EQ(tex->getPixelsWide(), 2);
+        EXPECT_EQ(tex->getTexels()[0], expected[0]);
+        EXPECT_EQ(tex->getTexels()[1], expected[1]);
+        EXPECT_EQ(image.isEmpty(), !c.imageKeepsPixels);
+    }
+    // Through the cache: the image handed over by value leaves it; the one lent stays whole.
+    Image lent;
+    ASSERT_TRUE(lent.initWithRawData(straight, 2, 1, /*premultiplied=*/false));
+    lent.premultiplyAlpha();
+    TextureCache* cache = TextureCache::getInstance();
+    Texture2D* a = cache->addImage(lent, "lent");
+    ASSERT_TRUE(a);
+    EXPECT_FALSE(lent.isEmpty());
+    Texture2D* b = cache->addImage(std::move(lent), "given");
+    ASSERT_TRUE(b);
+    EXPECT_TRUE(lent.isEmpty());
+    EXPECT_TRUE(std::equal(a->getTexels(), a->getTexels() + 2, b->getTexels()));
 }

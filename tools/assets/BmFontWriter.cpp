@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "Packer.h"
+#include "PngFile.h"
 
 namespace assets {
 
@@ -97,7 +98,7 @@ bool writeBitmapFont(cairo_font_face_t* cf, const std::string& dir, const std::s
     }
     cairo_destroy(cr);
     const std::string pngName = name + ".png";
-    bool ok = cairo_surface_write_to_png(page, (dir + "/" + pngName).c_str()) == CAIRO_STATUS_SUCCESS;
+    bool ok = assets::writePng(page, dir + "/" + pngName);
     cairo_surface_destroy(page);
 
     std::ofstream out(dir + "/" + name + ".fnt");

@@ -1,5 +1,7 @@
 #include "Packer.h"
 
+#include "PngFile.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
@@ -184,7 +186,7 @@ bool writeSheet(const std::string& dir, const std::string& plistName, const std:
     }
     cairo_destroy(cr);
     const std::string texturePath = dir + "/" + textureName;
-    bool ok = cairo_surface_write_to_png(atlas, texturePath.c_str()) == CAIRO_STATUS_SUCCESS;
+    bool ok = writePng(atlas, texturePath);
     cairo_surface_destroy(atlas);
     if (!ok) {
         std::fprintf(stderr, "assets: cannot write %s\n", texturePath.c_str());

@@ -22,6 +22,7 @@
 #include "Manifest.h"
 #include "Packer.h"
 #include "Paint.h"
+#include "PngFile.h"
 #include "Synth.h"
 
 namespace fs = std::filesystem;
@@ -263,10 +264,7 @@ int runArt(const Options& o, const Manifest& m) {
         owned.push_back(s);
         const std::string path = o.res + "/" + img->name;
         fs::create_directories(fs::path(path).parent_path());
-        if (cairo_surface_write_to_png(s, path.c_str()) != CAIRO_STATUS_SUCCESS) {
-            std::fprintf(stderr, "glyphmaze-assets: cannot write %s\n", path.c_str());
-            ok = false;
-        }
+        if (!writePng(s, path)) ok = false;
         contact.push_back({img->name, "file", s});
     }
     for (const ManifestEntry* f : m.ofKind("bmfont")) {

@@ -12,7 +12,8 @@
 
 namespace engine {
 
-bool Image::initWithImageData(const uint8_t* data, size_t size, std::string* error) {
+bool Image::initWithImageData(const uint8_t* data, size_t size, std::string* error,
+                              const ImageDecodeOptions& options) {
     data_.clear();
     width_ = height_ = 0;
     premultiplied_ = false;
@@ -33,9 +34,11 @@ bool Image::initWithImageData(const uint8_t* data, size_t size, std::string* err
         if (why == "data is not a PNG image") return fail(why);
         return fail("PNG decoding failed: " + why);
     }
-    data_ = std::move(pixels);
+    data_.resize(pixels.size() / 4);
+    std::memcpy(data_.data(), pixels.data(), pixels.size());
     width_ = w;
     height_ = h;
+    if (options.premultiply) premultiplyAlpha();
     return true;
 }
 

@@ -171,3 +171,23 @@ char id=65 x=20 y=0 width=60 height=8 xadvance=7 page=0
 char id=66 x=0 y=0 width=6 height=8 xadvance=7 page=3
 char id=oops
 """)
+
+
+def interlaced_png(path, w, h, pixels):
+    """RGBA8 with Adam7 interlacing: each pass's pixels as their own rows, empty passes left out."""
+    passes = [(0, 0, 8, 8), (4, 0, 8, 8), (0, 4, 4, 8), (2, 0, 4, 4), (0, 2, 2, 4), (1, 0, 2, 2), (0, 1, 1, 2)]
+    raw = b""
+    for sx, sy, dx, dy in passes:
+        for y in range(sy, h, dy):
+            row = [pixels[y * w + x] for x in range(sx, w, dx)]
+            if row:
+                raw += b"\x00" + bytes(v for px in row for v in px)
+    data = b"\x89PNG\r\n\x1a\n" + plte_chunk(b"IHDR", struct.pack(">IIBBBBB", w, h, 8, 6, 0, 0, 1))
+    data += plte_chunk(b"IDAT", zlib.compress(raw, 9)) + plte_chunk(b"IEND", b"")
+    with open(os.path.join(HERE, path), "wb") as f:
+        f.write(data)
+
+
+# 5 x 5, alpha from clear to opaque across the picture: (x, y) = (40 x + 10, 50 y + 5, 200, min(255, 55 x + 15 y)).
+interlaced_png("interlaced.png", 5, 5, [(40 * x + 10, 50 * y + 5, 200, min(255, 55 * x + 15 * y))
+                                          for y in range(5) for x in range(5)])

@@ -1,0 +1,32 @@
+#pragma once
+// Row kernels of the software renderer that use 256-bit registers (AVX2). Private to engine/render.
+//
+// Each kernel does the same arithmetic as the renderer's SSE2 and scalar loops, eight (or four) pixels at
+// a time, so its pixels are bit-identical to theirs; it handles the leading multiple of its step and
+// returns how many pixels it did, and the caller finishes the row with its narrower loops. Callers must
+// only call them when `cpuHasAvx2()` is true.
+
+#include <cstdint>
+
+namespace engine::kernels {
+
+#if defined(__x86_64__) || defined(__i386__)
+#define ENGINE_HAVE_AVX2_KERNELS 1
+
+/// Whether this processor runs the kernels below.
+bool cpuHasAvx2();
+
+/// dst = src × color (unless color is white) blended over dst: premultiplied over, or a saturating add.
+int blendRowAvx2(uint32_t* dst, const uint32_t* src, int n, uint32_t color, bool additive);
+/// dst = color over dst (or added to it).
+int fillRowAvx2(uint32_t* dst, int n, uint32_t color, bool additive);
+/// out = lerp(r0, r1, f) per channel, f in 0…255 the weight of r1.
+int lerpRowsAvx2(const uint32_t* r0, const uint32_t* r1, int n, uint32_t f, uint32_t* out);
+/// Horizontal bilinear samples: out[i] = lerp(row[iu], row[iu + 1], fu) with iu, fu from u + i·du (16.16).
+int lerpRowAvx2(const uint32_t* row, int n, int u, int du, uint32_t* out);
+
+#else
+#define ENGINE_HAVE_AVX2_KERNELS 0
+#endif
+
+}  // namespace engine::kernels

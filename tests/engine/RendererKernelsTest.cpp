@@ -1,0 +1,113 @@
+// The renderer's AVX2 row kernels must give the pixels of its SSE2 and scalar loops: the same frames are
+// drawn with the wide kernels on and off and compared byte for byte.
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <random>
+#include <vector>
+
+#include "engine/render/Renderer.h"
+#include "engine/render/Texture2D.h"
+
+using namespace engine;
+
+namespace {
+
+RefPtr<Texture2D> randomTexture(int w, int h, bool opaque, std::mt19937& rng) {
+    std::vector<uint8_t> px(static_cast<size_t>(w) * h * 4);
+    for (size_t i = 0; i < px.size(); i += 4) {
+        // Runs of fully clear and fully opaque texels (the copy and skip paths) between random ones.
+        const int kind = static_cast<int>(rng() % 4);
+        const uint8_t a = opaque || kind == 1 ? 255 : kind == 0 ? 0 : static_cast<uint8_t>(rng());
+        for (int c = 0; c < 3; ++c) px[i + c] = static_cast<uint8_t>(rng());
+        px[i + 3] = a;
+    }
+    RefPtr<Texture2D> t(new Texture2D());
+    t->release();
+    t->initWithData(std::move(px), w, h, false);
+    return t;
+}
+
+// One frame of many kinds of quad: solid and textured, tinted, translucent, additive, unscaled,
+// minified, magnified, mirrored, rotated, at sub-pixel offsets, with widths that leave every remainder of
+// the 4- and 8-pixel steps, some inside a clip whose stencil is an alpha-tested picture.
+void drawScene(Renderer& r, const std::vector<RefPtr<Texture2D>>& textures, unsigned seed) {
+    std::mt19937 rng(seed);
+    auto uniform = [&](float lo, float hi) {
+        return lo + (hi - lo) * static_cast<float>(rng() % 10000) / 10000.f;
+    };
+    r.beginFrame(AffineTransform{1, 0, 0, -1, 0, static_cast<float>(r.frameHeight())});
+    for (int i = 0; i < 160; ++i) {
+        if (i == 120) {
+            r.beginClip(0.3f, i % 2 == 0, 0);
+            const Texture2D* st = textures[0].get();
+            const QuadVertex q[4] = {
+                {{20, 20}, {0, 24}}, {{100, 20}, {24, 24}}, {{20, 100}, {0, 0}}, {{100, 100}, {24, 0}}};
+            r.drawQuad(st, q, Color4B::WHITE);
+            r.beginClipContent();
+        }
+        const Texture2D* tex = rng() % 6 == 0 ? nullptr : textures[rng() % textures.size()].get();
+        const float x = uniform(-10, 110), y = uniform(-10, 110);
+        const float w = static_cast<float>(1 + rng() % 40) + (rng() % 2 ? 0.f : uniform(0, 1));
+        const float h = static_cast<float>(1 + rng() % 30) + (rng() % 2 ? 0.f : uniform(0, 1));
+        float u0 = 0, v0 = 0, uw = w, vh = h;
+        if (tex) {
+            const float tw = static_cast<float>(tex->getPixelsWide()),
+                        th = static_cast<float>(tex->getPixelsHigh());
+            switch (rng() % 4) {
+                case 0:
+                    uw = std::min(w, tw), vh = std::min(h, th);
+                    break;  // unscaled where it fits
+                case 1:
+                    uw = std::min(tw, w * 1.7f), vh = std::min(th, h * 1.3f);
+                    break;  // minified
+                case 2:
+                    uw = std::max(1.f, w / 6), vh = std::max(1.f, h / 4);
+                    break;  // magnified
+                default:
+                    uw = std::min(tw, w * 0.94f), vh = std::min(th, h * 0.94f);
+                    break;
+            }
+            u0 = uniform(0, tw - uw), v0 = uniform(0, th - vh);
+            if (rng() % 5 == 0) std::swap(u0, uw), u0 = uw + u0, uw = -uw;  // mirrored
+        }
+        AffineTransform t = AffineTransform::translation(x, y);
+        if (rng() % 5 == 0) t = t * AffineTransform::rotation(uniform(-180, 180));
+        QuadVertex q[4] = {{t.apply(Vec2{0, 0}), {u0, v0 + vh}},
+                           {t.apply(Vec2{w, 0}), {u0 + uw, v0 + vh}},
+                           {t.apply(Vec2{0, h}), {u0, v0}},
+                           {t.apply(Vec2{w, h}), {u0 + uw, v0}}};
+        const bool tinted = rng() % 3 == 0;
+        const Color4B color(
+            tinted ? static_cast<uint8_t>(rng()) : 255, tinted ? static_cast<uint8_t>(rng()) : 255,
+            tinted ? static_cast<uint8_t>(rng()) : 255, rng() % 2 ? 255 : static_cast<uint8_t>(rng()));
+        r.drawQuad(tex, q, color, rng() % 4 == 0 ? BlendMode::ADDITIVE : BlendMode::NORMAL,
+                   static_cast<float>(rng() % 3));
+    }
+    r.endClip();
+    r.endFrame();
+}
+
+}  // namespace
+
+TEST(RendererKernelsTest, WideKernelsDrawTheSamePixels) {
+    Renderer wide(123, 117), narrow(123, 117);
+    wide.setWideKernels(true);
+    narrow.setWideKernels(false);
+    wide.setFrameReuse(false);
+    narrow.setFrameReuse(false);
+    EXPECT_FALSE(narrow.wideKernels());
+    if (!wide.wideKernels()) GTEST_SKIP() << "this processor has no AVX2";
+    std::mt19937 rng(15);
+    std::vector<RefPtr<Texture2D>> textures = {
+        randomTexture(24, 24, false, rng), randomTexture(64, 40, false, rng),
+        randomTexture(33, 17, true, rng), randomTexture(5, 70, false, rng)};
+    for (unsigned frame = 0; frame < 40; ++frame) {
+        wide.setClearColor(Color4B(static_cast<uint8_t>(frame * 6), 40, 90, frame % 2 ? 255 : 0));
+        narrow.setClearColor(Color4B(static_cast<uint8_t>(frame * 6), 40, 90, frame % 2 ? 255 : 0));
+        drawScene(wide, textures, frame);
+        drawScene(narrow, textures, frame);
+        ASSERT_EQ(std::memcmp(wide.pixels(), narrow.pixels(), 123 * 117 * 4), 0) << "frame " << frame;
+    }
+}
