@@ -81,15 +81,6 @@ class PositionMarks {
     size_t count_ = 0;
 };
 
-// Bits set in a mask. std::popcount is a library call on the baseline x86-64 target (which promises no
-// POPCNT instruction), and the search counts letters at every step.
-int bitCount(uint64_t x) {
-    x -= (x >> 1) & 0x5555555555555555ull;
-    x = (x & 0x3333333333333333ull) + ((x >> 2) & 0x3333333333333333ull);
-    x = (x + (x >> 4)) & 0x0F0F0F0F0F0F0F0Full;
-    return static_cast<int>((x * 0x0101010101010101ull) >> 56);
-}
-
 // The eight neighbours of every cell of a rows x cols grid (rows * cols <= 64), as cell bit masks.
 using NeighbourMasks = std::array<uint64_t, kMaxCells>;
 
@@ -473,6 +464,9 @@ class BoardSolver::Search {
         allWords_ = words_.size() == 64 ? ~uint64_t{0} : (uint64_t{1} << words_.size()) - 1;
         valid_ = rows_ > 0 || words_.empty();
         if (!valid_) engine::log("BoardSolver: the board has no grid");
+        // A move takes off exactly the letters of the word it finds, so every position a search reaches
+        // from the start has the start's surplus of each letter: the bound holds everywhere or nowhere.
+        lettersSuffice_ = lettersSuffice(allTiles_, allWords_);
     }
 
     bool valid() const { return valid_; }
@@ -548,7 +542,7 @@ class BoardSolver::Search {
         if (gaveUp_) return false;
         const uint8_t known = solved_.get(tiles, words);
         if (known == kUnsolvable) return false;
-        if (known == 0 && !lettersSuffice(tiles, words)) {
+        if (known == 0 && !lettersSuffice_) {
             solved_.set(tiles, words, kUnsolvable);
             return false;
         }
@@ -660,14 +654,14 @@ class BoardSolver::Search {
     }
 
     // Cheap bound: the tiles left must hold at least the letters the words left need.
-    bool lettersSuffice(uint64_t tiles, uint64_t words) {
-        std::fill_n(need_.begin(), letterCount_, 0);
+    bool lettersSuffice(uint64_t tiles, uint64_t words) const {
+        std::array<int, kMaxCells + 1> need{};
         for (size_t w = 0; w < words_.size(); ++w) {
             if (!(words & (uint64_t{1} << w))) continue;
-            for (const auto& [letter, count] : wordNeeds_[w]) need_[static_cast<size_t>(letter)] += count;
+            for (const auto& [letter, count] : wordNeeds_[w]) need[static_cast<size_t>(letter)] += count;
         }
         for (size_t letter = 0; letter < static_cast<size_t>(letterCount_); ++letter) {
-            if (need_[letter] > 0 && need_[letter] > bitCount(tiles & tilesWithLetter_[letter])) return false;
+            if (need[letter] > std::popcount(tiles & tilesWithLetter_[letter])) return false;
         }
         return true;
     }
@@ -688,6 +682,7 @@ class BoardSolver::Search {
     uint64_t allTiles_ = 0;
     uint64_t allWords_ = 0;
     bool valid_ = false;
+    bool lettersSuffice_ = false;  // the tiles hold the letters the words need (see the constructor)
     bool gaveUp_ = false;
     size_t visited_ = 0;
     static constexpr uint8_t kSolvable = 1;
@@ -696,8 +691,7 @@ class BoardSolver::Search {
     PositionMarks restoreFailed_;  // (tiles, words still to restore first): 1 once known to fail
     PositionMarks explored_;       // 1 once countDeadEnds has walked the position
 
-    // Scratch of the walks and of lettersSuffice, reused so that a search step allocates nothing.
-    std::array<int, kMaxCells + 1> need_{};
+    // Scratch of the walks, reused so that a search step allocates nothing.
     std::vector<uint64_t> want_;
     CellSetTable seen_;
     std::vector<Entry> options_;
