@@ -16,6 +16,8 @@ size_t FilteredPictureCache::KeyHash::operator()(const Key& k) const {
 
 void FilteredPictureCache::beginFrame() {
     ++frame_;
+    // The sweep walks every picture; once every kSweepFrames frames is soon enough to free memory.
+    if (frame_ % kSweepFrames != 0) return;
     for (auto it = pictures_.begin(); it != pictures_.end();) {
         auto next = std::next(it);
         if (frame_ - it->lastUsed > kMaxIdleFrames || it->texture->getReferenceCount() == 1) erase(it);

@@ -362,6 +362,12 @@ void sampleRow(const Texture2D* tex, int n, int u, int v, int du, int dv, int tu
     for (int i = 0; i < a; ++i) clamped(i);
     int uu = u + a * du, vv = v + a * dv;
     int i = a;
+#if ENGINE_HAVE_AVX2_KERNELS
+    if (wide) {
+        const int done = kernels::sampleRowAvx2(texels, w, b - a, uu, vv, du, dv, out + a);
+        i += done, uu += done * du, vv += done * dv;
+    }
+#endif
 #if defined(__SSE2__)
     // The same arithmetic as lerpLanes, on 16-bit lanes: both texels of a row in one register.
     const __m128i zero = _mm_setzero_si128();
