@@ -34,11 +34,15 @@ FilteredPictureCache::Picture* FilteredPictureCache::find(const Key& key) {
 }
 
 bool FilteredPictureCache::seenBefore(const Key& key) {
-    // 0 marks an empty slot, so a hash of 0 is stored as 1.
-    const uint64_t h = KeyHash{}(key) | 1;
-    uint64_t& slot = seen_[h % seen_.size()];
-    if (slot == h) return true;
-    slot = h;
+    // Each hash has two slots; a new one takes the slot written longer ago. With one slot, two pictures
+    // sharing it would push each other out every frame and neither would ever be kept.
+    const uint64_t h = KeyHash{}(key);
+    Seen& a = seen_[h % seen_.size()];
+    Seen& b = seen_[(h >> 32 ^ h * 0x9e3779b97f4a7c15ull) % seen_.size()];
+    if ((a.hash == h && a.when) || (b.hash == h && b.when)) return true;
+    Seen& older = a.when <= b.when ? a : b;
+    older.hash = h;
+    older.when = ++seenClock_;
     return false;
 }
 

@@ -86,7 +86,12 @@ class FilteredPictureCache {
     uint64_t frame_ = 0;
     std::list<Picture> pictures_;  // most recently used first
     std::unordered_map<Key, std::list<Picture>::iterator, KeyHash> index_;
-    std::vector<uint64_t> seen_ = std::vector<uint64_t>(4096, 0);  // hashes of recent misses, by slot
+    struct Seen {
+        uint64_t hash = 0;
+        uint64_t when = 0;  // 0: empty
+    };
+    std::vector<Seen> seen_ = std::vector<Seen>(4096);  // hashes of recent misses
+    uint64_t seenClock_ = 0;
 };
 
 }  // namespace engine
