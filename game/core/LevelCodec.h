@@ -42,7 +42,8 @@ class LevelCodec {
     /// decodeLines followed by parseLine on each line, but are built straight from the decoded text
     /// without copying the lines. A malformed line logs one line (as parseLine does) and keeps its place
     /// as a default-constructed record, which has no words; every parsed record has at least one. For
-    /// callers that need every level (tools, benchmarks); the game parses only the lines it needs.
+    /// callers that keep every level; all records are held at once (a few hundred bytes a line), so
+    /// forEachLevel is the cheaper way through a large file. The game parses only the lines it needs.
     static std::vector<DataLevel> parseFile(std::string_view fileContent);
 
     /// Characters forEachLevel decodes at a time: the decoded block stays in the processor's cache.
