@@ -23,6 +23,7 @@ struct ReadState {
     PixelBuffer* pixels = nullptr;
     std::vector<png_bytep>* rows = nullptr;
     bool premultiply = false;
+    const std::atomic<bool>* cancel = nullptr;
     int width = 0, height = 0;
 };
 
@@ -87,6 +88,8 @@ bool decode(ReadState* st) {
     if (passes == 1) {
         // Row by row straight into place, premultiplied while the row is still in cache.
         for (png_uint_32 y = 0; y < h; ++y) {
+            if (st->cancel && st->cancel->load(std::memory_order_relaxed))
+                png_error(png, "decoding cancelled");
             png_bytep row = bytes + static_cast<size_t>(y) * w * 4;
             png_read_row(png, row, nullptr);
             if (st->premultiply) Image::premultiplyPixels(row, w);
@@ -148,7 +151,8 @@ bool encode(WriteState* st, const std::vector<png_bytep>* rows, int w, int h, bo
 
 }  // namespace
 
-bool Image::initWithImageData(const uint8_t* data, size_t size, std::string* error, bool premultiply) {
+bool Image::initWithImageData(const uint8_t* data, size_t size, std::string* error,
+                              const ImageDecodeOptions& options) {
     data_.clear();
     width_ = height_ = 0;
     premultiplied_ = false;
@@ -167,12 +171,13 @@ bool Image::initWithImageData(const uint8_t* data, size_t size, std::string* err
     st.size = size;
     st.pixels = &pixels;
     st.rows = &rows;
-    st.premultiply = premultiply;
+    st.premultiply = options.premultiply;
+    st.cancel = options.cancel;
     if (!decode(&st)) return fail(std::string("PNG decoding failed: ") + st.error);
     data_ = std::move(pixels);
     width_ = st.width;
     height_ = st.height;
-    premultiplied_ = premultiply;
+    premultiplied_ = options.premultiply;
     return true;
 }
 

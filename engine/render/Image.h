@@ -7,6 +7,7 @@
 // Bad input (missing, truncated, not a PNG, too large) logs one "Image: ..." line and fails; it never
 // crashes. Decoding is thread-safe: nothing global is touched, so the texture cache decodes on a worker.
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -16,6 +17,17 @@
 #include "engine/render/PixelBuffer.h"
 
 namespace engine {
+
+/// How Image::initWithImageData decodes.
+struct ImageDecodeOptions {
+    /// Multiply colour by alpha as the rows come out of the decoder (while they are in cache) and
+    /// mark the image premultiplied: the pixels of premultiplyAlpha() afterwards, one pass fewer.
+    bool premultiply = false;
+    /// When another thread sets it, decoding stops at the next row and fails ("decoding cancelled"),
+    /// so a worker can be stopped without finishing a whole sheet. The browser build's decoder
+    /// always finishes.
+    const std::atomic<bool>* cancel = nullptr;
+};
 
 class Image {
   public:
@@ -27,12 +39,11 @@ class Image {
 
     /// Decodes a PNG file at `fullPath` (no search-path lookup). False, with one log line, on failure.
     bool initWithImageFile(const std::string& fullPath);
+
     /// Decodes a PNG held in memory. With `error` given, a failure is described there instead of being
-    /// logged (for the decoding worker, which must not log). With `premultiply`, colour is multiplied by
-    /// alpha as the rows come out of the decoder (while they are in cache) and the image is marked
-    /// premultiplied: the same pixels as premultiplyAlpha() afterwards, one pass over memory fewer.
+    /// logged (for the decoding worker, which must not log).
     bool initWithImageData(const uint8_t* data, size_t size, std::string* error = nullptr,
-                           bool premultiply = false);
+                           const ImageDecodeOptions& options = {});
     /// Takes `pixels` (width × height × 4 bytes, RGBA8, top row first). False if the sizes disagree.
     bool initWithRawData(std::vector<uint8_t> pixels, int width, int height, bool premultiplied = false);
 

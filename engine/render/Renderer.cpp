@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "engine/render/FilteredPictureCache.h"
 #include "engine/render/FrameReuse.h"
 #include "engine/render/RowKernels.h"
 #include "engine/render/Texture2D.h"
@@ -222,6 +223,16 @@ inline int toFixed(float f) {
     return static_cast<int>(f + (f >= 0 ? 0.5f : -0.5f));
 }
 
+// 16.16 texel coordinates of the centre of pixel (x, y) of a command, shifted by half a texel so that the
+// integer part is the top-left texel of its 2 × 2 footprint. Spans and kept filtered rows both start from
+// here, so a kept row matches a span exactly when their starting coordinates are equal.
+template <class Cmd>
+inline void texelOrigin(const Cmd& c, int x, int y, int& u, int& v) {
+    const float px = static_cast<float>(x) + 0.5f, py = static_cast<float>(y) + 0.5f;
+    u = toFixed(c.uo + c.dudx * px + c.dudy * py - 0.5f);
+    v = toFixed(c.vo + c.dvdx * px + c.dvdy * py - 0.5f);
+}
+
 // Horizontal bilinear samples of n pixels from one texel row: out[i] = lerp(row[iu], row[iu + 1], fu) with
 // iu, fu from u + i·du (16.16). Every footprint must lie inside the row.
 void lerpRow(const uint32_t* row, int n, int u, int du, uint32_t* out, bool wide) {
@@ -410,6 +421,15 @@ Renderer::Renderer(int frameWidth, int frameHeight)
     scratch_.resize(static_cast<size_t>(width_));
     reuse_ = std::make_unique<FrameReuse>();
     setWideKernels(true);
+    filtered_ = std::make_unique<FilteredPictureCache>(kDefaultFilteredCacheBytes);
+}
+
+void Renderer::setFilteredCacheCapacity(size_t bytes) {
+    filtered_->setCapacity(bytes);
+}
+
+size_t Renderer::filteredCacheBytes() const {
+    return filtered_->bytes();
 }
 
 void Renderer::setWideKernels(bool on) {
@@ -431,6 +451,7 @@ void Renderer::beginFrame(const AffineTransform& designToFrame) {
     currentClip_ = stencilClip_ = -1;
     sequence_ = 0;
     inFrame_ = true;
+    filtered_->beginFrame();
 }
 
 void Renderer::drawQuad(const Texture2D* texture, const QuadVertex corners[4], Color4B color, BlendMode blend,
@@ -636,10 +657,19 @@ void Renderer::drawSpan(const Command& c, const Span& s, uint32_t* row, int y) {
         blendRow(dst, src, n, c.color, c.blend, c.tex->isOpaque(), wide_);
         return;
     }
-    float px = static_cast<float>(s.x0) + 0.5f, py = static_cast<float>(y) + 0.5f;
-    int u = toFixed(c.uo + c.dudx * px + c.dudy * py - 0.5f);
-    int v = toFixed(c.vo + c.dvdx * px + c.dvdy * py - 0.5f);
+    int u, v;
+    texelOrigin(c, s.x0, y, u, v);
     int du = toFixed(c.dudx), dv = c.axisAligned && near(c.dvdx, 0) ? 0 : toFixed(c.dvdx);
+    if (picture_) {
+        // A kept row is the row this span would filter when the span starts on its coordinates.
+        const int row = y - c.by0, col = s.x0 - c.bx0;
+        if (u == picture_->rowU[row] + col * du && v == picture_->rowV[row]) {
+            const uint32_t* src =
+                picture_->pixels.data() + static_cast<size_t>(row) * picture_->key.width + col;
+            blendRow(dst, src, n, c.color, c.blend, c.tex->isOpaque(), wide_);
+            return;
+        }
+    }
     sampleRow(c.tex, n, u, v, du, dv, c.tu0, c.tv0, c.tu1, c.tv1, scratch_.data(), texelRow_, wide_);
     // Filtering opaque texels (the footprint never leaves the texture) gives opaque pixels.
     blendRow(dst, scratch_.data(), n, c.color, c.blend, c.tex->isOpaque(), wide_);
@@ -784,7 +814,45 @@ void Renderer::buildMask(int index) {
     }
 }
 
+// The kept filtered picture of an axis-aligned scaled picture, made at its second sighting, or null.
+const FilteredPicture* Renderer::filteredPicture(const Command& c) {
+    if (!c.tex || c.flat || c.oneToOne || !c.axisAligned || !near(c.dvdx, 0) || filtered_->capacity() == 0)
+        return nullptr;
+    FilteredPictureCache::Key key{};
+    key.texture = c.tex;
+    key.version = c.tex->getVersion();
+    key.tu0 = c.tu0, key.tv0 = c.tv0, key.tu1 = c.tu1, key.tv1 = c.tv1;
+    key.width = c.bx1 - c.bx0;
+    key.height = c.by1 - c.by0;
+    key.du = toFixed(c.dudx);
+    texelOrigin(c, c.bx0, c.by0, key.u0, key.v0);
+    texelOrigin(c, c.bx0, c.by1 - 1, key.u1, key.v1);
+    if (const FilteredPictureCache::Picture* kept = filtered_->find(key)) {
+        ++stats_.filteredQuads;
+        return kept;
+    }
+    if (!filtered_->seenBefore(key)) return nullptr;
+    // Held only to keep the address unique; the renderer never writes to it.
+    FilteredPictureCache::Picture* p = filtered_->insert(key, const_cast<Texture2D*>(c.tex));
+    if (!p) return nullptr;
+    for (int row = 0; row < key.height; ++row) {
+        int u, v;
+        texelOrigin(c, c.bx0, c.by0 + row, u, v);
+        p->rowU[row] = u;
+        p->rowV[row] = v;
+        sampleRow(c.tex, key.width, u, v, key.du, 0, c.tu0, c.tv0, c.tu1, c.tv1,
+                  p->pixels.data() + static_cast<size_t>(row) * key.width, texelRow_, wide_);
+    }
+    return p;
+}
+
 void Renderer::rasterise(const Command& c, int clipIndex) {
+    picture_ = filteredPicture(c);
+    rasteriseSpans(c, clipIndex);
+    picture_ = nullptr;
+}
+
+void Renderer::rasteriseSpans(const Command& c, int clipIndex) {
     if (clipIndex < 0) {
         forEachSpan(c, 0, 0, width_, height_, [&](int y, Span s) {
             drawSpan(c, s, frame_.data() + static_cast<size_t>(y) * width_, y);

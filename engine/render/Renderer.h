@@ -35,6 +35,7 @@
 // Memory. Command lists, masks and scratch rows keep their capacity from frame to frame: a steady frame
 // allocates nothing.
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -45,6 +46,8 @@
 namespace engine {
 
 class Texture2D;
+class FilteredPictureCache;
+struct FilteredPicture;
 class FrameReuse;
 struct QuadKey;
 
@@ -72,9 +75,10 @@ struct DrawRecord {
 
 /// Counters of the last rasterised frame (for benchmarks and tests).
 struct RenderStats {
-    int quads = 0;       ///< picture quads drawn (stencil shapes excluded)
-    int clips = 0;       ///< clip regions used
-    int64_t pixels = 0;  ///< pixels written by picture quads
+    int quads = 0;          ///< picture quads drawn (stencil shapes excluded)
+    int clips = 0;          ///< clip regions used
+    int64_t pixels = 0;     ///< pixels written by picture quads
+    int filteredQuads = 0;  ///< scaled picture quads drawn from kept filtered pictures
 };
 
 class Renderer {
@@ -139,6 +143,12 @@ class Renderer {
     /// True when the AVX2 kernels are in use (asked for and supported by this processor).
     bool wideKernels() const { return wide_; }
 
+    /// Bytes kept for filtered pictures between frames (default kDefaultFilteredCacheBytes); 0 keeps none.
+    void setFilteredCacheCapacity(size_t bytes);
+    static constexpr size_t kDefaultFilteredCacheBytes = 8u << 20;
+    /// Bytes the kept filtered pictures take now (never more than the capacity).
+    size_t filteredCacheBytes() const;
+
   private:
     struct Command;
     struct Clip;
@@ -147,6 +157,8 @@ class Renderer {
     void submit(const Texture2D* texture, const Vec2 framePos[4], const Vec2 uv[4], Color4B color,
                 BlendMode blend, float globalZ);
     void rasterise(const Command& cmd, int clip);
+    void rasteriseSpans(const Command& cmd, int clip);
+    const FilteredPicture* filteredPicture(const Command& cmd);
     void buildMask(int clip);
     static bool sameShape(const Command& a, const Command& b);
     bool maskUnchanged(const MaskSource& source, int clip, uint64_t parentStamp) const;
@@ -177,7 +189,9 @@ class Renderer {
     RenderStats stats_;
     std::vector<DrawRecord>* records_ = nullptr;
     bool wide_ = false;  // AVX2 row kernels; chosen once per renderer from what the processor supports
-    std::unique_ptr<FrameReuse> reuse_;  // null while reuse is off
+    std::unique_ptr<FilteredPictureCache> filtered_;
+    const FilteredPicture* picture_ = nullptr;  // kept picture of the command being drawn
+    std::unique_ptr<FrameReuse> reuse_;         // null while reuse is off
 };
 
 }  // namespace engine

@@ -22,7 +22,8 @@ TextureCache* gShared = nullptr;
 
 // Reads and decodes one file for an asynchronous load. No logging here (it may run on the worker):
 // errors travel with the result.
-std::unique_ptr<Image> decodeForAsync(const std::string& fullPath, bool premultiplied, std::string& error) {
+std::unique_ptr<Image> decodeForAsync(const std::string& fullPath, bool premultiplied,
+                                      const std::atomic<bool>* cancel, std::string& error) {
     auto image = std::make_unique<Image>();
     std::vector<uint8_t> bytes = FileUtils::getInstance()->getDataFromFile(fullPath);
     if (bytes.empty()) {
@@ -31,7 +32,9 @@ std::unique_ptr<Image> decodeForAsync(const std::string& fullPath, bool premulti
     }
     // Premultiplied while decoding, off the main thread where there is a worker; the texture then takes
     // the pixels as they are.
-    if (!image->initWithImageData(bytes.data(), bytes.size(), &error, !premultiplied)) return nullptr;
+    if (!image->initWithImageData(bytes.data(), bytes.size(), &error,
+                                  {.premultiply = !premultiplied, .cancel = cancel}))
+        return nullptr;
     image->setPremultipliedAlpha(true);
     return image;
 }
@@ -79,7 +82,8 @@ Texture2D* TextureCache::addImage(const std::string& path, bool premultiplied) {
     std::vector<uint8_t> bytes = FileUtils::getInstance()->getDataFromFile(key);
     Image image;
     std::string why;
-    if (bytes.empty() || !image.initWithImageData(bytes.data(), bytes.size(), &why, !premultiplied)) {
+    if (bytes.empty() ||
+        !image.initWithImageData(bytes.data(), bytes.size(), &why, {.premultiply = !premultiplied})) {
         log("TextureCache: cannot load \"%s\": %s", path.c_str(), bytes.empty() ? "empty file" : why.c_str());
         return nullptr;
     }
@@ -129,7 +133,7 @@ void TextureCache::addImageAsync(const std::string& path, TextureCallback callba
             p.job = p.id;
 #ifdef ENGINE_DECODE_IN_REQUEST
             JobResult& r = results_[p.job];
-            r.image = decodeForAsync(key, premultiplied, r.error);
+            r.image = decodeForAsync(key, premultiplied, nullptr, r.error);
             r.finished = true;
 #else
             startWorker();
@@ -252,10 +256,14 @@ void TextureCache::removeUnusedTextures() {
 void TextureCache::startWorker() {
     if (worker_.joinable()) return;
     quit_ = false;
+    cancelDecode_ = false;
     worker_ = std::thread([this] { workerLoop(); });
 }
 
 void TextureCache::stopWorker() {
+    // Only the cache's end stops the worker: the picture it is decoding is wanted by no one any more, so
+    // it is dropped at the next row instead of delaying the exit by a whole sheet.
+    cancelDecode_ = true;
     {
         std::lock_guard<std::mutex> lock(mutex_);
         quit_ = true;
@@ -278,7 +286,7 @@ void TextureCache::workerLoop() {
         }
         // No logging here: log sinks belong to the main thread. Errors travel with the result.
         std::string error;
-        std::unique_ptr<Image> image = decodeForAsync(job.fullPath, job.premultiplied, error);
+        std::unique_ptr<Image> image = decodeForAsync(job.fullPath, job.premultiplied, &cancelDecode_, error);
         {
             std::lock_guard<std::mutex> lock(mutex_);
             JobResult& r = results_[job.id];

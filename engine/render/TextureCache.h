@@ -16,6 +16,7 @@
 //
 // Main thread only, except the worker inside.
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -135,6 +136,7 @@ class TextureCache {
     std::deque<Job> jobs_;
     std::unordered_map<uint64_t, JobResult> results_;
     bool quit_ = false;
+    std::atomic<bool> cancelDecode_{false};  // set when the cache goes: the worker drops its picture
     std::thread worker_;
 };
 

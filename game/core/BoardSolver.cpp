@@ -2,10 +2,9 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cctype>
 #include <cmath>
-#include <unordered_map>
-#include <unordered_set>
 #include <utility>
 
 #include "engine/base/Log.h"
@@ -27,71 +26,196 @@ std::string lowerAll(std::string text) {
     return text;
 }
 
-struct MaskPair {
-    uint64_t tiles;
-    uint64_t words;
-    bool operator==(const MaskPair&) const = default;
-};
-
-struct MaskPairHash {
-    size_t operator()(const MaskPair& k) const {
-        uint64_t h = k.tiles * 0x9E3779B97F4A7C15ull;
-        h ^= (k.words + 0x632BE59BD9B4E019ull) + (h << 6) + (h >> 2);
-        return static_cast<size_t>(h ^ (h >> 31));
+// A mark per search position (tiles left, words left), 0 for a position never marked. Open addressing
+// over a power-of-two table of plain entries: searches look positions up at every step, and a node per
+// entry (as std::unordered_map keeps them) cost an allocation each and a cache miss more per look-up.
+class PositionMarks {
+  public:
+    uint8_t get(uint64_t tiles, uint64_t words) const {
+        if (slots_.empty()) return 0;
+        const Slot& slot = slots_[find(tiles, words)];
+        return slot.mark;
     }
+
+    /// Sets the mark (not 0) of a position.
+    void set(uint64_t tiles, uint64_t words, uint8_t mark) {
+        if ((count_ + 1) * 2 > slots_.size()) grow();
+        Slot& slot = slots_[find(tiles, words)];
+        if (slot.mark == 0) {
+            ++count_;
+            slot.tiles = tiles;
+            slot.words = words;
+        }
+        slot.mark = mark;
+    }
+
+  private:
+    struct Slot {
+        uint64_t tiles = 0;
+        uint64_t words = 0;
+        uint8_t mark = 0;  // 0: free
+    };
+
+    // The slot holding the position, or the free slot where it would go.
+    size_t find(uint64_t tiles, uint64_t words) const {
+        uint64_t h = tiles * 0x9E3779B97F4A7C15ull;
+        h ^= (words + 0x632BE59BD9B4E019ull) + (h << 6) + (h >> 2);
+        h ^= h >> 31;
+        const size_t mask = slots_.size() - 1;
+        for (size_t i = static_cast<size_t>(h) & mask;; i = (i + 1) & mask) {
+            const Slot& slot = slots_[i];
+            if (slot.mark == 0 || (slot.tiles == tiles && slot.words == words)) return i;
+        }
+    }
+
+    void grow() {
+        std::vector<Slot> old = std::move(slots_);
+        slots_.assign(old.empty() ? 1024 : old.size() * 2, Slot{});
+        count_ = 0;
+        for (const Slot& slot : old) {
+            if (slot.mark != 0) set(slot.tiles, slot.words, slot.mark);
+        }
+    }
+
+    std::vector<Slot> slots_;
+    size_t count_ = 0;
 };
 
-// Depth-first walk over every path that spells `word`, calling `visit(path, cellMask)` for each set of
-// cells the first time it is reached. `visit` returns false to stop the walk. Returns false when the walk
-// was cut off after kMaxWalkSteps (some paths may then be missing), true otherwise.
+// The eight neighbours of every cell of a rows x cols grid (rows * cols <= 64), as cell bit masks.
+using NeighbourMasks = std::array<uint64_t, kMaxCells>;
+
+NeighbourMasks neighbourMasks(int rows, int cols) {
+    NeighbourMasks masks{};
+    for (int r = 0; r < rows; ++r) {
+        for (int c = 0; c < cols; ++c) {
+            uint64_t m = 0;
+            for (int dr = -1; dr <= 1; ++dr) {
+                for (int dc = -1; dc <= 1; ++dc) {
+                    const int nr = r + dr;
+                    const int nc = c + dc;
+                    if ((dr != 0 || dc != 0) && nr >= 0 && nr < rows && nc >= 0 && nc < cols)
+                        m |= uint64_t{1} << (nr * cols + nc);
+                }
+            }
+            masks[static_cast<size_t>(r * cols + c)] = m;
+        }
+    }
+    return masks;
+}
+
+// The cell sets of the paths one walk has completed. Open addressing over a power-of-two table;
+// 0 marks a free slot (a completed path covers at least one cell). Kept by its owner across walks so
+// that a walk allocates nothing once the table has grown; clear() costs the entries, not the table.
+class CellSetTable {
+  public:
+    // True when `cells` was not in the set yet (it is then added).
+    bool insert(uint64_t cells) {
+        if ((filled_.size() + 1) * 2 > slots_.size()) grow();
+        const size_t mask = slots_.size() - 1;
+        for (size_t i = hash(cells) & mask;; i = (i + 1) & mask) {
+            if (slots_[i] == cells) return false;
+            if (slots_[i] == 0) {
+                slots_[i] = cells;
+                filled_.push_back(i);
+                return true;
+            }
+        }
+    }
+
+    void clear() {
+        for (size_t i : filled_) slots_[i] = 0;
+        filled_.clear();
+    }
+
+  private:
+    static size_t hash(uint64_t x) {
+        x *= 0x9E3779B97F4A7C15ull;
+        return static_cast<size_t>(x ^ (x >> 29));
+    }
+
+    void grow() {
+        std::vector<uint64_t> old;
+        old.swap(slots_);
+        slots_.assign(old.empty() ? 64 : old.size() * 2, 0);
+        filled_.clear();
+        for (uint64_t cells : old) {
+            if (cells != 0) insert(cells);
+        }
+    }
+
+    std::vector<uint64_t> slots_;
+    std::vector<size_t> filled_;
+};
+
+// Depth-first walk over every path of `length` cells whose cell at depth d is one of `want[d]` (the
+// occupied cells holding the word's d-th letter), each cell a neighbour of the one before and none used
+// twice. Cells are tried in ascending order: row by row, each row left to right. `visit(cells, cellMask)`
+// is called for each set of cells the first time it is reached, with the path's `length` cells in order;
+// it returns false to stop the walk. Returns false when the walk was cut off after kMaxWalkSteps (some
+// paths may then be missing), true otherwise.
+//
+// Iterative with one candidate mask per depth: this is the innermost loop of every search.
+template <typename Visit>
+bool walkCells(const NeighbourMasks& neighbours, const uint64_t* want, size_t length, CellSetTable& seen,
+               Visit&& visit) {
+    seen.clear();
+    if (length == 0) return true;
+    // A path holds distinct cells, so depths stay below kMaxCells whatever the word's length.
+    std::array<uint64_t, kMaxCells + 1> candidates;
+    std::array<uint8_t, kMaxCells> cells;
+    size_t steps = 0;
+    size_t depth = 0;
+    uint64_t used = 0;
+    candidates[0] = want[0];
+    for (;;) {
+        if (candidates[depth] == 0) {
+            if (depth == 0) break;
+            --depth;
+            used &= ~(uint64_t{1} << cells[depth]);
+            continue;
+        }
+        if (++steps > kMaxWalkSteps) return false;
+        const int cell = std::countr_zero(candidates[depth]);
+        candidates[depth] &= candidates[depth] - 1;
+        cells[depth] = static_cast<uint8_t>(cell);
+        const uint64_t with = used | uint64_t{1} << cell;
+        if (depth + 1 == length) {
+            if (seen.insert(with) && !visit(cells.data(), with)) break;
+            continue;
+        }
+        used = with;
+        ++depth;
+        candidates[depth] = neighbours[static_cast<size_t>(cell)] & want[depth] & ~used;
+    }
+    return true;
+}
+
+// The same walk on a board position, for `word` in lower case.
 template <typename Visit>
 bool walkPaths(const BoardSolver::State& state, const std::string& word, Visit&& visit) {
     const int rows = state.rows();
     const int cols = state.cols();
     if (word.empty() || rows == 0) return true;
-    std::unordered_set<uint64_t> seen;
-    std::vector<int> path;
-    path.reserve(word.size());
-    uint64_t used = 0;
-    bool stop = false;
-    size_t steps = 0;
-
-    auto step = [&](auto&& self, int row, int col, size_t depth) -> void {
-        if (++steps > kMaxWalkSteps) {
-            stop = true;
-            return;
-        }
-        const int cell = row * cols + col;
-        const int key = state.keyAt(row, col);
-        path.push_back(key);
-        used |= uint64_t{1} << cell;
-        if (depth + 1 == word.size()) {
-            if (seen.insert(used).second && !visit(path, used)) stop = true;
-        } else {
-            for (int dr = -1; dr <= 1 && !stop; ++dr) {
-                for (int dc = -1; dc <= 1 && !stop; ++dc) {
-                    if (dr == 0 && dc == 0) continue;
-                    const int r = row + dr;
-                    const int c = col + dc;
-                    if (r < 0 || r >= rows || c < 0 || c >= cols) continue;
-                    if (used & (uint64_t{1} << (r * cols + c))) continue;
-                    const int next = state.keyAt(r, c);
-                    if (next < 0 || state.letterOf(next) != word[depth + 1]) continue;
-                    self(self, r, c, depth + 1);
-                }
-            }
-        }
-        used &= ~(uint64_t{1} << cell);
-        path.pop_back();
-    };
-
-    for (int row = 0; row < rows && !stop; ++row) {
-        for (int col = 0; col < cols && !stop; ++col) {
-            const int key = state.keyAt(row, col);
-            if (key >= 0 && state.letterOf(key) == word[0]) step(step, row, col, 0);
+    const NeighbourMasks neighbours = neighbourMasks(rows, cols);
+    std::array<int, kMaxCells> keyAt{};
+    std::vector<uint64_t> want(word.size(), 0);
+    for (int cell = 0; cell < rows * cols; ++cell) {
+        const int key = state.keyAt(cell / cols, cell % cols);
+        keyAt[static_cast<size_t>(cell)] = key;
+        if (key < 0) continue;
+        const char letter = state.letterOf(key);
+        for (size_t d = 0; d < word.size(); ++d) {
+            if (word[d] == letter) want[d] |= uint64_t{1} << cell;
         }
     }
-    return steps <= kMaxWalkSteps;
+    CellSetTable seen;
+    std::vector<int> path;
+    path.reserve(word.size());
+    return walkCells(neighbours, want.data(), word.size(), seen, [&](const uint8_t* cells, uint64_t mask) {
+        path.clear();
+        for (size_t d = 0; d < word.size(); ++d) path.push_back(keyAt[cells[d]]);
+        return visit(path, mask);
+    });
 }
 
 }  // namespace
@@ -283,8 +407,7 @@ std::optional<std::vector<int>> BoardSolver::findPath(const State& state, const 
 
 class BoardSolver::Search {
   public:
-    Search(const State& start, const std::vector<std::string>& words, size_t budget)
-        : start_(start), budget_(budget) {
+    Search(const State& start, const std::vector<std::string>& words, size_t budget) : budget_(budget) {
         if (words.size() > kMaxWords) {
             engine::log("BoardSolver: %zu words are more than the %zu the solver handles", words.size(),
                         kMaxWords);
@@ -297,22 +420,53 @@ class BoardSolver::Search {
             }
             words_.push_back(lowerAll(w));
         }
-        bitOfKey_.assign(start.letters_.size(), -1);
-        columns_.resize(static_cast<size_t>(start.cols_));
-        // Bottom-up order of each column's tiles at the start; gravity never reorders them.
-        for (int c = 0; c < start.cols_; ++c) {
-            for (int r = start.rows_ - 1; r >= 0; --r) {
+        rows_ = start.rows_;
+        cols_ = start.cols_;
+        neighbours_ = neighbourMasks(rows_, cols_);
+        // Tile bits run column by column, bottom-up within each column: gravity never reorders a
+        // column, so ascending bits of a position visit each column's tiles from the bottom.
+        std::array<int, 256> letterIndex;
+        letterIndex.fill(-1);
+        for (int c = 0; c < cols_; ++c) {
+            for (int r = rows_ - 1; r >= 0; --r) {
                 const int key = start.keyAt(r, c);
                 if (key < 0) continue;
-                bitOfKey_[static_cast<size_t>(key)] = static_cast<int>(keyOfBit_.size());
+                int& letter = letterIndex[static_cast<unsigned char>(start.letterOf(key))];
+                if (letter < 0) letter = letterCount_++;
+                const size_t b = keyOfBit_.size();
                 keyOfBit_.push_back(key);
-                columns_[static_cast<size_t>(c)].push_back(key);
+                tilesInColumn_[static_cast<size_t>(c)] |= uint64_t{1} << b;
+                letterOfBit_[b] = static_cast<uint8_t>(letter);
+                tilesWithLetter_[static_cast<size_t>(letter)] |= uint64_t{1} << b;
             }
+        }
+        // Letters no tile has share one more index, whose tiles and cells are always none.
+        const int nowhere = letterCount_++;
+        for (const std::string& w : words_) {
+            std::vector<uint8_t> letters;
+            std::vector<std::pair<int, int>> needs;  // (letter, count)
+            for (char ch : w) {
+                const int found = letterIndex[static_cast<unsigned char>(ch)];
+                const int letter = found < 0 ? nowhere : found;
+                letters.push_back(static_cast<uint8_t>(letter));
+                auto it = std::find_if(needs.begin(), needs.end(),
+                                       [&](const auto& n) { return n.first == letter; });
+                if (it == needs.end()) {
+                    needs.push_back({letter, 1});
+                } else {
+                    ++it->second;
+                }
+            }
+            wordLetters_.push_back(std::move(letters));
+            wordNeeds_.push_back(std::move(needs));
         }
         allTiles_ = keyOfBit_.size() == 64 ? ~uint64_t{0} : (uint64_t{1} << keyOfBit_.size()) - 1;
         allWords_ = words_.size() == 64 ? ~uint64_t{0} : (uint64_t{1} << words_.size()) - 1;
-        valid_ = start.rows_ > 0 || words_.empty();
+        valid_ = rows_ > 0 || words_.empty();
         if (!valid_) engine::log("BoardSolver: the board has no grid");
+        // A move takes off exactly the letters of the word it finds, so every position a search reaches
+        // from the start has the start's surplus of each letter: the bound holds everywhere or nowhere.
+        lettersSuffice_ = lettersSuffice(allTiles_, allWords_);
     }
 
     bool valid() const { return valid_; }
@@ -322,75 +476,94 @@ class BoardSolver::Search {
     uint64_t allWords() const { return allWords_; }
     const std::string& word(size_t i) const { return words_[i]; }
 
-    State stateFor(uint64_t tiles) const {
-        State s;
-        s.letters_ = start_.letters_;
-        s.rows_ = start_.rows_;
-        s.cols_ = start_.cols_;
-        s.cells_.assign(start_.cells_.size(), -1);
-        for (size_t c = 0; c < columns_.size(); ++c) {
-            int row = s.rows_ - 1;
-            for (int key : columns_[c]) {
-                if (!(tiles & bit(key))) continue;
-                s.cells_[static_cast<size_t>(row * s.cols_) + c] = key;
-                --row;
+    // A position laid out as the game shows it: each column's tiles left, packed to the bottom. Made once
+    // for each position a search step expands and shared by the walks for all its words.
+    class Layout {
+      public:
+        Layout(const Search& search, uint64_t tiles) : tiles_(tiles) {
+            std::fill_n(cellsWithLetter_.begin(), search.letterCount_, 0);
+            for (int c = 0; c < search.cols_; ++c) {
+                int cell = (search.rows_ - 1) * search.cols_ + c;  // the column's bottom cell
+                for (uint64_t m = tiles & search.tilesInColumn_[static_cast<size_t>(c)]; m != 0; m &= m - 1) {
+                    const int b = std::countr_zero(m);
+                    bitAt_[static_cast<size_t>(cell)] = static_cast<uint8_t>(b);
+                    cellsWithLetter_[search.letterOfBit_[static_cast<size_t>(b)]] |= uint64_t{1} << cell;
+                    cell -= search.cols_;
+                }
             }
         }
-        return s;
-    }
 
-    struct Option {
-        uint64_t tilesAfter;
-        std::vector<int> path;
+      private:
+        friend class Search;
+        uint64_t tiles_;
+        std::array<uint8_t, kMaxCells> bitAt_;                 // per occupied cell: its tile's bit
+        std::array<uint64_t, kMaxCells + 1> cellsWithLetter_;  // per letter index (letterCount_ used)
     };
 
-    // The distinct ways to find word `w` from position `tiles`. A walk cut off short ends the search
-    // as given up: a missing path must not let it claim that no order works.
-    std::vector<Option> options(uint64_t tiles, size_t w) {
-        std::vector<Option> out;
-        const State s = stateFor(tiles);
-        const bool complete = walkPaths(s, words_[w], [&](const std::vector<int>& path, uint64_t) {
-            uint64_t removed = 0;
-            for (int key : path) removed |= bit(key);
-            out.push_back({tiles & ~removed, path});
-            return true;
-        });
-        if (!complete && !gaveUp_) {
-            engine::log("BoardSolver: the paths for \"%.40s\" were cut off after %zu steps; giving up",
-                        words_[w].c_str(), kMaxWalkSteps);
-            gaveUp_ = true;
-            out.clear();
+    // The distinct ways to find word `w` from a position. A walk cut off short ends the search as given
+    // up: a missing path must not let it claim that no order works.
+    //
+    // Every search step lists options, so they live on one stack shared by the whole search instead of
+    // a fresh vector each: an Options ends before the one that was current when it began (the order of
+    // the recursion), taking its entries off, and once the stack has grown nothing is allocated.
+    class Options {
+      public:
+        Options(Search& search, const Layout& layout, size_t w)
+            : search_(search), begin_(search.options_.size()), pathsBegin_(search.paths_.size()) {
+            search.pushOptions(layout, w);
+            end_ = search.options_.size();
         }
-        return out;
-    }
+        ~Options() {
+            search_.options_.resize(begin_);
+            search_.paths_.resize(pathsBegin_);
+        }
+        Options(const Options&) = delete;
+        Options& operator=(const Options&) = delete;
+
+        size_t size() const { return end_ - begin_; }
+        uint64_t tilesAfter(size_t i) const { return search_.options_[begin_ + i].tilesAfter; }
+        std::vector<int> path(size_t i) const {
+            const Entry& e = search_.options_[begin_ + i];
+            const auto first = search_.paths_.begin() + static_cast<std::ptrdiff_t>(e.pathBegin);
+            return std::vector<int>(first, first + static_cast<std::ptrdiff_t>(e.pathLength));
+        }
+
+      private:
+        Search& search_;
+        size_t begin_;
+        size_t pathsBegin_;
+        size_t end_ = 0;
+    };
 
     // Whether every word of `words` can be found from `tiles`; fills `moves` (in order) when asked.
     // Returns false also when the budget runs out: check gaveUp().
     bool solve(uint64_t tiles, uint64_t words, std::vector<Move>* moves) {
         if (words == 0) return true;
         if (gaveUp_) return false;
-        auto known = memo_.find({tiles, words});
-        if (known != memo_.end() && !known->second) return false;
-        if (known == memo_.end() && !lettersSuffice(tiles, words)) {
-            memo_[{tiles, words}] = false;
+        const uint8_t known = solved_.get(tiles, words);
+        if (known == kUnsolvable) return false;
+        if (known == 0 && !lettersSuffice_) {
+            solved_.set(tiles, words, kUnsolvable);
             return false;
         }
         if (++visited_ > budget_) {
             gaveUp_ = true;
             return false;
         }
+        const Layout layout(*this, tiles);
         for (size_t w = 0; w < words_.size(); ++w) {
             if (!(words & (uint64_t{1} << w))) continue;
-            for (Option& opt : options(tiles, w)) {
-                if (solve(opt.tilesAfter, words & ~(uint64_t{1} << w), moves)) {
-                    if (moves) moves->insert(moves->begin(), Move{w, words_[w], std::move(opt.path)});
-                    memo_[{tiles, words}] = true;
+            const Options options(*this, layout, w);
+            for (size_t i = 0; i < options.size(); ++i) {
+                if (solve(options.tilesAfter(i), words & ~(uint64_t{1} << w), moves)) {
+                    if (moves) moves->insert(moves->begin(), Move{w, words_[w], options.path(i)});
+                    solved_.set(tiles, words, kSolvable);
                     return true;
                 }
                 if (gaveUp_) return false;
             }
         }
-        memo_[{tiles, words}] = false;
+        solved_.set(tiles, words, kUnsolvable);
         return false;
     }
 
@@ -398,38 +571,43 @@ class BoardSolver::Search {
     // all be found afterwards.
     bool restore(uint64_t tiles, uint64_t first, uint64_t rest, std::vector<Move>& moves) {
         if (first == 0) return solve(tiles, rest, nullptr);
-        if (gaveUp_ || restoreFailed_.count({tiles, first})) return false;
+        if (gaveUp_ || restoreFailed_.get(tiles, first) != 0) return false;
         if (++visited_ > budget_) {
             gaveUp_ = true;
             return false;
         }
+        const Layout layout(*this, tiles);
         for (size_t w = 0; w < words_.size(); ++w) {
             if (!(first & (uint64_t{1} << w))) continue;
-            for (Option& opt : options(tiles, w)) {
-                if (restore(opt.tilesAfter, first & ~(uint64_t{1} << w), rest, moves)) {
-                    moves.insert(moves.begin(), Move{w, words_[w], std::move(opt.path)});
+            const Options options(*this, layout, w);
+            for (size_t i = 0; i < options.size(); ++i) {
+                if (restore(options.tilesAfter(i), first & ~(uint64_t{1} << w), rest, moves)) {
+                    moves.insert(moves.begin(), Move{w, words_[w], options.path(i)});
                     return true;
                 }
                 if (gaveUp_) return false;
             }
         }
-        restoreFailed_.insert({tiles, first});
+        restoreFailed_.set(tiles, first, 1);
         return false;
     }
 
     // Walks every solvable position reachable from (tiles, words), counting moves into dead ends.
     void countDeadEnds(uint64_t tiles, uint64_t words, size_t& deadEnds) {
-        if (words == 0 || gaveUp_ || !explored_.insert({tiles, words}).second) return;
+        if (words == 0 || gaveUp_ || explored_.get(tiles, words) != 0) return;
+        explored_.set(tiles, words, 1);
         if (++visited_ > budget_) {
             gaveUp_ = true;
             return;
         }
+        const Layout layout(*this, tiles);
         for (size_t w = 0; w < words_.size(); ++w) {
             if (!(words & (uint64_t{1} << w))) continue;
             const uint64_t left = words & ~(uint64_t{1} << w);
-            for (const Option& opt : options(tiles, w)) {
-                if (solve(opt.tilesAfter, left, nullptr)) {
-                    countDeadEnds(opt.tilesAfter, left, deadEnds);
+            const Options options(*this, layout, w);
+            for (size_t i = 0; i < options.size(); ++i) {
+                if (solve(options.tilesAfter(i), left, nullptr)) {
+                    countDeadEnds(options.tilesAfter(i), left, deadEnds);
                 } else if (gaveUp_) {
                     return;
                 } else {
@@ -439,42 +617,85 @@ class BoardSolver::Search {
         }
     }
 
-    uint64_t bit(int key) const {
-        const int b =
-            key >= 0 && key < static_cast<int>(bitOfKey_.size()) ? bitOfKey_[static_cast<size_t>(key)] : -1;
-        return b < 0 ? 0 : uint64_t{1} << b;
+  private:
+    struct Entry {
+        uint64_t tilesAfter;
+        size_t pathBegin;  // into paths_
+        size_t pathLength;
+    };
+
+    // Appends the options of word `w` at a position to the option stack (see Options).
+    void pushOptions(const Layout& layout, size_t w) {
+        const std::vector<uint8_t>& letters = wordLetters_[w];
+        want_.resize(letters.size());
+        for (size_t d = 0; d < letters.size(); ++d) want_[d] = layout.cellsWithLetter_[letters[d]];
+        const size_t begin = options_.size();
+        const size_t pathsBegin = paths_.size();
+        const size_t length = letters.size();
+        const bool complete =
+            walkCells(neighbours_, want_.data(), length, seen_, [&](const uint8_t* cells, uint64_t) {
+                uint64_t removed = 0;
+                options_.push_back({0, paths_.size(), length});
+                for (size_t d = 0; d < length; ++d) {
+                    const uint8_t b = layout.bitAt_[cells[d]];
+                    removed |= uint64_t{1} << b;
+                    paths_.push_back(keyOfBit_[b]);
+                }
+                options_.back().tilesAfter = layout.tiles_ & ~removed;
+                return true;
+            });
+        if (!complete && !gaveUp_) {
+            engine::log("BoardSolver: the paths for \"%.40s\" were cut off after %zu steps; giving up",
+                        words_[w].c_str(), kMaxWalkSteps);
+            gaveUp_ = true;
+            options_.resize(begin);
+            paths_.resize(pathsBegin);
+        }
     }
 
-  private:
     // Cheap bound: the tiles left must hold at least the letters the words left need.
     bool lettersSuffice(uint64_t tiles, uint64_t words) const {
-        std::array<int, 256> have{};
-        for (size_t b = 0; b < keyOfBit_.size(); ++b) {
-            if (tiles & (uint64_t{1} << b)) ++have[static_cast<unsigned char>(start_.letterOf(keyOfBit_[b]))];
-        }
+        std::array<int, kMaxCells + 1> need{};
         for (size_t w = 0; w < words_.size(); ++w) {
             if (!(words & (uint64_t{1} << w))) continue;
-            for (char ch : words_[w]) {
-                if (--have[static_cast<unsigned char>(ch)] < 0) return false;
-            }
+            for (const auto& [letter, count] : wordNeeds_[w]) need[static_cast<size_t>(letter)] += count;
+        }
+        for (size_t letter = 0; letter < static_cast<size_t>(letterCount_); ++letter) {
+            if (need[letter] > std::popcount(tiles & tilesWithLetter_[letter])) return false;
         }
         return true;
     }
 
-    State start_;
     size_t budget_;
+    int rows_ = 0;
+    int cols_ = 0;
+    NeighbourMasks neighbours_{};
     std::vector<std::string> words_;
-    std::vector<int> bitOfKey_;
+    // Letters by compact index: one per distinct letter of the board's tiles, then one for any other.
+    int letterCount_ = 0;
+    std::vector<std::vector<uint8_t>> wordLetters_;            // per word: letter index of each char
+    std::vector<std::vector<std::pair<int, int>>> wordNeeds_;  // per word: (letter index, count)
+    std::array<uint64_t, kMaxCells + 1> tilesWithLetter_{};    // per letter index: the start's tile bits
     std::vector<int> keyOfBit_;
-    std::vector<std::vector<int>> columns_;
+    std::array<uint64_t, kMaxCells> tilesInColumn_{};  // per column: the start's tile bits
+    std::array<uint8_t, kMaxCells> letterOfBit_{};
     uint64_t allTiles_ = 0;
     uint64_t allWords_ = 0;
     bool valid_ = false;
+    bool lettersSuffice_ = false;  // the tiles hold the letters the words need (see the constructor)
     bool gaveUp_ = false;
     size_t visited_ = 0;
-    std::unordered_map<MaskPair, bool, MaskPairHash> memo_;
-    std::unordered_set<MaskPair, MaskPairHash> restoreFailed_;
-    std::unordered_set<MaskPair, MaskPairHash> explored_;
+    static constexpr uint8_t kSolvable = 1;
+    static constexpr uint8_t kUnsolvable = 2;
+    PositionMarks solved_;         // kSolvable / kUnsolvable once known
+    PositionMarks restoreFailed_;  // (tiles, words still to restore first): 1 once known to fail
+    PositionMarks explored_;       // 1 once countDeadEnds has walked the position
+
+    // Scratch of the walks, reused so that a search step allocates nothing.
+    std::vector<uint64_t> want_;
+    CellSetTable seen_;
+    std::vector<Entry> options_;
+    std::vector<int> paths_;
 };
 
 // ---------------------------------------------------------------------------------------------------------
@@ -517,9 +738,11 @@ std::optional<BoardSolver::Move> BoardSolver::moveFor(const State& state,
     Search search(state, unsolved, budget_);
     if (!search.valid()) return std::nullopt;
     const uint64_t rest = search.allWords() & ~(uint64_t{1} << index);
-    for (auto& opt : search.options(search.allTiles(), index)) {
-        if (search.solve(opt.tilesAfter, rest, nullptr))
-            return Move{index, search.word(index), std::move(opt.path)};
+    const Search::Layout layout(search, search.allTiles());
+    const Search::Options options(search, layout, index);
+    for (size_t i = 0; i < options.size(); ++i) {
+        if (search.solve(options.tilesAfter(i), rest, nullptr))
+            return Move{index, search.word(index), options.path(i)};
         if (search.gaveUp()) {
             engine::log("BoardSolver: gave up after %zu board states", search.visited());
             break;
@@ -568,9 +791,11 @@ std::optional<size_t> BoardSolver::countListOrderDeadEnds(const DataLevel& level
     for (size_t w = 0; w < level.wordFinds.size(); ++w) {
         const uint64_t left = words & ~(uint64_t{1} << w);
         std::optional<uint64_t> next;
-        for (const auto& opt : search.options(tiles, w)) {
-            if (search.solve(opt.tilesAfter, left, nullptr)) {
-                if (!next) next = opt.tilesAfter;
+        const Search::Layout layout(search, tiles);
+        const Search::Options options(search, layout, w);
+        for (size_t i = 0; i < options.size(); ++i) {
+            if (search.solve(options.tilesAfter(i), left, nullptr)) {
+                if (!next) next = options.tilesAfter(i);
             } else if (search.gaveUp()) {
                 return std::nullopt;
             } else {

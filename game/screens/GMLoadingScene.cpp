@@ -46,6 +46,7 @@ GMLoadingScene* GMLoadingScene::createScene() {
 bool GMLoadingScene::init() {
     if (!Scene::init()) return false;
     allLoaded = false;
+    loadingStarted = false;
     loadingTime = 0;
     shownPercent = 0;
 
@@ -74,7 +75,6 @@ bool GMLoadingScene::init() {
 
     chain_->scene = this;
     chain_->loader = makeSheetLoader();
-    initLoadResource();
     return true;
 }
 
@@ -131,7 +131,15 @@ void GMLoadingScene::loadNext(const std::shared_ptr<Chain>& chain) {
     });
 }
 
+void GMLoadingScene::startLoading() {
+    if (loadingStarted) return;
+    loadingStarted = true;
+    initLoadResource();
+}
+
 void GMLoadingScene::updateLoading(float dt) {
+    // Not in init: the first frame shows no sheet, and a headless run waits for a decode requested before.
+    startLoading();
     loadingTime += dt;
     const float percent = std::min(loadingTime * 100.f / kMaxLoadingSeconds, 100.f);
     const int whole = static_cast<int>(percent);
@@ -160,7 +168,9 @@ void GMLoadingScene::detachChain() {
 }
 
 void GMLoadingScene::loadFinish() {
-    // A sheet still in flight now completes into the chain, which loads the rest for later screens.
+    // A sheet still in flight now completes into the chain, which loads the rest for later screens (a
+    // scene leaving before its first update starts the chain first).
+    startLoading();
     const bool inFlight = !allLoaded;
     detachChain();
     if (inFlight) log("GMLoadingScene: leaving before every sheet arrived; the rest keep loading");

@@ -26,7 +26,6 @@ namespace engine {
 class Label;
 }
 
-
 class GMLoadingScene : public engine::Scene {
   public:
     /// Seconds until the percentage reaches 100 and the scene leaves whatever has loaded.
@@ -41,15 +40,17 @@ class GMLoadingScene : public engine::Scene {
     static GMLoadingScene* createScene();
     std::string getTypeName() const override { return "GMLoadingScene"; }
 
-    /// Builds the screen, schedules updateLoading every frame and starts loading (initLoadResource).
+    /// Builds the screen and schedules updateLoading every frame; loading starts at the first update, so
+    /// the first frame waits for no sheet (it shows none).
     bool init() override;
     /// Fills the queue with the six sheets in their loading order and starts the chain.
     void initLoadResource();
     /// Completion of one sheet (path "" starts the chain and logs nothing): logs it, then starts the next
     /// sheet, or marks everything loaded when the queue is empty.
     void callbackLoadingRes(const std::string& path, const std::string& key);
-    /// Per frame: accumulates time, updates the label when the whole percent changes, and leaves when all
-    /// sheets have arrived or the percentage has reached 100.
+    /// Per frame: starts loading on the first call (initLoadResource), accumulates time, updates the label
+    /// when the whole percent changes, and leaves when all sheets have arrived or the percentage has
+    /// reached 100.
     void updateLoading(float dt);
     /// Detaches the loading chain from this scene and replaces the running scene with a new home screen
     /// (without a transition; nothing happens when the home screen cannot be built).
@@ -77,12 +78,15 @@ class GMLoadingScene : public engine::Scene {
     static void loadNext(const std::shared_ptr<Chain>& chain);
     /// Hands the queue to the chain and cuts the chain's link to this scene.
     void detachChain();
+    /// initLoadResource, once.
+    void startLoading();
 
     engine::Label* loadingLabel = nullptr;
     float loadingTime = 0;
     int shownPercent = 0;
     std::deque<GMPlistLoadingData> loadQueue;
     bool allLoaded = false;
+    bool loadingStarted = false;
 
     std::shared_ptr<Chain> chain_;
 };

@@ -60,7 +60,8 @@ TEST(ValueTest, NumbersBeyondTheIntegerRangeSaturate) {
 }
 
 TEST(MathTest, AffineInverseAndRotation) {
-    auto t = AffineTransform::translation(10, 20) * AffineTransform::rotation(90) * AffineTransform::scale(2, 3);
+    auto t =
+        AffineTransform::translation(10, 20) * AffineTransform::rotation(90) * AffineTransform::scale(2, 3);
     Vec2 p{1.5f, -2};
     EXPECT_TRUE(t.inverted().apply(t.apply(p)).fuzzyEquals(p, 1e-4f));
     // Clockwise: (1, 0) turns to (0, -1) on a y-up screen.

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -94,7 +95,8 @@ TEST(ImageTest, PremultiplyingWhileDecodingGivesThePixelsOfPremultiplyingAfter) 
         std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), {});
         Image after, during;
         ASSERT_TRUE(after.initWithImageData(bytes.data(), bytes.size())) << f;
-        ASSERT_TRUE(during.initWithImageData(bytes.data(), bytes.size(), nullptr, /*premultiply=*/true)) << f;
+        ASSERT_TRUE(during.initWithImageData(bytes.data(), bytes.size(), nullptr, {.premultiply = true}))
+            << f;
         EXPECT_FALSE(after.hasPremultipliedAlpha());
         EXPECT_TRUE(during.hasPremultipliedAlpha());
         after.premultiplyAlpha();
@@ -125,4 +127,19 @@ TEST(ImageTest, PremultiplyPixelsAgreesWithTheFormulaOnEveryMixOfNeighbours) {
             expected[i + c] = static_cast<uint8_t>((expected[i + c] * expected[i + 3] + 127) / 255);
     Image::premultiplyPixels(pixels.data(), pixels.size() / 4);
     EXPECT_EQ(pixels, expected);
+}
+
+TEST(ImageTest, ACancelledDecodeFailsQuietlyAndLeavesNoPixels) {
+    std::ifstream in(dataPath("trimmed_source.png"), std::ios::binary);
+    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), {});
+    std::atomic<bool> cancel{true};
+    LogCapture logs;
+    Image img;
+    std::string error;
+    EXPECT_FALSE(img.initWithImageData(bytes.data(), bytes.size(), &error, {.cancel = &cancel}));
+    EXPECT_TRUE(img.isEmpty());
+    EXPECT_NE(error.find("decoding cancelled"), std::string::npos) << error;
+    EXPECT_EQ(logs.count("Image: "), 0);  // the error went to the caller
+    cancel = false;
+    EXPECT_TRUE(img.initWithImageData(bytes.data(), bytes.size(), &error, {.cancel = &cancel}));
 }

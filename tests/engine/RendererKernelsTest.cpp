@@ -95,6 +95,8 @@ TEST(RendererKernelsTest, WideKernelsDrawTheSamePixels) {
     Renderer wide(123, 117), narrow(123, 117);
     wide.setWideKernels(true);
     narrow.setWideKernels(false);
+    wide.setFrameReuse(false);
+    narrow.setFrameReuse(false);
     EXPECT_FALSE(narrow.wideKernels());
     if (!wide.wideKernels()) GTEST_SKIP() << "this processor has no AVX2";
     std::mt19937 rng(15);

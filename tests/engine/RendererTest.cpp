@@ -392,6 +392,7 @@ TEST(RendererTest, SteadyFrameAllocatesNothing) {
         r.endFrame();
     };
     frame();  // warms up the buffers
+    frame();  // keeps the filtered pictures of the scaled quads seen twice
     gCounting = true;
     gAllocations = 0;
     frame();

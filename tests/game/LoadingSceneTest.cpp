@@ -149,6 +149,8 @@ TEST_F(LoadingSceneTest, FastSheetsLeaveOnTheNextFrameAtALowPercentage) {
 TEST_F(LoadingSceneTest, SheetsAreRequestedOneAtATimeInQueueOrder) {
     auto labelSets = std::make_shared<int>(0);
     harness->runWithScene(ManualLoadingScene::create(requests, labelSets));
+    EXPECT_TRUE(requests->list.empty()) << "the first frame waits for no sheet";
+    harness->step();
     for (size_t i = 0; i < kSheets.size(); ++i) {
         ASSERT_EQ(requests->list.size(), i + 1) << "the next sheet waits for the previous one";
         EXPECT_EQ(requests->list[i].path, kSheets[i].first);
@@ -164,10 +166,11 @@ TEST_F(LoadingSceneTest, AStuckSheetCountsTenPerSecondAndLeavesAtOneHundred) {
     auto labelSets = std::make_shared<int>(0);
     auto* scene = ManualLoadingScene::create(requests, labelSets);
     harness->runWithScene(scene);
+    harness->step();        // the first frame asks for the first sheet
     requests->complete(0);  // buttons arrives; shop never does
     ASSERT_EQ(requests->list.size(), 2u);
 
-    int frame = 0, lastPercent = 0, leftAt = -1;
+    int frame = 1, lastPercent = 0, leftAt = -1;
     while (leftAt < 0 && frame < 700) {
         harness->step();
         ++frame;
@@ -196,6 +199,7 @@ TEST_F(LoadingSceneTest, AStuckSheetCountsTenPerSecondAndLeavesAtOneHundred) {
 TEST_F(LoadingSceneTest, ALateCompletionSkipsTheDepartedSceneAndTheRestKeepLoading) {
     auto labelSets = std::make_shared<int>(0);
     harness->runWithScene(ManualLoadingScene::create(requests, labelSets));
+    harness->step();
     requests->complete(0);
     harness->advance(10.f);
     harness->step(2);

@@ -274,6 +274,8 @@ TEST(WordPoolTest, LoadsListsDropsBlockedAbbreviationsAndNonWords) {
     EXPECT_EQ(pool.byLength(3, 10), (std::vector<std::string>{"cat", "dog"}));
     EXPECT_EQ(pool.byLength(4, 10), std::vector<std::string>{});
     EXPECT_EQ(pool.byLength(4, 20), std::vector<std::string>{"tree"});
+    EXPECT_EQ(pool.classesByLength(3, 20), (std::vector<int>{10, 10}));
+    EXPECT_EQ(pool.classesByLength(4, 20), std::vector<int>{20});
     EXPECT_EQ(pool.classOf("cat"), 10);  // the most common class it appears in
     EXPECT_EQ(pool.classOf("tree"), 20);
     EXPECT_EQ(pool.classOf("bad"), 0);

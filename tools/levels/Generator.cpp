@@ -90,15 +90,19 @@ std::optional<std::vector<std::string>> Generator::wordsFor(const LevelSpec& spe
         // With a rare share, most words come from the classes below the largest one.
         const bool mixed = spec.rareShare > 0 && commonClass > 0;
         const bool rare = mixed && rng_.chance(spec.rareShare);
-        const auto& list = pool_.byLength(length, mixed && !rare ? commonClass : spec.maxClass);
+        const int listClass = mixed && !rare ? commonClass : spec.maxClass;
+        const auto& list = pool_.byLength(length, listClass);
+        const auto& classes = pool_.classesByLength(length, listClass);
         if (list.empty()) return std::nullopt;
         // Of a handful of random candidates take the least used, so words spread over the file.
         std::string best;
         int bestUses = 0;
         for (int tries = 0; tries < 40; ++tries) {
-            const std::string& w = list[static_cast<size_t>(rng_.below(static_cast<int>(list.size())))];
-            if (rare && pool_.classOf(w) < spec.maxClass && tries < 30) continue;
-            if (pool_.classOf(w) > 20 && !familiarForm(w)) continue;
+            const size_t pick = static_cast<size_t>(rng_.below(static_cast<int>(list.size())));
+            const std::string& w = list[pick];
+            const int wordClass = classes[pick];
+            if (rare && wordClass < spec.maxClass && tries < 30) continue;
+            if (wordClass > 20 && !familiarForm(w)) continue;
             bool clash = false;
             for (const auto& other : words) clash = clash || related(w, other);
             if (clash) continue;

@@ -1,6 +1,8 @@
 #include "tools/levels/LevelBuilder.h"
 
 #include <algorithm>
+#include <array>
+#include <cstddef>
 #include <cstdint>
 
 namespace levels {
@@ -49,8 +51,11 @@ class PathPlacer {
             return true;
         }
         if (--budget_ < 0) return false;
-        std::vector<Cell> options;
-        std::vector<double> weights;
+        // At most every cell on the first step, eight neighbours after it. On the stack: this is the
+        // builder's innermost loop, and a pair of vectors per step cost more than the rest of it.
+        std::array<Cell, 64> options;
+        std::array<double, 64> weights;
+        size_t count = 0;
         auto consider = [&](int c, int y) {
             if (c < 0 || c >= cols_ || y < 0 || y >= rows_) return;
             const int h = height(c);
@@ -72,8 +77,9 @@ class PathPlacer {
                 const bool reads = (dc == 1 && dy == 0) || (dc == 0 && dy == -1) || (dc == 1 && dy == -1);
                 if (reads) w *= 1.0 + style_.reading * 8.0;
             }
-            options.push_back(cell);
-            weights.push_back(w);
+            options[count] = cell;
+            weights[count] = w;
+            ++count;
         };
         if (path_.empty()) {
             for (int c = 0; c < cols_; ++c) {
@@ -87,12 +93,16 @@ class PathPlacer {
                 }
             }
         }
-        while (!options.empty()) {
-            const int pick = rng_.weighted(weights);
+        while (count > 0) {
+            const int pick = rng_.weighted(weights.data(), count);
             if (pick < 0) break;
             const Cell cell = options[static_cast<size_t>(pick)];
-            options.erase(options.begin() + pick);
-            weights.erase(weights.begin() + pick);
+            // Keep the others in order, as the draws depend on it.
+            std::copy(options.begin() + pick + 1, options.begin() + static_cast<std::ptrdiff_t>(count),
+                      options.begin() + pick);
+            std::copy(weights.begin() + pick + 1, weights.begin() + static_cast<std::ptrdiff_t>(count),
+                      weights.begin() + pick);
+            --count;
             path_.push_back(cell);
             used_ |= bit(cell);
             ++added_[static_cast<size_t>(cell.col)];

@@ -2,6 +2,7 @@
 // A small seeded random generator (xoshiro256**, seeded through splitmix64) whose sequence is the same on
 // every platform and standard library, so a generate command reproduces its files byte for byte.
 
+#include <cstddef>
 #include <cstdint>
 #include <utility>
 #include <vector>
@@ -57,16 +58,19 @@ class Rng {
     }
 
     /// Index drawn with probability proportional to its weight; -1 when every weight is 0.
-    int weighted(const std::vector<double>& weights) {
+    int weighted(const std::vector<double>& weights) { return weighted(weights.data(), weights.size()); }
+
+    /// The same over `count` weights.
+    int weighted(const double* weights, size_t count) {
         double total = 0;
-        for (double w : weights) total += w;
+        for (size_t i = 0; i < count; ++i) total += weights[i];
         if (total <= 0) return -1;
         double pick = unit() * total;
-        for (size_t i = 0; i < weights.size(); ++i) {
+        for (size_t i = 0; i < count; ++i) {
             pick -= weights[i];
             if (pick < 0 && weights[i] > 0) return static_cast<int>(i);
         }
-        for (size_t i = weights.size(); i > 0; --i) {
+        for (size_t i = count; i > 0; --i) {
             if (weights[i - 1] > 0) return static_cast<int>(i - 1);
         }
         return -1;

@@ -75,8 +75,8 @@ void WordPool::add(const std::string& word, int sizeClass) {
     lists_.clear();
 }
 
-const std::vector<std::string>& WordPool::byLength(int length, int maxClass) const {
-    static const std::vector<std::string> kNone;
+const WordPool::List& WordPool::listFor(int length, int maxClass) const {
+    static const List kNone;
     // Largest known class not above maxClass.
     int cls = 0;
     for (int c : classes_) {
@@ -85,13 +85,26 @@ const std::vector<std::string>& WordPool::byLength(int length, int maxClass) con
     if (cls == 0) return kNone;
     auto it = lists_.find({length, cls});
     if (it == lists_.end()) {
-        std::vector<std::string> words;
+        List list;
         for (const std::string& w : order_) {
-            if (static_cast<int>(w.size()) == length && classOf(w) <= cls) words.push_back(w);
+            if (static_cast<int>(w.size()) != length) continue;
+            const int c = classOf(w);
+            if (c <= cls) {
+                list.words.push_back(w);
+                list.classes.push_back(c);
+            }
         }
-        it = lists_.emplace(std::make_pair(length, cls), std::move(words)).first;
+        it = lists_.emplace(std::make_pair(length, cls), std::move(list)).first;
     }
     return it->second;
+}
+
+const std::vector<std::string>& WordPool::byLength(int length, int maxClass) const {
+    return listFor(length, maxClass).words;
+}
+
+const std::vector<int>& WordPool::classesByLength(int length, int maxClass) const {
+    return listFor(length, maxClass).classes;
 }
 
 int WordPool::classOf(const std::string& word) const {

@@ -28,6 +28,10 @@ class WordPool {
     /// Words of a length whose size class is at most `maxClass`, in list order.
     const std::vector<std::string>& byLength(int length, int maxClass) const;
 
+    /// The size class of each word of byLength(length, maxClass), in the same order (saves a look-up
+    /// per word where words are drawn from the list).
+    const std::vector<int>& classesByLength(int length, int maxClass) const;
+
     /// The size class a word came from, 0 if it is not in the pool.
     int classOf(const std::string& word) const;
 
@@ -40,8 +44,13 @@ class WordPool {
     std::unordered_set<std::string> blocked_;
     std::vector<int> classes_;
     std::vector<std::string> order_;  // every word in the order it was added
+    struct List {
+        std::vector<std::string> words;
+        std::vector<int> classes;  // per word
+    };
+    const List& listFor(int length, int maxClass) const;
     // (length, max class) -> words, built on first use and dropped when a word is added.
-    mutable std::map<std::pair<int, int>, std::vector<std::string>> lists_;
+    mutable std::map<std::pair<int, int>, List> lists_;
 };
 
 }  // namespace levels

@@ -12,7 +12,8 @@
 
 namespace engine {
 
-bool Image::initWithImageData(const uint8_t* data, size_t size, std::string* error, bool premultiply) {
+bool Image::initWithImageData(const uint8_t* data, size_t size, std::string* error,
+                              const ImageDecodeOptions& options) {
     data_.clear();
     width_ = height_ = 0;
     premultiplied_ = false;
@@ -37,7 +38,7 @@ bool Image::initWithImageData(const uint8_t* data, size_t size, std::string* err
     std::memcpy(data_.data(), pixels.data(), pixels.size());
     width_ = w;
     height_ = h;
-    if (premultiply) premultiplyAlpha();
+    if (options.premultiply) premultiplyAlpha();
     return true;
 }
 

@@ -1,0 +1,85 @@
+#include "engine/render/FilteredPictureCache.h"
+
+#include "engine/render/Texture2D.h"
+
+namespace engine {
+
+size_t FilteredPictureCache::KeyHash::operator()(const Key& k) const {
+    uint64_t h = reinterpret_cast<uintptr_t>(k.texture) ^ (k.version * 0x9e3779b97f4a7c15ull);
+    for (int v : {k.tu0, k.tv0, k.tu1, k.tv1, k.width, k.height, k.du, k.u0, k.v0, k.u1, k.v1}) {
+        h ^= static_cast<uint32_t>(v);
+        h *= 0xff51afd7ed558ccdull;
+        h ^= h >> 32;
+    }
+    return static_cast<size_t>(h);
+}
+
+void FilteredPictureCache::beginFrame() {
+    ++frame_;
+    for (auto it = pictures_.begin(); it != pictures_.end();) {
+        auto next = std::next(it);
+        if (frame_ - it->lastUsed > kMaxIdleFrames || it->texture->getReferenceCount() == 1) erase(it);
+        it = next;
+    }
+}
+
+FilteredPictureCache::Picture* FilteredPictureCache::find(const Key& key) {
+    auto found = index_.find(key);
+    if (found == index_.end()) return nullptr;
+    pictures_.splice(pictures_.begin(), pictures_, found->second);
+    found->second->lastUsed = frame_;
+    return &*found->second;
+}
+
+bool FilteredPictureCache::seenBefore(const Key& key) {
+    // 0 marks an empty slot, so a hash of 0 is stored as 1.
+    const uint64_t h = KeyHash{}(key) | 1;
+    uint64_t& slot = seen_[h % seen_.size()];
+    if (slot == h) return true;
+    slot = h;
+    return false;
+}
+
+FilteredPictureCache::Picture* FilteredPictureCache::insert(const Key& key, Texture2D* texture) {
+    if (key.width <= 0 || key.height <= 0) return nullptr;
+    const size_t bytes = static_cast<size_t>(key.width) * key.height * sizeof(uint32_t) +
+                         static_cast<size_t>(key.height) * 2 * sizeof(int) + sizeof(Picture);
+    if (bytes > capacity_ / 4) return nullptr;
+    if (auto found = index_.find(key); found != index_.end()) erase(found->second);
+    while (bytes_ + bytes > capacity_ && !pictures_.empty()) evictOldest();
+    pictures_.emplace_front();
+    Picture& p = pictures_.front();
+    p.key = key;
+    p.texture = texture;
+    p.rowU.resize(static_cast<size_t>(key.height));
+    p.rowV.resize(static_cast<size_t>(key.height));
+    p.pixels.resize(static_cast<size_t>(key.width) * key.height);
+    p.lastUsed = frame_;
+    p.bytes = bytes;
+    bytes_ += bytes;
+    index_.emplace(key, pictures_.begin());
+    return &p;
+}
+
+void FilteredPictureCache::setCapacity(size_t bytes) {
+    capacity_ = bytes;
+    while (bytes_ > capacity_ && !pictures_.empty()) evictOldest();
+}
+
+void FilteredPictureCache::clear() {
+    index_.clear();
+    pictures_.clear();
+    bytes_ = 0;
+}
+
+void FilteredPictureCache::evictOldest() {
+    erase(std::prev(pictures_.end()));
+}
+
+void FilteredPictureCache::erase(std::list<Picture>::iterator it) {
+    bytes_ -= it->bytes;
+    index_.erase(it->key);
+    pictures_.erase(it);
+}
+
+}  // namespace engine
