@@ -67,9 +67,10 @@ using glyphmaze::host::HeadlessDriver;
 namespace {
 
 constexpr int kW = 720, kH = 1280;
-// Frames per block of reuse on, then off. The first frame after turning reuse on draws whole (as after
-// any change of screen), so one in kReuseBlock reuse-on frames pays that.
-constexpr int kReuseBlock = 24;
+// Frames per block of reuse on, then off. The first three frames after turning reuse on draw whole
+// (a start is kept once three frames share it, as after any change of screen): 3 in kReuseBlock
+// reuse-on frames pay that, which the median ignores and the mean does not.
+constexpr int kReuseBlock = 60;
 using Clock = std::chrono::steady_clock;
 
 double msSince(Clock::time_point t0) {
