@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "game/core/BoardSolver.h"
 #include "game/core/LevelCodec.h"
@@ -126,6 +127,21 @@ void BM_Generate100PerShape(benchmark::State& state) {
 }
 BENCHMARK(BM_Generate100PerShape)->Unit(benchmark::kMillisecond)->Iterations(1);
 
+// What the game does at start-up with stored level 1: the whole chapter file decoded into lines, then
+// only lines 0 to 30 parsed (the later ones are parsed when play reaches them).
+void BM_StartupLines(benchmark::State& state) {
+    const std::string& content = offlineContent();
+    for (auto _ : state) {
+        const std::vector<std::string> lines = LevelCodec::decodeLines(content);
+        for (size_t n = 0; n < lines.size() && n <= 30; ++n) {
+            DataLevel level;
+            LevelCodec::parseLine(lines[n], level);
+            benchmark::DoNotOptimize(level);
+        }
+    }
+}
+BENCHMARK(BM_StartupLines)->Unit(benchmark::kMillisecond);
+
 // The same work against coreutils' `base64 -d` in the same run. The chapter file is small enough for
 // process start to dominate a subprocess, so both sides also run on the file's decoded text repeated
 // 64 times and encoded again (about 25 MB): there the subprocess time is mostly decoding.
@@ -162,6 +178,37 @@ void BM_DecodeAndParse(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * content.size()));
 }
 BENCHMARK(BM_DecodeAndParse)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The same records in one pass (LevelCodec::parseFile): no line list, the records built straight from
+// the decoded text. The records' destruction is part of each iteration, as above.
+void BM_ParseFile(benchmark::State& state) {
+    const std::string& content = state.range(0) ? bigContent() : offlineContent();
+    size_t parsed = 0;
+    for (auto _ : state) {
+        const std::vector<DataLevel> levels = LevelCodec::parseFile(content);
+        for (const DataLevel& level : levels) parsed += !level.wordFinds.empty();
+        benchmark::DoNotOptimize(levels.data());
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * content.size()));
+    state.counters["levels/iter"] = static_cast<double>(parsed) / static_cast<double>(state.iterations());
+}
+BENCHMARK(BM_ParseFile)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The same records visited one after another (LevelCodec::forEachLevel): one record parsed into again and
+// again, as the old line-by-line loop above dropped each record after parsing it.
+void BM_ForEachLevel(benchmark::State& state) {
+    const std::string& content = state.range(0) ? bigContent() : offlineContent();
+    size_t parsed = 0;
+    for (auto _ : state) {
+        LevelCodec::forEachLevel(content, [&parsed](size_t, const DataLevel& level) {
+            benchmark::DoNotOptimize(&level);
+            parsed += !level.wordFinds.empty();
+        });
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * content.size()));
+    state.counters["levels/iter"] = static_cast<double>(parsed) / static_cast<double>(state.iterations());
+}
+BENCHMARK(BM_ForEachLevel)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_DecodeOnly(benchmark::State& state) {
     const std::string& content = state.range(0) ? bigContent() : offlineContent();

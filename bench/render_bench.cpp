@@ -2,7 +2,8 @@
 // 80 × 80 with their letter sprites, 12 answer boxes, 3 TTF labels and 100 particles — visited and
 // rasterised through the real nodes and renderer. For comparison, a plain full-screen alpha-blend pass
 // is timed in the same run: "floor_ms" is the frame's covered pixels divided by that pass's pixel rate,
-// and "ratio" is the frame's time over that floor.
+// and "ratio" is the frame's time over that floor. Frame reuse is off (every frame is drawn); `wide:0`
+// draws with the SSE2 row loops, `wide:1` with the AVX2 kernels where the processor has them.
 
 #include <benchmark/benchmark.h>
 
@@ -129,6 +130,8 @@ double timeBlendPass(Renderer& r, Texture2D* veil, int passes) {
 
 void BM_BlendPass(benchmark::State& state) {
     Renderer r(kW, kH);
+    r.setFrameReuse(false);  // every frame is drawn: this measures rasterising
+    r.setWideKernels(state.range(0) != 0);
     Texture2D* veil =
         makeTexture("veil", kW, kH, [](int x, int y) { return Color4B(x / 3, y / 5, 200, 128); });
     for (auto _ : state) {
@@ -144,10 +147,12 @@ void BM_BlendPass(benchmark::State& state) {
     state.counters["Mpix_per_s"] = benchmark::Counter(static_cast<double>(kW) * kH * state.iterations() / 1e6,
                                                       benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_BlendPass)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BlendPass)->ArgName("wide")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 void BM_BusyFrame(benchmark::State& state) {
     Renderer r(kW, kH);
+    r.setFrameReuse(false);  // every frame is drawn: this measures rasterising
+    r.setWideKernels(state.range(0) != 0);
     Scene* scene = buildScene();
     Texture2D* veil =
         makeTexture("veil", kW, kH, [](int x, int y) { return Color4B(x / 3, y / 5, 200, 128); });
@@ -180,7 +185,7 @@ void BM_BusyFrame(benchmark::State& state) {
     img.saveToFile("render_bench_frame.png");
     scene->release();
 }
-BENCHMARK(BM_BusyFrame)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BusyFrame)->ArgName("wide")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
@@ -188,6 +193,8 @@ namespace {
 // 100 rotated, tinted 30 × 30 quads alone: the particle part of the busy frame.
 void BM_RotatedQuads(benchmark::State& state) {
     Renderer r(kW, kH);
+    r.setFrameReuse(false);  // every frame is drawn: this measures rasterising
+    r.setWideKernels(state.range(0) != 0);
     Texture2D* star = makeTexture("star2", 32, 32, [](int x, int y) {
         float dx = x - 15.5f, dy = y - 15.5f;
         return Color4B(255, 230, 120,
@@ -209,6 +216,6 @@ void BM_RotatedQuads(benchmark::State& state) {
         benchmark::DoNotOptimize(r.pixels());
     }
 }
-BENCHMARK(BM_RotatedQuads)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RotatedQuads)->ArgName("wide")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 }  // namespace
 BENCHMARK_MAIN();

@@ -16,6 +16,8 @@ size_t FilteredPictureCache::KeyHash::operator()(const Key& k) const {
 
 void FilteredPictureCache::beginFrame() {
     ++frame_;
+    // The sweep walks every picture; once every kSweepFrames frames is soon enough to free memory.
+    if (frame_ % kSweepFrames != 0) return;
     for (auto it = pictures_.begin(); it != pictures_.end();) {
         auto next = std::next(it);
         if (frame_ - it->lastUsed > kMaxIdleFrames || it->texture->getReferenceCount() == 1) erase(it);
@@ -32,11 +34,15 @@ FilteredPictureCache::Picture* FilteredPictureCache::find(const Key& key) {
 }
 
 bool FilteredPictureCache::seenBefore(const Key& key) {
-    // 0 marks an empty slot, so a hash of 0 is stored as 1.
-    const uint64_t h = KeyHash{}(key) | 1;
-    uint64_t& slot = seen_[h % seen_.size()];
-    if (slot == h) return true;
-    slot = h;
+    // Each hash has two slots; a new one takes the slot written longer ago. With one slot, two pictures
+    // sharing it would push each other out every frame and neither would ever be kept.
+    const uint64_t h = KeyHash{}(key);
+    Seen& a = seen_[h % seen_.size()];
+    Seen& b = seen_[(h >> 32 ^ h * 0x9e3779b97f4a7c15ull) % seen_.size()];
+    if ((a.hash == h && a.when) || (b.hash == h && b.when)) return true;
+    Seen& older = a.when <= b.when ? a : b;
+    older.hash = h;
+    older.when = ++seenClock_;
     return false;
 }
 

@@ -11,8 +11,8 @@
 // texture's while they are kept.
 //
 // Memory: at most `capacity` bytes of pixels and row coordinates; the least recently used pictures are
-// dropped to make room, pictures unused for a second of frames are dropped at the next frame, and so are
-// pictures of textures nobody else holds.
+// dropped to make room; pictures unused for a second of frames, and pictures of textures nobody else
+// holds, are dropped within the next 16 frames.
 
 #include <cstddef>
 #include <cstdint>
@@ -52,8 +52,8 @@ class FilteredPictureCache {
 
     explicit FilteredPictureCache(size_t capacity) : capacity_(capacity) {}
 
-    /// Starts a frame: drops pictures unused for kMaxIdleFrames frames and pictures of textures only the
-    /// cache still holds.
+    /// Starts a frame: every kSweepFrames frames, drops pictures unused for over kMaxIdleFrames frames
+    /// and pictures of textures only the cache still holds.
     void beginFrame();
     /// The picture kept for `key`, made the most recently used, or null.
     Picture* find(const Key& key);
@@ -72,6 +72,7 @@ class FilteredPictureCache {
     void clear();
 
     static constexpr uint64_t kMaxIdleFrames = 60;
+    static constexpr uint64_t kSweepFrames = 16;
 
   private:
     struct KeyHash {
@@ -85,7 +86,12 @@ class FilteredPictureCache {
     uint64_t frame_ = 0;
     std::list<Picture> pictures_;  // most recently used first
     std::unordered_map<Key, std::list<Picture>::iterator, KeyHash> index_;
-    std::vector<uint64_t> seen_ = std::vector<uint64_t>(4096, 0);  // hashes of recent misses, by slot
+    struct Seen {
+        uint64_t hash = 0;
+        uint64_t when = 0;  // 0: empty
+    };
+    std::vector<Seen> seen_ = std::vector<Seen>(4096);  // hashes of recent misses
+    uint64_t seenClock_ = 0;
 };
 
 }  // namespace engine

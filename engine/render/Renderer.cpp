@@ -362,6 +362,12 @@ void sampleRow(const Texture2D* tex, int n, int u, int v, int du, int dv, int tu
     for (int i = 0; i < a; ++i) clamped(i);
     int uu = u + a * du, vv = v + a * dv;
     int i = a;
+#if ENGINE_HAVE_AVX2_KERNELS
+    if (wide) {
+        const int done = kernels::sampleRowAvx2(texels, w, b - a, uu, vv, du, dv, out + a);
+        i += done, uu += done * du, vv += done * dv;
+    }
+#endif
 #if defined(__SSE2__)
     // The same arithmetic as lerpLanes, on 16-bit lanes: both texels of a row in one register.
     const __m128i zero = _mm_setzero_si128();
@@ -409,6 +415,16 @@ bool isFlat(const Texture2D& tex, int tu0, int tv0, int tu1, int tv1, int pixels
 }
 
 }  // namespace
+
+Renderer::FrameStore::FrameStore(size_t n, uint32_t value)
+    : store_(n + 2048 / sizeof(uint32_t)), first_(nullptr), size_(n) {
+    // Keep the start at least a quarter page away from page offset 0 (the slack covers the largest shift).
+    constexpr uintptr_t kPage = 4096, kQuarter = 1024;
+    const uintptr_t off = reinterpret_cast<uintptr_t>(store_.data()) % kPage;
+    const uintptr_t shift = off >= kQuarter && off <= kPage - kQuarter ? 0 : (kPage + kQuarter - off) % kPage;
+    first_ = store_.data() + shift / sizeof(uint32_t);
+    std::fill(begin(), end(), value);
+}
 
 Renderer::Renderer(int frameWidth, int frameHeight)
     : width_(std::max(1, frameWidth)),

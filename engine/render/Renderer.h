@@ -170,7 +170,24 @@ class Renderer {
 
     int width_, height_;
     AffineTransform designToFrame_;
-    std::vector<uint32_t> frame_;
+    // The frame's pixels, started at least a quarter page away from a page boundary. Large pictures sit on
+    // page boundaries (huge-page buffers), and copying between addresses only a few bytes apart modulo 4096
+    // runs several times slower on this hardware (each load waits on an unrelated store of the same page
+    // offset).
+    class FrameStore {
+      public:
+        explicit FrameStore(size_t n, uint32_t value);
+        uint32_t* data() { return first_; }
+        const uint32_t* data() const { return first_; }
+        uint32_t* begin() { return first_; }
+        uint32_t* end() { return first_ + size_; }
+
+      private:
+        std::vector<uint32_t> store_;
+        uint32_t* first_;
+        size_t size_;
+    };
+    FrameStore frame_;
     Color4B clearColor_{0, 0, 0, 255};
     bool inFrame_ = false;
 

@@ -4,6 +4,8 @@
 
 #include <immintrin.h>
 
+#include <cstddef>
+
 // Only these functions are compiled for AVX2 (the target attribute); the rest of the engine stays on the
 // baseline instruction set, and the renderer calls them after asking cpuHasAvx2(). The 256-bit unpack and
 // pack instructions work within each 128-bit half, so every step below is the SSE2 loop's step done on
@@ -131,6 +133,44 @@ ENGINE_AVX2 int lerpRowAvx2(const uint32_t* row, int n, int u, int du, uint32_t*
         const __m256i packed = _mm256_packus_epi16(_mm256_unpacklo_epi64(a, b), zero);
         const __m256i ordered = _mm256_permute4x64_epi64(packed, _MM_SHUFFLE(3, 1, 2, 0));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm256_castsi256_si128(ordered));
+    }
+    return i;
+}
+
+ENGINE_AVX2 int sampleRowAvx2(const uint32_t* texels, int w, int n, int u, int v, int du, int dv,
+                              uint32_t* out) {
+    // Two pixels per step, one per half: a half holds its pixel's top texel pair then its bottom pair,
+    // and the horizontal then vertical weights are that pixel's own, as in the one-pixel SSE2 step.
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i spread = _mm256_setr_epi8(0, 1, 0, 1, 0, 1, 0, 1, 2, 3, 2, 3, 2, 3, 2, 3,  //
+                                            0, 1, 0, 1, 0, 1, 0, 1, 2, 3, 2, 3, 2, 3, 2, 3);
+    const __m256i pickU = _mm256_setr_epi32(0, 0, 0, 0, 1, 1, 1, 1),
+                  pickV = _mm256_setr_epi32(2, 2, 2, 2, 3, 3, 3, 3);
+    auto weights = [](int f) { return (256 - f) | (f << 16); };  // (256 − f, f) on two 16-bit lanes
+    int i = 0;
+    for (; i + 2 <= n; i += 2, u += 2 * du, v += 2 * dv) {
+        const int u1 = u + du, v1 = v + dv;
+        const uint32_t* t0 = texels + static_cast<ptrdiff_t>(v >> 16) * w + (u >> 16);
+        const uint32_t* t1 = texels + static_cast<ptrdiff_t>(v1 >> 16) * w + (u1 >> 16);
+        const __m128i q0 = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(t0)),
+                                              _mm_loadl_epi64(reinterpret_cast<const __m128i*>(t0 + w)));
+        const __m128i q1 = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(t1)),
+                                              _mm_loadl_epi64(reinterpret_cast<const __m128i*>(t1 + w)));
+        const __m256i quad = _mm256_set_m128i(q1, q0);
+        const __m256i wv =
+            _mm256_castsi128_si256(_mm_setr_epi32(weights((u >> 8) & 0xff), weights((u1 >> 8) & 0xff),
+                                                  weights((v >> 8) & 0xff), weights((v1 >> 8) & 0xff)));
+        const __m256i wx = _mm256_shuffle_epi8(_mm256_permutevar8x32_epi32(wv, pickU), spread);
+        const __m256i wy = _mm256_shuffle_epi8(_mm256_permutevar8x32_epi32(wv, pickV), spread);
+        __m256i top = _mm256_mullo_epi16(_mm256_unpacklo_epi8(quad, zero), wx);
+        __m256i bot = _mm256_mullo_epi16(_mm256_unpackhi_epi8(quad, zero), wx);
+        top = _mm256_srli_epi16(_mm256_add_epi16(top, _mm256_bsrli_epi128(top, 8)), 8);
+        bot = _mm256_srli_epi16(_mm256_add_epi16(bot, _mm256_bsrli_epi128(bot, 8)), 8);
+        __m256i col = _mm256_mullo_epi16(_mm256_unpacklo_epi64(top, bot), wy);
+        col = _mm256_srli_epi16(_mm256_add_epi16(col, _mm256_bsrli_epi128(col, 8)), 8);
+        const __m256i packed = _mm256_packus_epi16(col, zero);  // pixel 0 in word 0, pixel 1 in word 4
+        out[i] = static_cast<uint32_t>(_mm256_extract_epi32(packed, 0));
+        out[i + 1] = static_cast<uint32_t>(_mm256_extract_epi32(packed, 4));
     }
     return i;
 }

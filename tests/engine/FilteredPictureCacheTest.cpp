@@ -8,6 +8,7 @@
 #include <initializer_list>
 #include <vector>
 
+#include "engine/render/FilteredPictureCache.h"
 #include "engine/render/Renderer.h"
 #include "engine/render/Texture2D.h"
 
@@ -134,8 +135,8 @@ TEST(FilteredPictureCacheTest, ByteCapHoldsAndUnusedPicturesAreDropped) {
     kept.setFilteredCacheCapacity(0);
     EXPECT_EQ(kept.filteredCacheBytes(), 0u);
 
-    // A picture of a texture nobody else holds is dropped at the next frame, and so is one that has not
-    // been drawn for a second.
+    // A picture of a texture nobody else holds is dropped within a sweep's frames, and so is one that has
+    // not been drawn for a second.
     Renderer r(kW, kH);
     drawWhole({&r});
     RefPtr<Texture2D> lone = patternTexture(10, 10, 4);
@@ -148,11 +149,13 @@ TEST(FilteredPictureCacheTest, ByteCapHoldsAndUnusedPicturesAreDropped) {
     const size_t both = r.filteredCacheBytes();
     ASSERT_GT(both, 0u);
     lone = nullptr;
-    r.beginFrame(AffineTransform::identity());
-    r.endFrame();
+    for (uint64_t f = 0; f < FilteredPictureCache::kSweepFrames; ++f) {
+        r.beginFrame(AffineTransform::identity());
+        r.endFrame();
+    }
     EXPECT_LT(r.filteredCacheBytes(), both);
     EXPECT_GT(r.filteredCacheBytes(), 0u);
-    for (int f = 0; f < 61; ++f) {
+    for (uint64_t f = 0; f < FilteredPictureCache::kMaxIdleFrames + FilteredPictureCache::kSweepFrames; ++f) {
         r.beginFrame(AffineTransform::identity());
         r.endFrame();
     }

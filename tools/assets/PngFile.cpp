@@ -18,7 +18,7 @@ void onError(png_structp png, png_const_charp message) {
 void onWarning(png_structp, png_const_charp) {}
 
 // Everything libpng may jump over lives in the caller's frame, so nothing with a destructor is skipped.
-bool encode(std::FILE* file, const std::vector<png_bytep>& rows, int width, int height, bool rgb) {
+bool encode(std::FILE* file, const std::vector<png_bytep>& rows, int width, int height) {
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, onError, onWarning);
     if (!png) return false;
     png_infop info = png_create_info_struct(png);
@@ -32,8 +32,8 @@ bool encode(std::FILE* file, const std::vector<png_bytep>& rows, int width, int 
     }
     png_init_io(png, file);
     png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
-                 rgb ? PNG_COLOR_TYPE_RGB : PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE,
-                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+                 PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
     png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
     png_set_compression_level(png, 9);
     png_write_info(png, info);
@@ -66,15 +66,7 @@ bool writePng(cairo_surface_t* surface, const std::string& path) {
         std::memcpy(&p, data + static_cast<size_t>(y) * stride + static_cast<size_t>(x) * 4, 4);
         return format == CAIRO_FORMAT_RGB24 ? (p | 0xff000000u) : p;
     };
-    bool opaque = true;
-    for (int y = 0; y < h && opaque; ++y)
-        for (int x = 0; x < w; ++x)
-            if ((pixel(x, y) >> 24) != 0xff) {
-                opaque = false;
-                break;
-            }
-
-    const int channels = opaque ? 3 : 4;
+    constexpr int channels = 4;
     std::vector<uint8_t> bytes(static_cast<size_t>(w) * h * channels);
     std::vector<png_bytep> rows(static_cast<size_t>(h));
     for (int y = 0; y < h; ++y) {
@@ -92,7 +84,7 @@ bool writePng(cairo_surface_t* surface, const std::string& path) {
             out[0] = static_cast<uint8_t>(c[0]);
             out[1] = static_cast<uint8_t>(c[1]);
             out[2] = static_cast<uint8_t>(c[2]);
-            if (channels == 4) out[3] = static_cast<uint8_t>(a);
+            out[3] = static_cast<uint8_t>(a);
         }
     }
 
@@ -101,7 +93,7 @@ bool writePng(cairo_surface_t* surface, const std::string& path) {
         std::fprintf(stderr, "assets: cannot write %s\n", path.c_str());
         return false;
     }
-    bool ok = encode(file, rows, w, h, opaque);
+    bool ok = encode(file, rows, w, h);
     ok = (std::fclose(file) == 0) && ok;
     if (!ok) std::fprintf(stderr, "assets: cannot write %s\n", path.c_str());
     return ok;

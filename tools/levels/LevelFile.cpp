@@ -187,13 +187,7 @@ std::vector<Problem> LevelFile::validate(const std::string& content, BoardSolver
 
 std::string LevelFile::stats(const std::string& content) {
     std::ostringstream out;
-    const auto lines = LevelCodec::decodeLines(content);
-    std::vector<DataLevel> levels;
-    for (const auto& l : lines) {
-        DataLevel d;
-        LevelCodec::parseLine(l, d);
-        levels.push_back(d);
-    }
+    const std::vector<DataLevel> levels = LevelCodec::parseFile(content);
     out << levels.size() << " levels\n\nper board shape:\n";
     struct Acc {
         int levels = 0, words = 0, minWords = 1 << 30, maxWords = 0, letters = 0;

@@ -88,10 +88,9 @@ int generate(const std::vector<std::string>& args) {
     if (opts.count("avoid")) {
         std::string content;
         if (!readOrSay(opts["avoid"], content)) return 1;
-        for (const auto& line : LevelCodec::decodeLines(content)) {
-            DataLevel d;
-            if (LevelCodec::parseLine(line, d)) generator.remember(d);
-        }
+        LevelCodec::forEachLevel(content, [&generator](size_t, const DataLevel& level) {
+            if (!level.wordFinds.empty()) generator.remember(level);  // a malformed line has no words
+        });
     }
     std::vector<DataLevel> made;
     long deadEndLevels = 0;
