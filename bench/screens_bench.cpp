@@ -12,9 +12,10 @@
 // our renderer alone, SDL2's software renderer and cairo (bench/ReplayPeers.h), and one full-screen
 // blend pass is timed. The renderer's reuse of the unchanged start of a frame is on in blocks of
 // kReuseBlock frames and off in the blocks between, so both are measured on the same screen in one run.
-// Counters are medians over the iterations:
+// Counters are medians over the iterations (but frame_mean_ms):
 //
 //   frame_ms        the game frame as the game runs it (reuse on; goal < 2)
+//   frame_mean_ms   its mean (the frames that redraw much, e.g. when the swipe's selection changes)
 //   frame_off_ms    the game frame drawn whole (reuse off)   own_ms    our renderer on the replayed list
 //   sdl_ms/cairo_ms the peers on the same list               vs_sdl    sdl_ms / frame_off_ms (goal ≥ 1.5)
 //   floor_ms        covered pixels / blend-pass pixel rate   floor_x   frame_off_ms / floor_ms (goal ≤ 6)
@@ -66,9 +67,10 @@ using glyphmaze::host::HeadlessDriver;
 namespace {
 
 constexpr int kW = 720, kH = 1280;
-// Frames per block of reuse on, then off. The first frame after turning reuse on draws whole (as after
-// any change of screen), so one in kReuseBlock reuse-on frames pays that.
-constexpr int kReuseBlock = 24;
+// Frames per block of reuse on, then off. The first three frames after turning reuse on draw whole
+// (a start is kept once three frames share it, as after any change of screen): 3 in kReuseBlock
+// reuse-on frames pay that, which the median ignores and the mean does not.
+constexpr int kReuseBlock = 60;
 using Clock = std::chrono::steady_clock;
 
 double msSince(Clock::time_point t0) {
@@ -77,6 +79,12 @@ double msSince(Clock::time_point t0) {
 
 void steps(HeadlessDriver& d, int n) {
     for (int i = 0; i < n; ++i) d.step();
+}
+
+double mean(const std::vector<double>& v) {
+    double sum = 0;
+    for (double x : v) sum += x;
+    return v.empty() ? 0 : sum / static_cast<double>(v.size());
 }
 
 double median(std::vector<double> v) {
@@ -272,6 +280,7 @@ void runScreen(benchmark::State& state, const char* name, const std::function<bo
     const double fm = median(frameMs), fo = median(frameOffMs), sm = median(sdlMs), cm = median(cairoMs),
                  fl = median(floorMs);
     state.counters["frame_ms"] = fm;
+    state.counters["frame_mean_ms"] = mean(frameMs);
     state.counters["frame_off_ms"] = fo;
     state.counters["own_ms"] = median(ownMs);
     state.counters["sdl_ms"] = sm;

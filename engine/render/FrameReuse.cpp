@@ -19,12 +19,18 @@ int64_t area(int x0, int y0, int x1, int y1) {
 
 }  // namespace
 
-FrameReuse::FrameReuse() {
+FrameReuse::FrameReuse(int width, int height)
+    : width_(width),
+      height_(height),
+      rowSlot_(static_cast<size_t>(height), -1),
+      tailRows_(static_cast<size_t>(height)) {
     // As the renderer's command lists: steady frames of the usual size allocate nothing.
     keys_.reserve(1024);
     previous_.reserve(1024);
     snapKeys_.reserve(1024);
     snapTextures_.reserve(64);
+    // Reserved, not touched: only the rows stored become resident.
+    snapshot_.reserve(static_cast<size_t>(budgetRows()) * static_cast<size_t>(width_));
 }
 
 void FrameReuse::Box::add(const Box& b) {
@@ -54,47 +60,69 @@ size_t FrameReuse::commonPrefix(const std::vector<QuadKey>& a, size_t limit, con
     return i;
 }
 
-FrameReuse::Rows FrameReuse::tailRows(size_t from) const {
-    Rows rows;
+// Marks in tailRows_ the rows that commands from `from` on can change; returns how many.
+int FrameReuse::markTail(size_t from) {
+    tailRows_.assign(static_cast<size_t>(height_), 0);
     for (size_t i = from; i < keys_.size(); ++i) {
         const Box b = drawnBox(keys_[i]);
-        if (b.empty()) continue;
-        if (rows.empty()) {
-            rows = {b.y0, b.y1};
-        } else {
-            rows.y0 = std::min(rows.y0, b.y0);
-            rows.y1 = std::max(rows.y1, b.y1);
-        }
+        if (!b.empty())
+            std::memset(&tailRows_[static_cast<size_t>(b.y0)], 1, static_cast<size_t>(b.y1 - b.y0));
     }
-    return rows;
+    int n = 0;
+    for (uint8_t r : tailRows_) n += r;
+    return n;
 }
 
-// Makes the snapshot cover `rows` too. Only called while the frame buffer holds the snapshot's image
-// everywhere, so the rows can be copied from it.
-void FrameReuse::growReach(Rows rows, const uint32_t* frame) {
-    if (rows.empty() || (!reach_.empty() && rows.y0 >= reach_.y0 && rows.y1 <= reach_.y1)) return;
-    if (!reach_.empty()) rows = {std::min(rows.y0, reach_.y0), std::max(rows.y1, reach_.y1)};
-    reach_ = rows;
-    const size_t offset = static_cast<size_t>(rows.y0) * width_;
-    const size_t count = static_cast<size_t>(rows.y1 - rows.y0) * width_;
-    snapshot_.resize(count);
-    std::memcpy(snapshot_.data(), frame + offset, count * 4);
+// Stores in the snapshot the rows marked in tailRows_ it does not hold yet, copied from the frame buffer
+// (only called while that holds the snapshot's image everywhere). False when that would pass the budget.
+bool FrameReuse::storeTail(const uint32_t* frame) {
+    const size_t w = static_cast<size_t>(width_);
+    for (int y = 0; y < height_; ++y) {
+        if (!tailRows_[static_cast<size_t>(y)] || rowSlot_[static_cast<size_t>(y)] >= 0) continue;
+        if (storedRows_ >= budgetRows()) return false;
+        rowSlot_[static_cast<size_t>(y)] = storedRows_++;
+        snapshot_.resize(static_cast<size_t>(storedRows_) * w);  // within the reserved budget
+        std::memcpy(&snapshot_[static_cast<size_t>(storedRows_ - 1) * w], frame + static_cast<size_t>(y) * w,
+                    w * 4);
+    }
+    return true;
 }
 
-void FrameReuse::take(size_t length, const uint32_t* frame, int64_t pixels) {
+// Copies the dirty rectangle between the frame buffer and the snapshot. Rows the snapshot does not hold
+// were not drawn over since it was taken, so they need no copy.
+void FrameReuse::copyDirty(uint32_t* frame, bool toFrame) {
+    const size_t w = static_cast<size_t>(width_), n = static_cast<size_t>(dirty_.x1 - dirty_.x0) * 4;
+    for (int y = dirty_.y0; y < dirty_.y1; ++y) {
+        const int slot = rowSlot_[static_cast<size_t>(y)];
+        if (slot < 0) continue;
+        uint32_t* f = frame + static_cast<size_t>(y) * w + dirty_.x0;
+        uint32_t* kept = &snapshot_[static_cast<size_t>(slot) * w + dirty_.x0];
+        if (toFrame)
+            std::memcpy(f, kept, n);
+        else
+            std::memcpy(kept, f, n);
+    }
+}
+
+void FrameReuse::dropSnapshot() {
+    haveSnapshot_ = false;
+    snapKeys_.clear();
+    snapTextures_.clear();
+    std::fill(rowSlot_.begin(), rowSlot_.end(), -1);
+    storedRows_ = 0;
+    snapshot_.clear();  // the capacity stays: a steady frame allocates nothing
+}
+
+void FrameReuse::take(size_t length, uint32_t* frame, int64_t pixels) {
     if (reused_ > 0) {
         // Moving the snapshot further: it already holds the first reused_ commands, and the frame differs
-        // from it only where this frame has drawn since (inside the reach, grown at start()).
-        for (int y = dirty_.y0; y < dirty_.y1; ++y)
-            std::memcpy(&snapshot_[static_cast<size_t>(y - reach_.y0) * width_ + dirty_.x0],
-                        frame + static_cast<size_t>(y) * width_ + dirty_.x0,
-                        static_cast<size_t>(dirty_.x1 - dirty_.x0) * 4);
+        // from it only where this frame has drawn since, on rows it holds (stored at start()).
+        copyDirty(frame, false);
     } else {
-        snapKeys_.clear();
-        snapTextures_.clear();
+        dropSnapshot();
         snapKey_ = key_;
-        reach_ = {};
-        growReach(tailRows(length), frame);
+        markTail(length);
+        storeTail(frame);  // within the budget: start() checked
     }
     for (size_t i = snapKeys_.size(); i < length; ++i) {
         const QuadKey& k = keys_[i];
@@ -109,13 +137,12 @@ void FrameReuse::take(size_t length, const uint32_t* frame, int64_t pixels) {
     dirty_ = {};
 }
 
-size_t FrameReuse::start(const FrameKey& key, uint32_t* frame, int width, int height, int64_t& pixels) {
-    width_ = width;
-    height_ = height;
+size_t FrameReuse::start(const FrameKey& key, uint32_t* frame, int64_t& pixels) {
     key_ = key;
     reused_ = 0;
     takeAt_ = 0;
     tookThisFrame_ = false;
+    overBudget_ = false;
     reusedPixels_ = 0;
 
     currentCommon_ =
@@ -123,23 +150,22 @@ size_t FrameReuse::start(const FrameKey& key, uint32_t* frame, int width, int he
     const size_t stable = std::min(currentCommon_, previousCommon_);
 
     const size_t s = snapKeys_.size();
-    const bool restorable = dirty_.empty() || (dirty_.y0 >= reach_.y0 && dirty_.y1 <= reach_.y1);
-    if (haveSnapshot_ && restorable && s <= keys_.size() && sameKey(key, snapKey_) &&
+    if (haveSnapshot_ && s <= keys_.size() && sameKey(key, snapKey_) &&
         commonPrefix(keys_, s, snapKeys_) == s) {
-        for (int y = dirty_.y0; y < dirty_.y1; ++y)
-            std::memcpy(frame + static_cast<size_t>(y) * width_ + dirty_.x0,
-                        &snapshot_[static_cast<size_t>(y - reach_.y0) * width_ + dirty_.x0],
-                        static_cast<size_t>(dirty_.x1 - dirty_.x0) * 4);
+        copyDirty(frame, true);
         dirty_ = {};
         reused_ = s;
-        growReach(tailRows(s), frame);
         pixels = snapPixels_;
         reusedPixels_ = snapPixels_;
+        // The frame buffer now holds the snapshot's image everywhere; the rows this frame's tail draws on
+        // must be kept too, or the next frame could not restore them.
+        markTail(s);
+        overBudget_ = !storeTail(frame);
     } else {
         dirty_ = {0, 0, width_, height_};
     }
 
-    if (stable > reused_) {
+    if (stable > reused_ && !overBudget_) {
         int64_t added = 0, before = 0;
         for (size_t i = 0; i < stable; ++i) {
             const Box b = drawnBox(keys_[i]);
@@ -147,28 +173,23 @@ size_t FrameReuse::start(const FrameKey& key, uint32_t* frame, int width, int he
             before += a;
             if (i >= reused_) added += a;
         }
-        const Rows tail = tailRows(stable);
-        const int64_t restore = static_cast<int64_t>(std::max(0, tail.y1 - tail.y0)) * width_;
+        const int tail = markTail(stable);
+        const int64_t restore = static_cast<int64_t>(tail) * width_;
         const int64_t frameArea = static_cast<int64_t>(width_) * height_;
-        if (added * 32 >= frameArea && before >= restore) takeAt_ = stable;
+        if (added * 32 >= frameArea && before >= restore && tail <= budgetRows()) takeAt_ = stable;
     }
     return reused_;
 }
 
-void FrameReuse::drawn(size_t index, const uint32_t* frame, int64_t pixels) {
+void FrameReuse::drawn(size_t index, uint32_t* frame, int64_t pixels) {
     dirty_.add(drawnBox(keys_[index]));
     if (index + 1 == takeAt_) take(takeAt_, frame, pixels);
 }
 
 void FrameReuse::finish() {
-    if (reused_ == 0 && !tookThisFrame_ && haveSnapshot_) {
-        // The frame buffer no longer holds the snapshot's image outside its reach: it cannot be used.
-        // The pixel buffer keeps its capacity (a steady frame allocates nothing).
-        haveSnapshot_ = false;
-        snapKeys_.clear();
-        snapTextures_.clear();
-        reach_ = {};
-    }
+    // Without a start from the snapshot or a new one, the frame buffer no longer holds the snapshot's image
+    // outside its rows; over the budget, it has drawn on rows the snapshot does not hold.
+    if (haveSnapshot_ && ((reused_ == 0 && !tookThisFrame_) || overBudget_)) dropSnapshot();
     previousCommon_ = currentCommon_;
     std::swap(previous_, keys_);
     previousKey_ = key_;
@@ -176,7 +197,7 @@ void FrameReuse::finish() {
 }
 
 void FrameReuse::reset() {
-    *this = FrameReuse();
+    *this = FrameReuse(width_, height_);
 }
 
 }  // namespace engine

@@ -8,9 +8,9 @@
 // the snapshot and rasterises only commands S… — the pixels are the same as drawing everything, because
 // rasterising is a pure function of the commands and the pixels already there.
 //
-// The snapshot holds only the rows that later commands have drawn over since it was taken (the "reach");
-// outside them the frame buffer still holds the snapshot's pixels, so restoring it copies only the
-// rectangle the previous frame changed after its start.
+// The snapshot holds only the rows that the commands after it draw on (at most 9/16 of the frame, to
+// bound the memory); on the other rows the frame buffer itself still holds the snapshot's pixels, and
+// restoring it copies only the rectangle the previous frame changed after its start.
 //
 // When to take a snapshot. A frame's prefix is "stable" when the last three frames share it (the shorter
 // of the common prefixes with the previous frame this frame and last frame: one changing command in the
@@ -20,9 +20,11 @@
 //   - the commands added by it cover at least 1/32 of the frame (bounding boxes), and
 //   - the commands before L cover at least as many pixels (bounding boxes) as the rows drawn by the
 //     commands after L, which is what restoring the snapshot copies each frame (copying a pixel costs
-//     no more than drawing it: the cheapest picture, 1:1 and opaque, is itself a copy).
+//     no more than drawing it: the cheapest picture, 1:1 and opaque, is itself a copy), and
+//   - those rows fit the budget.
 // A frame that neither starts from the snapshot nor takes one drops it, so a screen that changes as a
-// whole costs one comparison of its command list per frame and no copies.
+// whole costs one comparison of its command list per frame and no copies; so does a frame whose later
+// commands draw on more rows than the budget (it still starts from the snapshot).
 //
 // Stale pictures are impossible by construction: commands are compared with their texture's address and
 // version (texel updates bump it), and the snapshot holds a reference to every texture of its commands,
@@ -68,7 +70,8 @@ static_assert(sizeof(FrameKey) == 40, "FrameKey must have no padding");
 
 class FrameReuse {
   public:
-    FrameReuse();
+    /// For a frame buffer of width × height pixels.
+    FrameReuse(int width, int height);
 
     /// The current frame's commands, emptied: the renderer appends them in drawing order, then calls
     /// start().
@@ -81,10 +84,10 @@ class FrameReuse {
     /// frame buffer no longer holds it, sets `pixels` to the pixel count of the reused commands and
     /// returns their number; otherwise returns 0 and the renderer draws everything. `frame` holds the
     /// previous frame's pixels on entry.
-    size_t start(const FrameKey& key, uint32_t* frame, int width, int height, int64_t& pixels);
+    size_t start(const FrameKey& key, uint32_t* frame, int64_t& pixels);
     /// After the renderer rasterised command `index` (drawing order); `pixels` counts this frame's
     /// pixels so far. Takes the snapshot when this is its planned end.
-    void drawn(size_t index, const uint32_t* frame, int64_t pixels);
+    void drawn(size_t index, uint32_t* frame, int64_t pixels);
     /// Ends the frame (after the last command).
     void finish();
     /// Forgets the snapshot and the previous frame (releases memory and texture references). The next
@@ -95,10 +98,6 @@ class FrameReuse {
     int64_t reusedPixels() const { return reusedPixels_; }
 
   private:
-    struct Rows {
-        int y0 = 0, y1 = 0;  // half-open
-        bool empty() const { return y0 >= y1; }
-    };
     struct Box {
         int x0 = 0, y0 = 0, x1 = 0, y1 = 0;  // half-open
         bool empty() const { return x0 >= x1 || y0 >= y1; }
@@ -106,10 +105,14 @@ class FrameReuse {
     };
     static Box drawnBox(const QuadKey& k);
     static size_t commonPrefix(const std::vector<QuadKey>& a, size_t limit, const std::vector<QuadKey>& b);
-    Rows tailRows(size_t from) const;
-    void growReach(Rows rows, const uint32_t* frame);
-    void take(size_t length, const uint32_t* frame, int64_t pixels);
+    int budgetRows() const { return height_ * 9 / 16; }
+    int markTail(size_t from);
+    bool storeTail(const uint32_t* frame);
+    void copyDirty(uint32_t* frame, bool toFrame);
+    void dropSnapshot();
+    void take(size_t length, uint32_t* frame, int64_t pixels);
 
+    int width_, height_;
     std::vector<QuadKey> keys_, previous_;
     FrameKey key_{}, previousKey_{};
     bool havePrevious_ = false;
@@ -117,21 +120,24 @@ class FrameReuse {
     size_t currentCommon_ = 0;   // this frame's common prefix with the previous one
 
     // The snapshot: the frame buffer after the first snapKeys_.size() commands of a frame with snapKey_,
-    // for rows reach_ (stored top row first), and that prefix's pixel count.
+    // for the rows whose rowSlot_ is not -1 (snapshot_ row rowSlot_[y] holds frame row y), and that
+    // prefix's pixel count.
     bool haveSnapshot_ = false;
     FrameKey snapKey_{};
     std::vector<QuadKey> snapKeys_;
     std::vector<RefPtr<Texture2D>> snapTextures_;  // held so no address is another texture's
     std::vector<uint32_t> snapshot_;
-    Rows reach_;
+    std::vector<int32_t> rowSlot_;
+    int storedRows_ = 0;
     int64_t snapPixels_ = 0;
-    // Where the frame buffer may differ from the snapshot (what this frame drew after its start).
+    // Where the frame buffer may differ from the snapshot (what was drawn after the frame's start).
     Box dirty_;
-    int width_ = 0, height_ = 0;
+    std::vector<uint8_t> tailRows_;  // scratch: rows the later commands draw on
 
     size_t reused_ = 0;  // commands this frame took from the snapshot
     size_t takeAt_ = 0;  // planned snapshot length this frame (0: none)
     bool tookThisFrame_ = false;
+    bool overBudget_ = false;  // this frame draws on rows the snapshot does not hold
     int64_t reusedPixels_ = 0;
 };
 

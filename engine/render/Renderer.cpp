@@ -435,7 +435,7 @@ Renderer::Renderer(int frameWidth, int frameHeight)
     order_.reserve(1024);
     clips_.reserve(8);
     scratch_.resize(static_cast<size_t>(width_));
-    reuse_ = std::make_unique<FrameReuse>();
+    reuse_ = std::make_unique<FrameReuse>(width_, height_);
     setWideKernels(true);
     filtered_ = std::make_unique<FilteredPictureCache>(kDefaultFilteredCacheBytes);
 }
@@ -922,7 +922,7 @@ void Renderer::setFrameReuse(bool enabled) {
     if (!enabled) {
         reuse_.reset();
     } else if (!reuse_) {
-        reuse_ = std::make_unique<FrameReuse>();
+        reuse_ = std::make_unique<FrameReuse>(width_, height_);
     }
 }
 
@@ -992,7 +992,7 @@ void Renderer::endFrame() {
         const AffineTransform& t = designToFrame_;
         FrameKey key{width_, height_, 0u, cleared ? 1 : 0, {t.a, t.b, t.c, t.d, t.tx, t.ty}};
         if (cleared) key.clear = packPremultiplied(clearColor_);
-        start += reuse_->start(key, frame_.data(), width_, height_, stats_.pixels);
+        start += reuse_->start(key, frame_.data(), stats_.pixels);
     }
     if (cleared && start == 0) std::fill(frame_.begin(), frame_.end(), packPremultiplied(clearColor_));
     if (records_) records_->clear();

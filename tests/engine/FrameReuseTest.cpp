@@ -343,6 +343,14 @@ TEST(FrameReuseTest, ReusesAllOfAStaticFrameAndTheStartUnderAMovingSprite) {
         const int64_t reused = pair.frame(s, "moving", i);
         EXPECT_EQ(pair.on.stats().pixels - reused, 64) << i;  // only the 8 × 8 sprite is drawn
     }
+    // A sprite on top taller than the rows the kept copy may hold: drawn right, the copy dropped.
+    s.quads.back().h = kH - 2;
+    for (int i = 0; i < 6; ++i) {
+        s.quads.back().x = static_cast<float>(i * 4);
+        pair.frame(s, "tall", i);
+    }
+    s.quads.back().h = 8;
+    ASSERT_TRUE(pair.settle(s, "short again"));
     pair.on.setFrameReuse(false);
     EXPECT_FALSE(pair.on.frameReuse());
     pair.frame(s, "off", 0);
