@@ -50,9 +50,14 @@ FilteredPictureCache::Picture* FilteredPictureCache::insert(const Key& key, Text
     if (key.width <= 0 || key.height <= 0) return nullptr;
     const size_t bytes = static_cast<size_t>(key.width) * key.height * sizeof(uint32_t) +
                          static_cast<size_t>(key.height) * 2 * sizeof(int) + sizeof(Picture);
-    if (bytes > capacity_ / 4) return nullptr;
+    if (bytes > capacity_ / 2) return nullptr;
     if (auto found = index_.find(key); found != index_.end()) erase(found->second);
-    while (bytes_ + bytes > capacity_ && !pictures_.empty()) evictOldest();
+    // Only pictures not drawn in this frame make room: when one frame's pictures alone overflow the cap,
+    // dropping the oldest would drop the ones the next frame draws first, and no picture would ever be
+    // found again (pictures are drawn in the same order every frame). Those that fit are kept instead.
+    while (bytes_ + bytes > capacity_ && !pictures_.empty() && pictures_.back().lastUsed != frame_)
+        evictOldest();
+    if (bytes_ + bytes > capacity_) return nullptr;
     pictures_.emplace_front();
     Picture& p = pictures_.front();
     p.key = key;

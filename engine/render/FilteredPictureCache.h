@@ -10,9 +10,9 @@
 // would filter. Pictures hold a reference to their texture, so that its address never becomes another
 // texture's while they are kept.
 //
-// Memory: at most `capacity` bytes of pixels and row coordinates; the least recently used pictures are
-// dropped to make room; pictures unused for a second of frames, and pictures of textures nobody else
-// holds, are dropped within the next 16 frames.
+// Memory: at most `capacity` bytes of pixels and row coordinates. The least recently used pictures are
+// dropped to make room, but never for a picture of the same frame; pictures unused for a second of
+// frames, and pictures of textures nobody else holds, are dropped within the next 16 frames.
 
 #include <cstddef>
 #include <cstdint>
@@ -61,7 +61,8 @@ class FilteredPictureCache {
     /// picture that moves or changes every frame never fills the cache.
     bool seenBefore(const Key& key);
     /// A new picture for `key` with storage for its rows (contents unset), after dropping the least
-    /// recently used pictures to make room; null when it would take more than a quarter of the capacity.
+    /// recently used pictures not drawn in this frame to make room; null when there is still no room or
+    /// when it would take more than half the capacity.
     Picture* insert(const Key& key, Texture2D* texture);
 
     size_t bytes() const { return bytes_; }

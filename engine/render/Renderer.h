@@ -146,7 +146,7 @@ class Renderer {
 
     /// Bytes kept for filtered pictures between frames (default kDefaultFilteredCacheBytes); 0 keeps none.
     void setFilteredCacheCapacity(size_t bytes);
-    static constexpr size_t kDefaultFilteredCacheBytes = 8u << 20;
+    static constexpr size_t kDefaultFilteredCacheBytes = 4u << 20;
     /// Bytes the kept filtered pictures take now (never more than the capacity).
     size_t filteredCacheBytes() const;
 

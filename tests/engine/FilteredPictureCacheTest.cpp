@@ -122,7 +122,9 @@ TEST(FilteredPictureCacheTest, ByteCapHoldsAndUnusedPicturesAreDropped) {
     Renderer kept(kW, kH), cold(kW, kH);
     drawWhole({&kept, &cold});
     cold.setFilteredCacheCapacity(0);
-    // Room for a few tiles only (a quarter of it is the largest picture kept): older ones are dropped.
+    // Room for some of one frame's pictures only (half of it is the largest picture kept). Dropping the
+    // oldest for each new one would drop every picture before the next frame draws it; those that fit
+    // must be kept and drawn from.
     const size_t cap = 8 * 1024;
     kept.setFilteredCacheCapacity(cap);
     for (int f = 0; f < 8; ++f) {
@@ -132,6 +134,7 @@ TEST(FilteredPictureCacheTest, ByteCapHoldsAndUnusedPicturesAreDropped) {
         EXPECT_TRUE(samePixels(kept, cold)) << "frame " << f;
     }
     EXPECT_GT(kept.filteredCacheBytes(), 0u);
+    EXPECT_GT(kept.stats().filteredQuads, 0);
     kept.setFilteredCacheCapacity(0);
     EXPECT_EQ(kept.filteredCacheBytes(), 0u);
 
