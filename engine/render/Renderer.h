@@ -127,7 +127,8 @@ class Renderer {
     void setFrameReuse(bool enabled);
     bool frameReuse() const { return reuse_ != nullptr; }
     /// Of the last frame's `stats().pixels`, how many came from the kept copy instead of being drawn
-    /// (0 with reuse off).
+    /// (0 with reuse off). Quads, clips and pixels count the whole frame either way; `filteredQuads`
+    /// counts only the quads actually drawn.
     int64_t reusedPixels() const;
 
     /// While `records` is set, each endFrame() replaces its content with the frame's picture quads in
