@@ -300,8 +300,10 @@ void lerpRows(const uint32_t* r0, const uint32_t* r1, int n, uint32_t f, uint32_
 // Bilinear samples of n pixels along one row into out. (u, v) are 16.16 texel coordinates already shifted
 // by half a texel, so the integer part is the top-left texel of the 2 × 2 footprint. `rowScratch` holds
 // one blended texel row for axis-aligned spans (grown when a texture is wider than any before).
+// `clear` (may be null) is the texture's clear-block map, `blocksWide` per row, used by rotated spans.
 void sampleRow(const Texture2D* tex, int n, int u, int v, int du, int dv, int tu0, int tv0, int tu1, int tv1,
-               uint32_t* out, std::vector<uint32_t>& rowScratch, bool wide) {
+               uint32_t* out, std::vector<uint32_t>& rowScratch, bool wide, const uint8_t* clear = nullptr,
+               int blocksWide = 0) {
     const uint32_t* texels = tex->getTexels();
     const int w = tex->getPixelsWide();
     if (dv == 0) {
@@ -364,7 +366,7 @@ void sampleRow(const Texture2D* tex, int n, int u, int v, int du, int dv, int tu
     int i = a;
 #if ENGINE_HAVE_AVX2_KERNELS
     if (wide) {
-        const int done = kernels::sampleRowAvx2(texels, w, b - a, uu, vv, du, dv, out + a);
+        const int done = kernels::sampleRowAvx2(texels, w, b - a, uu, vv, du, dv, out + a, clear, blocksWide);
         i += done, uu += done * du, vv += done * dv;
     }
 #endif
@@ -434,6 +436,7 @@ Renderer::Renderer(int frameWidth, int frameHeight)
     stencilCommands_.reserve(64);
     order_.reserve(1024);
     clips_.reserve(8);
+    clearMaps_.reserve(kClearMaps);
     scratch_.resize(static_cast<size_t>(width_));
     reuse_ = std::make_unique<FrameReuse>(width_, height_);
     setWideKernels(true);
@@ -686,7 +689,8 @@ void Renderer::drawSpan(const Command& c, const Span& s, uint32_t* row, int y) {
             return;
         }
     }
-    sampleRow(c.tex, n, u, v, du, dv, c.tu0, c.tv0, c.tu1, c.tv1, scratch_.data(), texelRow_, wide_);
+    sampleRow(c.tex, n, u, v, du, dv, c.tu0, c.tv0, c.tu1, c.tv1, scratch_.data(), texelRow_, wide_,
+              clear_ ? clear_->clear.data() : nullptr, clear_ ? clear_->blocksWide : 0);
     // Filtering opaque texels (the footprint never leaves the texture) gives opaque pixels.
     blendRow(dst, scratch_.data(), n, c.color, c.blend, c.tex->isOpaque(), wide_);
 }
@@ -862,10 +866,57 @@ const FilteredPicture* Renderer::filteredPicture(const Command& c) {
     return p;
 }
 
+// Clear-block maps are made for rotated pictures that cover at least a quarter of their texture's
+// texels in pixels (large turning pictures, small turning stars), so that scanning the texture once costs
+// little next to drawing it; a texture shared by many small pictures (a sheet) gets none.
+const Renderer::ClearMap* Renderer::clearMap(const Command& c) {
+    if (!wide_ || !c.tex || c.flat || c.axisAligned) return nullptr;
+    const int tw = c.tex->getPixelsWide(), th = c.tex->getPixelsHigh();
+    if (static_cast<int64_t>(tw) * th > 4 * static_cast<int64_t>(c.bx1 - c.bx0) * (c.by1 - c.by0))
+        return nullptr;
+    ++clearUse_;
+    ClearMap* slot = nullptr;
+    for (ClearMap& m : clearMaps_) {
+        if (m.texture.get() == c.tex) {
+            slot = &m;
+            break;
+        }
+        if (!slot || m.lastUse < slot->lastUse) slot = &m;  // least recently used, if none matches
+    }
+    if (slot && slot->texture.get() == c.tex && slot->version == c.tex->getVersion()) {
+        slot->lastUse = clearUse_;
+        return slot;
+    }
+    if (!slot || (slot->texture.get() != c.tex && clearMaps_.size() < kClearMaps)) {
+        clearMaps_.emplace_back();
+        slot = &clearMaps_.back();
+    }
+    // Held only to keep the address unique; the renderer never writes to it.
+    slot->texture = RefPtr<Texture2D>(const_cast<Texture2D*>(c.tex));
+    slot->version = c.tex->getVersion();
+    slot->lastUse = clearUse_;
+    constexpr int kSide = 1 << kernels::kClearBlockShift;
+    slot->blocksWide = (tw + kSide - 1) / kSide;
+    const int blocksHigh = (th + kSide - 1) / kSide;
+    slot->clear.assign(static_cast<size_t>(slot->blocksWide) * blocksHigh, 1);
+    const uint32_t* texels = c.tex->getTexels();
+    for (int y = 0; y < th; ++y) {
+        uint8_t* flags = slot->clear.data() + static_cast<size_t>(y / kSide) * slot->blocksWide;
+        const uint32_t* row = texels + static_cast<size_t>(y) * tw;
+        for (int x = 0; x < tw; ++x)
+            if (row[x] != 0) flags[x / kSide] = 0;
+    }
+    return slot;
+}
+
 void Renderer::rasterise(const Command& c, int clipIndex) {
     picture_ = filteredPicture(c);
+#if ENGINE_HAVE_AVX2_KERNELS
+    clear_ = clearMap(c);
+#endif
     rasteriseSpans(c, clipIndex);
     picture_ = nullptr;
+    clear_ = nullptr;
 }
 
 void Renderer::rasteriseSpans(const Command& c, int clipIndex) {

@@ -157,6 +157,8 @@ class Renderer {
     struct MaskSource;
     void submit(const Texture2D* texture, const Vec2 framePos[4], const Vec2 uv[4], Color4B color,
                 BlendMode blend, float globalZ);
+    struct ClearMap;
+    const ClearMap* clearMap(const Command& cmd);
     void rasterise(const Command& cmd, int clip);
     void rasteriseSpans(const Command& cmd, int clip);
     const FilteredPicture* filteredPicture(const Command& cmd);
@@ -210,6 +212,20 @@ class Renderer {
     std::unique_ptr<FilteredPictureCache> filtered_;
     const FilteredPicture* picture_ = nullptr;  // kept picture of the command being drawn
     std::unique_ptr<FrameReuse> reuse_;         // null while reuse is off
+    // Which 16 × 16 texel blocks of a texture are all zero, so rotated sampling skips them unread (their
+    // pixels are zero and blend to nothing). Kept for the few textures last drawn rotated, rebuilt when a
+    // texture's version changes.
+    struct ClearMap {
+        RefPtr<Texture2D> texture;
+        uint64_t version = 0;
+        uint64_t lastUse = 0;
+        int blocksWide = 0;
+        std::vector<uint8_t> clear;  // 1: every texel of the block is zero
+    };
+    static constexpr size_t kClearMaps = 8;
+    std::vector<ClearMap> clearMaps_;
+    uint64_t clearUse_ = 0;
+    const ClearMap* clear_ = nullptr;  // clear-block map of the command being drawn
 };
 
 }  // namespace engine

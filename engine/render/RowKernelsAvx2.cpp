@@ -4,6 +4,7 @@
 
 #include <immintrin.h>
 
+#include <algorithm>
 #include <cstddef>
 
 // Only these functions are compiled for AVX2 (the target attribute); the rest of the engine stays on the
@@ -33,6 +34,33 @@ ENGINE_AVX2 inline __m256i scaleByInverseAlpha(__m256i d, __m256i s) {
     const __m256i hi =
         div255(_mm256_mullo_epi16(_mm256_unpackhi_epi8(d, zero), _mm256_unpackhi_epi32(ia, ia)));
     return _mm256_packus_epi16(lo, hi);
+}
+
+// Per-pixel weights f (one per 32-bit lane) spread over the four 16-bit channel lanes of each pixel as
+// _mm256_unpacklo_epi8 / _mm256_unpackhi_epi8 lay them out.
+ENGINE_AVX2 inline void spreadWeights(__m256i f, __m256i& lo, __m256i& hi) {
+    const __m256i f2 = _mm256_or_si256(f, _mm256_slli_epi32(f, 16));
+    lo = _mm256_unpacklo_epi32(f2, f2);
+    hi = _mm256_unpackhi_epi32(f2, f2);
+}
+
+// Eight 64-bit texel pairs (a: pixels 0–3, b: 4–7) split into their left and right texels.
+ENGINE_AVX2 inline void splitPairs(__m256i a, __m256i b, __m256i& left, __m256i& right) {
+    left = _mm256_castps_si256(
+        _mm256_shuffle_ps(_mm256_castsi256_ps(a), _mm256_castsi256_ps(b), _MM_SHUFFLE(2, 0, 2, 0)));
+    right = _mm256_castps_si256(
+        _mm256_shuffle_ps(_mm256_castsi256_ps(a), _mm256_castsi256_ps(b), _MM_SHUFFLE(3, 1, 3, 1)));
+}
+
+// (x × g + y × f) >> 8 on 16-bit lanes (g + f = 256); never above 255 × 256, so no lane overflows.
+ENGINE_AVX2 inline __m256i lerp16(__m256i x, __m256i y, __m256i g, __m256i f) {
+    return _mm256_srli_epi16(_mm256_add_epi16(_mm256_mullo_epi16(x, g), _mm256_mullo_epi16(y, f)), 8);
+}
+
+// The texel pairs at texels + k0 … k3 (8 bytes each): pixels 0, 1 in the low half, 2, 3 in the high.
+ENGINE_AVX2 inline __m256i fourPairs(const uint32_t* texels, int k0, int k1, int k2, int k3) {
+    auto pair = [texels](int k) { return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(texels + k)); };
+    return _mm256_set_m128i(_mm_unpacklo_epi64(pair(k2), pair(k3)), _mm_unpacklo_epi64(pair(k0), pair(k1)));
 }
 
 }  // namespace
@@ -138,39 +166,77 @@ ENGINE_AVX2 int lerpRowAvx2(const uint32_t* row, int n, int u, int du, uint32_t*
 }
 
 ENGINE_AVX2 int sampleRowAvx2(const uint32_t* texels, int w, int n, int u, int v, int du, int dv,
-                              uint32_t* out) {
-    // Two pixels per step, one per half: a half holds its pixel's top texel pair then its bottom pair,
-    // and the horizontal then vertical weights are that pixel's own, as in the one-pixel SSE2 step.
+                              uint32_t* out, const uint8_t* clearBlocks, int blocksWide) {
+    // Eight pixels per step. Each pixel's top texel pair and bottom texel pair are fetched as 64-bit
+    // gathers (four pixels each), then split into the four corner texels of all eight pixels, so the
+    // filter works on whole registers. The split leaves the pixels in the order 0 1 4 5 | 2 3 6 7; the
+    // weights are put in that order too and the result is put back at the end. The arithmetic is the
+    // one-pixel SSE2 step's: horizontal lerps (256 − fu, fu) >> 8, then the vertical one (256 − fv, fv).
     const __m256i zero = _mm256_setzero_si256();
-    const __m256i spread = _mm256_setr_epi8(0, 1, 0, 1, 0, 1, 0, 1, 2, 3, 2, 3, 2, 3, 2, 3,  //
-                                            0, 1, 0, 1, 0, 1, 0, 1, 2, 3, 2, 3, 2, 3, 2, 3);
-    const __m256i pickU = _mm256_setr_epi32(0, 0, 0, 0, 1, 1, 1, 1),
-                  pickV = _mm256_setr_epi32(2, 2, 2, 2, 3, 3, 3, 3);
-    auto weights = [](int f) { return (256 - f) | (f << 16); };  // (256 − f, f) on two 16-bit lanes
+    const __m256i order = _mm256_setr_epi32(0, 1, 4, 5, 2, 3, 6, 7);  // its own inverse
+    const __m256i lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    const __m256i byteMask = _mm256_set1_epi32(0xff), w256 = _mm256_set1_epi32(256);
+    const __m256i width = _mm256_set1_epi32(w);
+    const __m256i stepU = _mm256_set1_epi32(8 * du), stepV = _mm256_set1_epi32(8 * dv);
+    __m256i uu = _mm256_add_epi32(_mm256_set1_epi32(u), _mm256_mullo_epi32(lane, _mm256_set1_epi32(du)));
+    __m256i vv = _mm256_add_epi32(_mm256_set1_epi32(v), _mm256_mullo_epi32(lane, _mm256_set1_epi32(dv)));
     int i = 0;
-    for (; i + 2 <= n; i += 2, u += 2 * du, v += 2 * dv) {
-        const int u1 = u + du, v1 = v + dv;
-        const uint32_t* t0 = texels + static_cast<ptrdiff_t>(v >> 16) * w + (u >> 16);
-        const uint32_t* t1 = texels + static_cast<ptrdiff_t>(v1 >> 16) * w + (u1 >> 16);
-        const __m128i q0 = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(t0)),
-                                              _mm_loadl_epi64(reinterpret_cast<const __m128i*>(t0 + w)));
-        const __m128i q1 = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(t1)),
-                                              _mm_loadl_epi64(reinterpret_cast<const __m128i*>(t1 + w)));
-        const __m256i quad = _mm256_set_m128i(q1, q0);
-        const __m256i wv =
-            _mm256_castsi128_si256(_mm_setr_epi32(weights((u >> 8) & 0xff), weights((u1 >> 8) & 0xff),
-                                                  weights((v >> 8) & 0xff), weights((v1 >> 8) & 0xff)));
-        const __m256i wx = _mm256_shuffle_epi8(_mm256_permutevar8x32_epi32(wv, pickU), spread);
-        const __m256i wy = _mm256_shuffle_epi8(_mm256_permutevar8x32_epi32(wv, pickV), spread);
-        __m256i top = _mm256_mullo_epi16(_mm256_unpacklo_epi8(quad, zero), wx);
-        __m256i bot = _mm256_mullo_epi16(_mm256_unpackhi_epi8(quad, zero), wx);
-        top = _mm256_srli_epi16(_mm256_add_epi16(top, _mm256_bsrli_epi128(top, 8)), 8);
-        bot = _mm256_srli_epi16(_mm256_add_epi16(bot, _mm256_bsrli_epi128(bot, 8)), 8);
-        __m256i col = _mm256_mullo_epi16(_mm256_unpacklo_epi64(top, bot), wy);
-        col = _mm256_srli_epi16(_mm256_add_epi16(col, _mm256_bsrli_epi128(col, 8)), 8);
-        const __m256i packed = _mm256_packus_epi16(col, zero);  // pixel 0 in word 0, pixel 1 in word 4
-        out[i] = static_cast<uint32_t>(_mm256_extract_epi32(packed, 0));
-        out[i + 1] = static_cast<uint32_t>(_mm256_extract_epi32(packed, 4));
+    for (; i + 8 <= n; i += 8, u += 8 * du, v += 8 * dv, uu = _mm256_add_epi32(uu, stepU),
+                                                         vv = _mm256_add_epi32(vv, stepV)) {
+        if (clearBlocks) {
+            // The eight footprints lie in the texel box spanned by the first and last one (u and v are
+            // linear); when that box is inside clear blocks, every pixel is clear and nothing is loaded.
+            const int ue = u + 7 * du, ve = v + 7 * dv;
+            const int bu0 = (std::min(u, ue) >> 16) >> kClearBlockShift,
+                      bu1 = ((std::max(u, ue) >> 16) + 1) >> kClearBlockShift;
+            const int bv0 = (std::min(v, ve) >> 16) >> kClearBlockShift,
+                      bv1 = ((std::max(v, ve) >> 16) + 1) >> kClearBlockShift;
+            if (bu1 - bu0 <= 1 && bv1 - bv0 <= 1) {
+                const uint8_t* r0 = clearBlocks + static_cast<ptrdiff_t>(bv0) * blocksWide;
+                const uint8_t* r1 = clearBlocks + static_cast<ptrdiff_t>(bv1) * blocksWide;
+                if (r0[bu0] & r0[bu1] & r1[bu0] & r1[bu1]) {
+                    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), zero);
+                    continue;
+                }
+            }
+        }
+        const __m256i idx =
+            _mm256_add_epi32(_mm256_mullo_epi32(_mm256_srai_epi32(vv, 16), width), _mm256_srai_epi32(uu, 16));
+        alignas(32) int at[8];
+        _mm256_store_si256(reinterpret_cast<__m256i*>(at), idx);
+        const __m256i top0 = fourPairs(texels, at[0], at[1], at[2], at[3]);
+        const __m256i top1 = fourPairs(texels, at[4], at[5], at[6], at[7]);
+        const __m256i bot0 = fourPairs(texels, at[0] + w, at[1] + w, at[2] + w, at[3] + w);
+        const __m256i bot1 = fourPairs(texels, at[4] + w, at[5] + w, at[6] + w, at[7] + w);
+        const __m256i any = _mm256_or_si256(_mm256_or_si256(top0, top1), _mm256_or_si256(bot0, bot1));
+        if (_mm256_testz_si256(any, any)) {
+            // Four clear texels filter to a clear pixel: skip the arithmetic.
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), zero);
+            continue;
+        }
+        __m256i t00, t01, t10, t11;
+        splitPairs(top0, top1, t00, t01);
+        splitPairs(bot0, bot1, t10, t11);
+        const __m256i fu =
+            _mm256_permutevar8x32_epi32(_mm256_and_si256(_mm256_srli_epi32(uu, 8), byteMask), order);
+        const __m256i fv =
+            _mm256_permutevar8x32_epi32(_mm256_and_si256(_mm256_srli_epi32(vv, 8), byteMask), order);
+        __m256i fuLo, fuHi, guLo, guHi, fvLo, fvHi, gvLo, gvHi;
+        spreadWeights(fu, fuLo, fuHi);
+        spreadWeights(_mm256_sub_epi32(w256, fu), guLo, guHi);
+        spreadWeights(fv, fvLo, fvHi);
+        spreadWeights(_mm256_sub_epi32(w256, fv), gvLo, gvHi);
+        const __m256i topLo =
+            lerp16(_mm256_unpacklo_epi8(t00, zero), _mm256_unpacklo_epi8(t01, zero), guLo, fuLo);
+        const __m256i topHi =
+            lerp16(_mm256_unpackhi_epi8(t00, zero), _mm256_unpackhi_epi8(t01, zero), guHi, fuHi);
+        const __m256i botLo =
+            lerp16(_mm256_unpacklo_epi8(t10, zero), _mm256_unpacklo_epi8(t11, zero), guLo, fuLo);
+        const __m256i botHi =
+            lerp16(_mm256_unpackhi_epi8(t10, zero), _mm256_unpackhi_epi8(t11, zero), guHi, fuHi);
+        const __m256i col =
+            _mm256_packus_epi16(lerp16(topLo, botLo, gvLo, fvLo), lerp16(topHi, botHi, gvHi, fvHi));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), _mm256_permutevar8x32_epi32(col, order));
     }
     return i;
 }

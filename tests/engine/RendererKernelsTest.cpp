@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <random>
 #include <vector>
@@ -89,6 +90,58 @@ void drawScene(Renderer& r, const std::vector<RefPtr<Texture2D>>& textures, unsi
     r.endFrame();
 }
 
+// A picture that is clear (all zero) but for a ring and a few specks: most 16 × 16 blocks are clear,
+// some only just touched by a speck at their edge, and clear texels with colour (alpha 0, rgb not 0) that
+// still add under ADDITIVE sit in one corner.
+RefPtr<Texture2D> mostlyClearTexture(int w, int h, std::mt19937& rng) {
+    std::vector<uint8_t> px(static_cast<size_t>(w) * h * 4, 0);
+    auto set = [&](int x, int y, uint8_t a) {
+        uint8_t* p = &px[(static_cast<size_t>(y) * w + x) * 4];
+        for (int c = 0; c < 3; ++c) p[c] = static_cast<uint8_t>(rng() % (a + 1u));
+        p[3] = a;
+    };
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const float dx = static_cast<float>(x - w / 2), dy = static_cast<float>(y - h / 2);
+            const float r = std::sqrt(dx * dx + dy * dy);
+            if (std::fabs(r - static_cast<float>(w) / 3) < 3) set(x, y, static_cast<uint8_t>(rng()));
+        }
+    for (int i = 0; i < 12; ++i) set(static_cast<int>(rng() % w), static_cast<int>(rng() % h), 255);
+    for (int y = 0; y < 6; ++y)
+        for (int x = 0; x < 6; ++x) px[(static_cast<size_t>(y) * w + x) * 4] = 90;  // red, alpha 0
+    RefPtr<Texture2D> t(new Texture2D());
+    t->release();
+    t->initWithData(std::move(px), w, h, false);
+    return t;
+}
+
+// Turning pictures of a mostly clear texture over a random background, tinted, translucent or additive,
+// scaled near 1 (where clear blocks are skipped) and well below it.
+void drawTurning(Renderer& r, const Texture2D* back, const Texture2D* tex, unsigned seed) {
+    std::mt19937 rng(seed);
+    r.beginFrame(AffineTransform::identity());
+    const float fw = static_cast<float>(r.frameWidth()), fh = static_cast<float>(r.frameHeight());
+    const QuadVertex full[4] = {
+        {{0, 0}, {0, 0}}, {{fw, 0}, {fw, 0}}, {{0, fh}, {0, fh}}, {{fw, fh}, {fw, fh}}};
+    r.drawQuad(back, full, Color4B::WHITE);
+    const float tw = static_cast<float>(tex->getPixelsWide()), th = static_cast<float>(tex->getPixelsHigh());
+    for (int i = 0; i < 6; ++i) {
+        const float scale = i % 3 == 2 ? 0.45f : 0.9f + static_cast<float>(rng() % 30) / 100.f;
+        const AffineTransform t = AffineTransform::translation(fw / 2 + static_cast<float>(rng() % 21) - 10,
+                                                               fh / 2 + static_cast<float>(rng() % 21) - 10) *
+                                  AffineTransform::rotation(static_cast<float>(rng() % 3600) / 10.f) *
+                                  AffineTransform::scale(scale, scale) *
+                                  AffineTransform::translation(-tw / 2, -th / 2);
+        const QuadVertex q[4] = {{t.apply(Vec2{0, th}), {0, th}},
+                                 {t.apply(Vec2{tw, th}), {tw, th}},
+                                 {t.apply(Vec2{0, 0}), {0, 0}},
+                                 {t.apply(Vec2{tw, 0}), {tw, 0}}};
+        const Color4B color = i % 2 ? Color4B::WHITE : Color4B(200, 120, 255, static_cast<uint8_t>(rng()));
+        r.drawQuad(tex, q, color, i % 3 == 1 ? BlendMode::ADDITIVE : BlendMode::NORMAL);
+    }
+    r.endFrame();
+}
+
 }  // namespace
 
 TEST(RendererKernelsTest, WideKernelsDrawTheSamePixels) {
@@ -109,5 +162,32 @@ TEST(RendererKernelsTest, WideKernelsDrawTheSamePixels) {
         drawScene(wide, textures, frame);
         drawScene(narrow, textures, frame);
         ASSERT_EQ(std::memcmp(wide.pixels(), narrow.pixels(), 123 * 117 * 4), 0) << "frame " << frame;
+    }
+}
+
+// Rotated sampling skips the clear blocks of a texture; the pixels must be those of the narrow loops, which
+// read every texel, also after the texture's texels change under a kept map (it must not go stale).
+TEST(RendererKernelsTest, TurningPicturesWithClearRegionsDrawTheSamePixels) {
+    Renderer wide(160, 150), narrow(160, 150);
+    wide.setWideKernels(true);
+    narrow.setWideKernels(false);
+    wide.setFrameReuse(false);
+    narrow.setFrameReuse(false);
+    if (!wide.wideKernels()) GTEST_SKIP() << "this processor has no AVX2";
+    std::mt19937 rng(7);
+    RefPtr<Texture2D> back = randomTexture(160, 150, true, rng);
+    RefPtr<Texture2D> tex = mostlyClearTexture(130, 120, rng);
+    for (unsigned frame = 0; frame < 24; ++frame) {
+        if (frame % 8 == 4) {
+            // Paint a clear block (and a whole row of them) after the map was made.
+            uint32_t* t = tex->getMutableTexels();
+            for (int x = 0; x < tex->getPixelsWide(); ++x)
+                t[static_cast<size_t>(8 + frame) * 130 + x] = 0x80402010u;
+            t[static_cast<size_t>(100) * 130 + 20 + frame] = 0xff00ff00u;
+            tex->updateOpacity();
+        }
+        drawTurning(wide, back.get(), tex.get(), frame);
+        drawTurning(narrow, back.get(), tex.get(), frame);
+        ASSERT_EQ(std::memcmp(wide.pixels(), narrow.pixels(), 160 * 150 * 4), 0) << "frame " << frame;
     }
 }
