@@ -302,8 +302,8 @@ void lerpRows(const uint32_t* r0, const uint32_t* r1, int n, uint32_t f, uint32_
 // one blended texel row for axis-aligned spans (grown when a texture is wider than any before).
 // `clear` (may be null) is the texture's clear-block map, `blocksWide` per row, used by rotated spans.
 void sampleRow(const Texture2D* tex, int n, int u, int v, int du, int dv, int tu0, int tv0, int tu1, int tv1,
-               uint32_t* out, std::vector<uint32_t>& rowScratch, bool wide, const uint8_t* clear = nullptr,
-               int blocksWide = 0) {
+               uint32_t* out, std::vector<uint32_t>& rowScratch, bool wide,
+               [[maybe_unused]] const uint8_t* clear = nullptr, [[maybe_unused]] int blocksWide = 0) {
     const uint32_t* texels = tex->getTexels();
     const int w = tex->getPixelsWide();
     if (dv == 0) {

@@ -10,6 +10,9 @@
 
 namespace engine::kernels {
 
+/// Texels per side of the blocks of a clear-block map (as a shift: 16).
+constexpr int kClearBlockShift = 4;
+
 #if defined(__x86_64__) || defined(__i386__)
 #define ENGINE_HAVE_AVX2_KERNELS 1
 
@@ -24,8 +27,6 @@ int fillRowAvx2(uint32_t* dst, int n, uint32_t color, bool additive);
 int lerpRowsAvx2(const uint32_t* r0, const uint32_t* r1, int n, uint32_t f, uint32_t* out);
 /// Horizontal bilinear samples: out[i] = lerp(row[iu], row[iu + 1], fu) with iu, fu from u + i·du (16.16).
 int lerpRowAvx2(const uint32_t* row, int n, int u, int du, uint32_t* out);
-/// Texels per side of the blocks of a clear-block map (as a shift: 16).
-constexpr int kClearBlockShift = 4;
 /// Bilinear samples along any direction: pixel i reads the 2 × 2 texels at (u, v) + i·(du, dv) (16.16,
 /// integer part the top-left texel) of a texture `w` texels wide. Every footprint must lie inside it.
 /// `clearBlocks` (may be null) marks with 1 the 16 × 16 texel blocks of the texture whose texels are all
