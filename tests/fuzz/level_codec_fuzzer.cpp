@@ -72,6 +72,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         // A whole level file as stored.
         std::vector<std::string> lines = LevelCodec::decodeLines(input);
         for (const std::string& l : lines) FUZZ_CHECK(!l.empty() && l.find('\n') == std::string::npos);
+        // The whole-file readers are the line-by-line path without its copies: same records, same order,
+        // whatever block size cuts the text.
+        std::vector<DataLevel> byLine(lines.size());
+        for (size_t i = 0; i < lines.size(); ++i) LevelCodec::parseLine(lines[i], byLine[i]);
+        FUZZ_CHECK(LevelCodec::parseFile(input) == byLine);
+        const size_t block = 4 + static_cast<size_t>(data[0] >> 1) * 4;
+        size_t seen = 0;
+        const size_t count = LevelCodec::forEachLevel(
+            input,
+            [&](size_t index, const DataLevel& level) {
+                FUZZ_CHECK(index == seen && index < byLine.size() && level == byLine[index]);
+                ++seen;
+            },
+            block);
+        FUZZ_CHECK(count == byLine.size() && seen == count);
         parseLines(lines);
     } else {
         // Decoded text: the transport round-trips it, then its lines are parsed.
