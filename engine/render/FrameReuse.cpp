@@ -9,12 +9,30 @@ namespace engine {
 
 namespace {
 
+// How far past the damage a new band reaches, in rows.
+constexpr int kBandPad = 32;
+// Bands kept at most (each frame compares every band with the frame's commands).
+constexpr size_t kMaxBands = 16;
+// Bands lower than this are dropped when damage next to them outgrows them.
+constexpr int kMergeRows = 256;
+// Frames a band is kept without serving a damaged row.
+constexpr uint64_t kIdleFrames = 120;
+// Unmatched commands of the previous frame skipped at most when looking for the next equal one.
+constexpr size_t kLookAhead = 64;
+
 bool sameKey(const FrameKey& a, const FrameKey& b) {
     return std::memcmp(&a, &b, sizeof a) == 0;
 }
 
-int64_t area(int x0, int y0, int x1, int y1) {
-    return x0 < x1 && y0 < y1 ? static_cast<int64_t>(x1 - x0) * (y1 - y0) : 0;
+bool equal(const QuadKey& a, const QuadKey& b) {
+    return std::memcmp(&a, &b, sizeof(QuadKey)) == 0;
+}
+
+// The rows a command can change: its bounds, cut to its clip's.
+void drawnRows(const QuadKey& k, int& y0, int& y1) {
+    y0 = k.by0, y1 = k.by1;
+    if (k.clip >= 0) y0 = std::max(y0, k.cy0), y1 = std::min(y1, k.cy1);
+    if (k.clip >= 0 && (k.cx0 >= k.cx1 || std::max(k.bx0, k.cx0) >= std::min(k.bx1, k.cx1))) y1 = y0;
 }
 
 }  // namespace
@@ -22,182 +40,259 @@ int64_t area(int x0, int y0, int x1, int y1) {
 FrameReuse::FrameReuse(int width, int height)
     : width_(width),
       height_(height),
-      rowSlot_(static_cast<size_t>(height), -1),
-      tailRows_(static_cast<size_t>(height)) {
+      damaged_(static_cast<size_t>(height)),
+      served_(static_cast<size_t>(height), -1) {
     // As the renderer's command lists: steady frames of the usual size allocate nothing.
     keys_.reserve(1024);
     previous_.reserve(1024);
-    snapKeys_.reserve(1024);
-    snapTextures_.reserve(64);
-    // Reserved, not touched: only the rows stored become resident.
-    snapshot_.reserve(static_cast<size_t>(budgetRows()) * static_cast<size_t>(width_));
+    counts_.reserve(1024);
+    previousCounts_.reserve(1024);
+    match_.reserve(1024);
+    previousTextures_.reserve(64);
+    bands_.reserve(kMaxBands);
 }
 
-void FrameReuse::Box::add(const Box& b) {
-    if (b.empty()) return;
-    if (empty()) {
-        *this = b;
-        return;
+FrameReuse::~FrameReuse() = default;
+
+bool FrameReuse::touches(const QuadKey& k, int y0, int y1) {
+    int a, b;
+    drawnRows(k, a, b);
+    return a < b && a < y1 && b > y0;
+}
+
+void FrameReuse::holdTextures(const std::vector<QuadKey>& keys, size_t n,
+                              std::vector<RefPtr<Texture2D>>& out) {
+    out.clear();
+    for (size_t i = 0; i < n; ++i) {
+        const Texture2D* t = keys[i].texture;
+        // Held only to keep the address unique; never written through.
+        if (t && (out.empty() || out.back().get() != t)) out.emplace_back(const_cast<Texture2D*>(t));
     }
-    x0 = std::min(x0, b.x0), y0 = std::min(y0, b.y0);
-    x1 = std::max(x1, b.x1), y1 = std::max(y1, b.y1);
 }
 
-// The pixels a command can change: its bounds, cut to its clip's.
-FrameReuse::Box FrameReuse::drawnBox(const QuadKey& k) {
-    Box b{k.bx0, k.by0, k.bx1, k.by1};
-    if (k.clip >= 0) {
-        b.x0 = std::max(b.x0, k.cx0), b.y0 = std::max(b.y0, k.cy0);
-        b.x1 = std::min(b.x1, k.cx1), b.y1 = std::min(b.y1, k.cy1);
+void FrameReuse::markDamage(const QuadKey& k) {
+    int y0, y1;
+    drawnRows(k, y0, y1);
+    if (y0 < y1) std::memset(&damaged_[static_cast<size_t>(y0)], 1, static_cast<size_t>(y1 - y0));
+}
+
+// Pairs equal commands of this frame and the previous one in order, marks the rows the others touch as
+// damaged and takes the pixel counts of the paired ones.
+void FrameReuse::matchWithPrevious() {
+    const size_t n = keys_.size(), m = previous_.size();
+    match_.assign(n, -1);
+    std::fill(damaged_.begin(), damaged_.end(), 0);
+    size_t p = 0;
+    while (p < n && p < m && equal(keys_[p], previous_[p])) ++p;
+    size_t q = 0;
+    while (q < n - p && q < m - p && equal(keys_[n - 1 - q], previous_[m - 1 - q])) ++q;
+    for (size_t i = 0; i < p; ++i) match_[i] = static_cast<int32_t>(i);
+    for (size_t i = 0; i < q; ++i) match_[n - 1 - i] = static_cast<int32_t>(m - 1 - i);
+    // In between, each command takes the next equal one of the previous frame not far ahead; previous
+    // commands passed over stay unmatched.
+    size_t next = p;
+    for (size_t i = p; i < n - q; ++i) {
+        const size_t end = std::min(m - q, next + kLookAhead);
+        for (size_t t = next; t < end; ++t)
+            if (equal(keys_[i], previous_[t])) {
+                match_[i] = static_cast<int32_t>(t);
+                next = t + 1;
+                break;
+            }
     }
-    return b.empty() ? Box{} : b;
-}
-
-size_t FrameReuse::commonPrefix(const std::vector<QuadKey>& a, size_t limit, const std::vector<QuadKey>& b) {
-    const size_t n = std::min({limit, a.size(), b.size()});
-    size_t i = 0;
-    while (i < n && std::memcmp(&a[i], &b[i], sizeof(QuadKey)) == 0) ++i;
-    return i;
-}
-
-// Marks in tailRows_ the rows that commands from `from` on can change; returns how many.
-int FrameReuse::markTail(size_t from) {
-    tailRows_.assign(static_cast<size_t>(height_), 0);
-    for (size_t i = from; i < keys_.size(); ++i) {
-        const Box b = drawnBox(keys_[i]);
-        if (!b.empty())
-            std::memset(&tailRows_[static_cast<size_t>(b.y0)], 1, static_cast<size_t>(b.y1 - b.y0));
+    size_t expected = 0;  // the previous commands come up in order: the gaps between matches are unmatched
+    for (size_t i = 0; i < n; ++i) {
+        if (match_[i] < 0) {
+            markDamage(keys_[i]);
+            continue;
+        }
+        const size_t t = static_cast<size_t>(match_[i]);
+        for (; expected < t; ++expected) markDamage(previous_[expected]);
+        expected = t + 1;
+        counts_[i] = previousCounts_[t];
     }
-    int n = 0;
-    for (uint8_t r : tailRows_) n += r;
-    return n;
+    for (; expected < m; ++expected) markDamage(previous_[expected]);
 }
 
-// Stores in the snapshot the rows marked in tailRows_ it does not hold yet, copied from the frame buffer
-// (only called while that holds the snapshot's image everywhere). False when that would pass the budget.
-bool FrameReuse::storeTail(const uint32_t* frame) {
-    const size_t w = static_cast<size_t>(width_);
-    for (int y = 0; y < height_; ++y) {
-        if (!tailRows_[static_cast<size_t>(y)] || rowSlot_[static_cast<size_t>(y)] >= 0) continue;
-        if (storedRows_ >= budgetRows()) return false;
-        rowSlot_[static_cast<size_t>(y)] = storedRows_++;
-        snapshot_.resize(static_cast<size_t>(storedRows_) * w);  // within the reserved budget
-        std::memcpy(&snapshot_[static_cast<size_t>(storedRows_ - 1) * w], frame + static_cast<size_t>(y) * w,
-                    w * 4);
+// Where this frame's commands continue over band `b`'s kept rows: one past the last kept command, or -1
+// when the frame's commands touching the rows do not begin with the kept ones.
+long FrameReuse::bandStart(const Band& b) const {
+    size_t j = 0;
+    if (b.keys.empty()) return -1;
+    for (size_t i = 0; i < keys_.size(); ++i) {
+        if (!touches(keys_[i], b.y0, b.y1)) continue;
+        if (!equal(keys_[i], b.keys[j])) return -1;
+        if (++j == b.keys.size()) return static_cast<long>(i) + 1;
+    }
+    return -1;
+}
+
+// How many of the commands touching rows [y0, y1) this frame shares with the previous one from the
+// start; `lastIndex` is the last shared one's index (-1 if none) and `area` their pixels on those rows
+// (bounding boxes).
+size_t FrameReuse::sharedStart(int y0, int y1, long& lastIndex, int64_t& area) const {
+    size_t i = 0, t = 0, shared = 0;
+    lastIndex = -1;
+    area = 0;
+    for (;;) {
+        while (i < keys_.size() && !touches(keys_[i], y0, y1)) ++i;
+        while (t < previous_.size() && !touches(previous_[t], y0, y1)) ++t;
+        if (i == keys_.size() || t == previous_.size() || !equal(keys_[i], previous_[t])) return shared;
+        const QuadKey& k = keys_[i];
+        int a, b;
+        drawnRows(k, a, b);
+        int x0 = k.bx0, x1 = k.bx1;
+        if (k.clip >= 0) x0 = std::max(x0, k.cx0), x1 = std::min(x1, k.cx1);
+        area += static_cast<int64_t>(std::max(0, x1 - x0)) * (std::min(b, y1) - std::max(a, y0));
+        lastIndex = static_cast<long>(i);
+        ++shared, ++i, ++t;
+    }
+}
+
+// A damaged run of rows no band holds: redrawn from the start, kept as a new band when that pays.
+void FrameReuse::planRun(int y0, int y1) {
+    // Reach a few rows further, over rows nothing else redraws or keeps.
+    for (int k = 0; k < kBandPad && y0 > 0 && served_[static_cast<size_t>(y0 - 1)] == -1 &&
+                    !damaged_[static_cast<size_t>(y0 - 1)];
+         ++k)
+        --y0;
+    for (int k = 0; k < kBandPad && y1 < height_ && served_[static_cast<size_t>(y1)] == -1 &&
+                    !damaged_[static_cast<size_t>(y1)];
+         ++k)
+        ++y1;
+    for (int y = y0; y < y1; ++y) served_[static_cast<size_t>(y)] = -2;  // redrawn from the start
+    long last = -1;
+    int64_t area = 0;
+    const size_t shared = sharedStart(y0, y1, last, area);
+    Region r{y0, y1, 0, -1, -1};
+    if (shared > 0 && area >= static_cast<int64_t>(y1 - y0) * width_ && bands_.size() < kMaxBands) {
+        Band b;
+        b.y0 = y0, b.y1 = y1;
+        b.lastUse = frame_;
+        for (size_t i = 0; i <= static_cast<size_t>(last); ++i)
+            if (touches(keys_[i], y0, y1)) b.keys.push_back(keys_[i]);
+        holdTextures(b.keys, b.keys.size(), b.textures);
+        r.takeAfter = last;
+        bands_.push_back(std::move(b));
+    }
+    regions_.push_back(r);
+}
+
+bool FrameReuse::plan(const FrameKey& key) {
+    key_ = key;
+    regions_.clear();
+    reusedPixels_ = 0;
+    counts_.assign(keys_.size(), -1);
+    if (!havePrevious_ || !sameKey(key, previousKey_)) {
+        bands_.clear();
+        return false;
+    }
+    matchWithPrevious();
+
+    // Bands whose kept commands still begin the commands over their rows serve their damaged rows.
+    ++frame_;
+    starts_.resize(bands_.size());
+    std::fill(served_.begin(), served_.end(), -1);
+    for (size_t b = 0; b < bands_.size(); ++b) {
+        starts_[b] = bandStart(bands_[b]);
+        if (starts_[b] >= 0)
+            std::fill(served_.begin() + bands_[b].y0, served_.begin() + bands_[b].y1,
+                      static_cast<int32_t>(b));
+    }
+    // A small band next to damage it does not hold (a burst outgrowing it) is dropped, so that the
+    // damage around it is kept again as one band instead of several slivers.
+    for (int y = 0; y < height_;) {
+        if (!damaged_[static_cast<size_t>(y)] || served_[static_cast<size_t>(y)] != -1) {
+            ++y;
+            continue;
+        }
+        const int from = y;
+        while (y < height_ && damaged_[static_cast<size_t>(y)] && served_[static_cast<size_t>(y)] == -1) ++y;
+        for (size_t b = 0; b < bands_.size(); ++b)
+            if (starts_[b] >= 0 && bands_[b].y1 - bands_[b].y0 < kMergeRows &&
+                bands_[b].y1 + kBandPad >= from && bands_[b].y0 <= y + kBandPad)
+                starts_[b] = -1;
+    }
+    std::fill(served_.begin(), served_.end(), -1);
+    size_t live = 0;
+    for (size_t b = 0; b < bands_.size(); ++b) {
+        const long start = starts_[b];
+        if (start < 0) continue;
+        Band& band = bands_[b];
+        bool serves = false;
+        for (int y = band.y0; y < band.y1 && !serves; ++y) serves = damaged_[static_cast<size_t>(y)] != 0;
+        if (serves) band.lastUse = frame_;
+        if (frame_ - band.lastUse > kIdleFrames) continue;  // nothing changed there for a while
+        if (live != b) bands_[live] = std::move(band);
+        Band& kept = bands_[live];
+        std::fill(served_.begin() + kept.y0, served_.begin() + kept.y1, static_cast<int32_t>(live));
+        int y = kept.y0;
+        while (y < kept.y1) {
+            if (!damaged_[static_cast<size_t>(y)]) {
+                ++y;
+                continue;
+            }
+            const int from = y;
+            while (y < kept.y1 && damaged_[static_cast<size_t>(y)]) ++y;
+            regions_.push_back({from, y, static_cast<size_t>(start), static_cast<int>(live), -1});
+        }
+        ++live;
+    }
+    bands_.resize(live);
+    // The other damaged rows, in runs (runs a few rows apart are redrawn as one).
+    int y = 0;
+    while (y < height_) {
+        if (!damaged_[static_cast<size_t>(y)] || served_[static_cast<size_t>(y)] != -1) {
+            ++y;
+            continue;
+        }
+        int end = y + 1;
+        for (int scan = end; scan < height_ && scan <= end + 2 * kBandPad; ++scan) {
+            if (served_[static_cast<size_t>(scan)] != -1) break;
+            if (damaged_[static_cast<size_t>(scan)]) end = scan + 1;
+        }
+        planRun(y, end);
+        y = end;
+        while (y < height_ && served_[static_cast<size_t>(y)] == -2) ++y;
     }
     return true;
 }
 
-// Copies the dirty rectangle between the frame buffer and the snapshot. Rows the snapshot does not hold
-// were not drawn over since it was taken, so they need no copy.
-void FrameReuse::copyDirty(uint32_t* frame, bool toFrame) {
-    const size_t w = static_cast<size_t>(width_), n = static_cast<size_t>(dirty_.x1 - dirty_.x0) * 4;
-    for (int y = dirty_.y0; y < dirty_.y1; ++y) {
-        const int slot = rowSlot_[static_cast<size_t>(y)];
-        if (slot < 0) continue;
-        uint32_t* f = frame + static_cast<size_t>(y) * w + dirty_.x0;
-        uint32_t* kept = &snapshot_[static_cast<size_t>(slot) * w + dirty_.x0];
-        if (toFrame)
-            std::memcpy(f, kept, n);
-        else
-            std::memcpy(kept, f, n);
-    }
+void FrameReuse::restore(const Region& r, uint32_t* frame) const {
+    const size_t w = static_cast<size_t>(width_);
+    std::memcpy(frame + static_cast<size_t>(r.y0) * w, store_.get() + static_cast<size_t>(r.y0) * w,
+                static_cast<size_t>(r.y1 - r.y0) * w * 4);
 }
 
-void FrameReuse::dropSnapshot() {
-    haveSnapshot_ = false;
-    snapKeys_.clear();
-    snapTextures_.clear();
-    std::fill(rowSlot_.begin(), rowSlot_.end(), -1);
-    storedRows_ = 0;
-    snapshot_.clear();  // the capacity stays: a steady frame allocates nothing
+void FrameReuse::take(const Region& r, const uint32_t* frame) {
+    // Allocated, not touched: only the rows of bands become resident.
+    if (!store_) store_.reset(new uint32_t[static_cast<size_t>(width_) * static_cast<size_t>(height_)]);
+    const size_t w = static_cast<size_t>(width_);
+    std::memcpy(store_.get() + static_cast<size_t>(r.y0) * w, frame + static_cast<size_t>(r.y0) * w,
+                static_cast<size_t>(r.y1 - r.y0) * w * 4);
 }
 
-void FrameReuse::take(size_t length, uint32_t* frame, int64_t pixels) {
-    if (reused_ > 0) {
-        // Moving the snapshot further: it already holds the first reused_ commands, and the frame differs
-        // from it only where this frame has drawn since, on rows it holds (stored at start()).
-        copyDirty(frame, false);
-    } else {
-        dropSnapshot();
-        snapKey_ = key_;
-        markTail(length);
-        storeTail(frame);  // within the budget: start() checked
-    }
-    for (size_t i = snapKeys_.size(); i < length; ++i) {
-        const QuadKey& k = keys_[i];
-        snapKeys_.push_back(k);
-        // Held only to keep the address unique; never written through.
-        if (k.texture && (snapTextures_.empty() || snapTextures_.back().get() != k.texture))
-            snapTextures_.emplace_back(const_cast<Texture2D*>(k.texture));
-    }
-    snapPixels_ = pixels;
-    haveSnapshot_ = true;
-    tookThisFrame_ = true;
-    dirty_ = {};
-}
-
-size_t FrameReuse::start(const FrameKey& key, uint32_t* frame, int64_t& pixels) {
-    key_ = key;
-    reused_ = 0;
-    takeAt_ = 0;
-    tookThisFrame_ = false;
-    overBudget_ = false;
-    reusedPixels_ = 0;
-
-    currentCommon_ =
-        havePrevious_ && sameKey(key, previousKey_) ? commonPrefix(keys_, keys_.size(), previous_) : 0;
-    const size_t stable = std::min(currentCommon_, previousCommon_);
-
-    const size_t s = snapKeys_.size();
-    if (haveSnapshot_ && s <= keys_.size() && sameKey(key, snapKey_) &&
-        commonPrefix(keys_, s, snapKeys_) == s) {
-        copyDirty(frame, true);
-        dirty_ = {};
-        reused_ = s;
-        pixels = snapPixels_;
-        reusedPixels_ = snapPixels_;
-        // The frame buffer now holds the snapshot's image everywhere; the rows this frame's tail draws on
-        // must be kept too, or the next frame could not restore them.
-        markTail(s);
-        overBudget_ = !storeTail(frame);
-    } else {
-        dirty_ = {0, 0, width_, height_};
-    }
-
-    if (stable > reused_ && !overBudget_) {
-        int64_t added = 0, before = 0;
-        for (size_t i = 0; i < stable; ++i) {
-            const Box b = drawnBox(keys_[i]);
-            const int64_t a = area(b.x0, b.y0, b.x1, b.y1);
-            before += a;
-            if (i >= reused_) added += a;
-        }
-        const int tail = markTail(stable);
-        const int64_t restore = static_cast<int64_t>(tail) * width_;
-        const int64_t frameArea = static_cast<int64_t>(width_) * height_;
-        if (added * 32 >= frameArea && before >= restore && tail <= budgetRows()) takeAt_ = stable;
-    }
-    return reused_;
-}
-
-void FrameReuse::drawn(size_t index, uint32_t* frame, int64_t pixels) {
-    dirty_.add(drawnBox(keys_[index]));
-    if (index + 1 == takeAt_) take(takeAt_, frame, pixels);
-}
-
-void FrameReuse::finish() {
-    // Without a start from the snapshot or a new one, the frame buffer no longer holds the snapshot's image
-    // outside its rows; over the budget, it has drawn on rows the snapshot does not hold.
-    if (haveSnapshot_ && ((reused_ == 0 && !tookThisFrame_) || overBudget_)) dropSnapshot();
-    previousCommon_ = currentCommon_;
+void FrameReuse::finish(int64_t reusedPixels) {
+    reusedPixels_ = reusedPixels;
     std::swap(previous_, keys_);
+    std::swap(previousCounts_, counts_);
+    holdTextures(previous_, previous_.size(), previousTextures_);
     previousKey_ = key_;
     havePrevious_ = true;
 }
 
 void FrameReuse::reset() {
-    *this = FrameReuse(width_, height_);
+    keys_.clear();
+    previous_.clear();
+    counts_.clear();
+    previousCounts_.clear();
+    previousTextures_.clear();
+    havePrevious_ = false;
+    regions_.clear();
+    bands_.clear();
+    starts_.clear();
+    store_.reset();
+    reusedPixels_ = 0;
 }
 
 }  // namespace engine

@@ -1,38 +1,35 @@
 #pragma once
-// Reuse of the unchanged start of a frame (a private helper of Renderer).
+// Redrawing only what changed since the previous frame (a private helper of Renderer).
 //
-// Most game frames begin like the one before: the background, the board and the panels are drawn by the
-// same commands, and only the last few (a moving finger trail, star bursts) differ. FrameReuse keeps a
-// snapshot of the frame buffer as it stood after the first S commands of an earlier frame, together with
-// those commands (by value). When a frame's first S commands are equal to them, the renderer starts from
-// the snapshot and rasterises only commands S… — the pixels are the same as drawing everything, because
-// rasterising is a pure function of the commands and the pixels already there.
+// Most game frames are the previous one with a few commands changed: a moving finger trail, turning
+// rays, star bursts. FrameReuse compares a frame's commands (by value) with the previous frame's and
+// plans which rows the renderer redraws and from where:
 //
-// The snapshot holds only the rows that the commands after it draw on (at most 9/16 of the frame, to
-// bound the memory); on the other rows the frame buffer itself still holds the snapshot's pixels, and
-// restoring it copies only the rectangle the previous frame changed after its start.
+// Damage. The two command lists are matched in order (a common start, a common end, and equal commands
+// in between paired in order). A row that no unmatched command of either frame touches is covered by the
+// same commands in the same order in both frames, so its pixels are still right: the frame buffer holds
+// the previous frame and the row is not drawn at all. Rows (not rectangles) are the unit because
+// rasterising is exact per row: a command's span on a row and its texel coordinates do not depend on
+// which other rows are drawn, while cutting a span short would change where its coordinates start.
 //
-// When to take a snapshot. A frame's prefix is "stable" when the last three frames share it (the shorter
-// of the common prefixes with the previous frame this frame and last frame: one changing command in the
-// middle of a frame, now here, now there, does not move the snapshot back and forth). A snapshot is taken
-// (or moved further) at the stable length L when
-//   - L is longer than the part this frame already reused,
-//   - the commands added by it cover at least 1/32 of the frame (bounding boxes), and
-//   - the commands before L cover at least as many pixels (bounding boxes) as the rows drawn by the
-//     commands after L, which is what restoring the snapshot copies each frame (copying a pixel costs
-//     no more than drawing it: the cheapest picture, 1:1 and opaque, is itself a copy), and
-//   - those rows fit the budget.
-// A frame that neither starts from the snapshot nor takes one drops it, so a screen that changes as a
-// whole costs one comparison of its command list per frame and no copies; so does a frame whose later
-// commands draw on more rows than the budget (it still starts from the snapshot).
+// Bands. A damaged row is redrawn from the frame's start, unless a band holds it: a band is a run of
+// rows kept as they stood after the first P commands touching them (commands touching other rows do
+// not matter to these rows). When the current frame's commands touching the band begin with those P
+// commands, its damaged rows are copied back from the band and only the later commands are drawn there.
+// A band is taken while a damaged run is redrawn from the start, at the end of the commands it shares
+// with the previous frame, when those cover at least the band's area (copying a row back costs no more
+// than drawing it: the cheapest picture, 1:1 and opaque, is itself a copy); new bands reach a few rows
+// past the damage, so that a shape that grows a little next frame stays inside. Bands never overlap;
+// their rows sit at their own rows of one frame-sized store, touched only where a band was kept.
 //
 // Stale pictures are impossible by construction: commands are compared with their texture's address and
-// version (texel updates bump it), and the snapshot holds a reference to every texture of its commands,
-// so no address is reused while it is kept; clipped commands are compared with their clip's mask build
-// (masks are rebuilt under a new stamp) and bounds.
+// version (texel updates bump it), and every kept command list (the previous frame's and each band's)
+// holds a reference to its textures, so no address is another texture's while it is kept; clipped
+// commands are compared with their clip's mask build (masks are rebuilt under a new stamp) and bounds.
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "engine/base/Ref.h"
@@ -70,74 +67,81 @@ static_assert(sizeof(FrameKey) == 40, "FrameKey must have no padding");
 
 class FrameReuse {
   public:
+    /// Rows [y0, y1) to redraw: commands `start`… (drawing order), over the kept rows of `band` when it
+    /// is not -1, else from the frame's start (over the clear colour, or a background covering the
+    /// frame). After command `takeAfter` (if not -1) the rows are kept as a new band.
+    struct Region {
+        int y0, y1;
+        size_t start;
+        int band;
+        long takeAfter;
+    };
+
     /// For a frame buffer of width × height pixels.
     FrameReuse(int width, int height);
+    ~FrameReuse();
 
     /// The current frame's commands, emptied: the renderer appends them in drawing order, then calls
-    /// start().
+    /// plan().
     std::vector<QuadKey>& beginKeys() {
         keys_.clear();
         return keys_;
     }
 
-    /// Decides how the current frame starts. When the snapshot applies, copies it into `frame` where the
-    /// frame buffer no longer holds it, sets `pixels` to the pixel count of the reused commands and
-    /// returns their number; otherwise returns 0 and the renderer draws everything. `frame` holds the
-    /// previous frame's pixels on entry.
-    size_t start(const FrameKey& key, uint32_t* frame, int64_t& pixels);
-    /// After the renderer rasterised command `index` (drawing order); `pixels` counts this frame's
-    /// pixels so far. Takes the snapshot when this is its planned end.
-    void drawn(size_t index, uint32_t* frame, int64_t pixels);
-    /// Ends the frame (after the last command).
-    void finish();
-    /// Forgets the snapshot and the previous frame (releases memory and texture references). The next
-    /// frame is drawn whole.
+    /// Plans the frame. False: draw it whole (no previous frame to compare with); the renderer then
+    /// passes each command's pixel count to drawnWhole(). True: regions() lists the rows to redraw (none
+    /// when nothing changed) and pixelCount() each command's pixel count, where known (-1 where the
+    /// renderer must count it: commands the previous frame did not have).
+    bool plan(const FrameKey& key);
+    const std::vector<Region>& regions() const { return regions_; }
+    std::vector<int64_t>& pixelCounts() { return counts_; }
+
+    /// Copies the kept rows of region `r`'s band into `frame` (before drawing the region).
+    void restore(const Region& r, uint32_t* frame) const;
+    /// Keeps rows of region `r` of `frame` as its new band (after command r.takeAfter was drawn there).
+    void take(const Region& r, const uint32_t* frame);
+    /// After a frame drawn whole: the pixel count of command `index`.
+    void drawnWhole(size_t index, int64_t pixels) { counts_[index] = pixels; }
+    /// Ends the frame: its commands become the previous frame's; `drawnPixels` is how many pixels the
+    /// renderer drew this frame (the rest of the pixel count came from the frame buffer or bands).
+    void finish(int64_t drawnPixels);
+    /// Forgets the bands and the previous frame (releases memory and texture references). The next frame
+    /// is drawn whole.
     void reset();
 
-    /// Pixels of the current frame that came from the snapshot instead of being drawn (0 without reuse).
+    /// Pixels of the current frame that were not drawn (0 without reuse).
     int64_t reusedPixels() const { return reusedPixels_; }
 
   private:
-    struct Box {
-        int x0 = 0, y0 = 0, x1 = 0, y1 = 0;  // half-open
-        bool empty() const { return x0 >= x1 || y0 >= y1; }
-        void add(const Box& b);
+    struct Band {
+        int y0 = 0, y1 = 0;
+        uint64_t lastUse = 0;       // the last frame it served a damaged row
+        std::vector<QuadKey> keys;  // the commands touching the rows, up to where they were kept
+        std::vector<RefPtr<Texture2D>> textures;
     };
-    static Box drawnBox(const QuadKey& k);
-    static size_t commonPrefix(const std::vector<QuadKey>& a, size_t limit, const std::vector<QuadKey>& b);
-    int budgetRows() const { return height_ * 9 / 16; }
-    int markTail(size_t from);
-    bool storeTail(const uint32_t* frame);
-    void copyDirty(uint32_t* frame, bool toFrame);
-    void dropSnapshot();
-    void take(size_t length, uint32_t* frame, int64_t pixels);
+    static bool touches(const QuadKey& k, int y0, int y1);
+    static void holdTextures(const std::vector<QuadKey>& keys, size_t n, std::vector<RefPtr<Texture2D>>& out);
+    void matchWithPrevious();
+    void markDamage(const QuadKey& k);
+    long bandStart(const Band& b) const;
+    size_t sharedStart(int y0, int y1, long& lastIndex, int64_t& area) const;
+    void planRun(int y0, int y1);
 
     int width_, height_;
     std::vector<QuadKey> keys_, previous_;
+    std::vector<int64_t> counts_, previousCounts_;
+    std::vector<RefPtr<Texture2D>> previousTextures_;  // held so no address is another texture's
     FrameKey key_{}, previousKey_{};
     bool havePrevious_ = false;
-    size_t previousCommon_ = 0;  // the previous frame's common prefix with the one before it
-    size_t currentCommon_ = 0;   // this frame's common prefix with the previous one
 
-    // The snapshot: the frame buffer after the first snapKeys_.size() commands of a frame with snapKey_,
-    // for the rows whose rowSlot_ is not -1 (snapshot_ row rowSlot_[y] holds frame row y), and that
-    // prefix's pixel count.
-    bool haveSnapshot_ = false;
-    FrameKey snapKey_{};
-    std::vector<QuadKey> snapKeys_;
-    std::vector<RefPtr<Texture2D>> snapTextures_;  // held so no address is another texture's
-    std::vector<uint32_t> snapshot_;
-    std::vector<int32_t> rowSlot_;
-    int storedRows_ = 0;
-    int64_t snapPixels_ = 0;
-    // Where the frame buffer may differ from the snapshot (what was drawn after the frame's start).
-    Box dirty_;
-    std::vector<uint8_t> tailRows_;  // scratch: rows the later commands draw on
-
-    size_t reused_ = 0;  // commands this frame took from the snapshot
-    size_t takeAt_ = 0;  // planned snapshot length this frame (0: none)
-    bool tookThisFrame_ = false;
-    bool overBudget_ = false;  // this frame draws on rows the snapshot does not hold
+    std::vector<int32_t> match_;    // per current command, the previous command it equals, or -1
+    std::vector<uint8_t> damaged_;  // per row
+    std::vector<int32_t> served_;   // per row: the band whose kept rows it starts from, or -1
+    std::vector<Region> regions_;
+    std::vector<Band> bands_;
+    std::vector<long> starts_;  // per band, where this frame continues over it (-1: not usable)
+    uint64_t frame_ = 0;
+    std::unique_ptr<uint32_t[]> store_;  // bands' rows at their own rows; allocated, not touched, at first
     int64_t reusedPixels_ = 0;
 };
 

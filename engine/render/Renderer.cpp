@@ -909,44 +909,55 @@ const Renderer::ClearMap* Renderer::clearMap(const Command& c) {
     return slot;
 }
 
-void Renderer::rasterise(const Command& c, int clipIndex) {
+void Renderer::rasterise(const Command& c, int clipIndex, int y0, int y1) {
+    if (c.by1 <= y0 || c.by0 >= y1) return;
     picture_ = filteredPicture(c);
 #if ENGINE_HAVE_AVX2_KERNELS
     clear_ = clearMap(c);
 #endif
-    rasteriseSpans(c, clipIndex);
+    rasteriseSpans(c, clipIndex, y0, y1);
     picture_ = nullptr;
     clear_ = nullptr;
 }
 
-void Renderer::rasteriseSpans(const Command& c, int clipIndex) {
+// Calls fn(y, span) for every run of pixels of rows [y0, y1) the command draws, after its clip.
+template <class Fn>
+void Renderer::forEachDrawnSpan(const Command& c, int clipIndex, int y0, int y1, Fn&& fn) {
     if (clipIndex < 0) {
-        forEachSpan(c, 0, 0, width_, height_, [&](int y, Span s) {
-            drawSpan(c, s, frame_.data() + static_cast<size_t>(y) * width_, y);
-        });
+        forEachSpan(c, 0, y0, width_, y1, fn);
         return;
     }
     buildMask(clipIndex);
     const Clip& clip = clips_[clipIndex];
+    const int cy0 = std::max(clip.by0, y0), cy1 = std::min(clip.by1, y1);
     if (clip.rect) {
-        forEachSpan(c, clip.bx0, clip.by0, clip.bx1, clip.by1, [&](int y, Span s) {
-            drawSpan(c, s, frame_.data() + static_cast<size_t>(y) * width_, y);
-        });
+        forEachSpan(c, clip.bx0, cy0, clip.bx1, cy1, fn);
         return;
     }
     if (clip.mask < 0) return;
     const uint8_t* mask = masks_[clip.mask].data();
-    forEachSpan(c, clip.bx0, clip.by0, clip.bx1, clip.by1, [&](int y, Span s) {
+    forEachSpan(c, clip.bx0, cy0, clip.bx1, cy1, [&](int y, Span s) {
         const uint8_t* m = mask + static_cast<size_t>(y) * width_;
-        uint32_t* row = frame_.data() + static_cast<size_t>(y) * width_;
         int x = s.x0;
         while (x < s.x1) {
             while (x < s.x1 && !m[x]) ++x;
             int start = x;
             while (x < s.x1 && m[x]) ++x;
-            if (x > start) drawSpan(c, Span{start, x}, row, y);
+            if (x > start) fn(y, Span{start, x});
         }
     });
+}
+
+void Renderer::rasteriseSpans(const Command& c, int clipIndex, int y0, int y1) {
+    forEachDrawnSpan(c, clipIndex, y0, y1, [&](int y, Span s) {
+        drawSpan(c, s, frame_.data() + static_cast<size_t>(y) * width_, y);
+    });
+}
+
+int64_t Renderer::countPixels(const Command& c) {
+    int64_t n = 0;
+    forEachDrawnSpan(c, c.clip, 0, height_, [&](int, Span s) { n += s.x1 - s.x0; });
+    return n;
 }
 
 void Renderer::record(const Command& c) {
@@ -979,6 +990,34 @@ void Renderer::setFrameReuse(bool enabled) {
 
 int64_t Renderer::reusedPixels() const {
     return reuse_ ? reuse_->reusedPixels() : 0;
+}
+
+// Redraws the rows the frame reuse planned; every other row still holds the previous frame, which had
+// the same commands there.
+void Renderer::drawPlanned(size_t first, bool cleared) {
+    const uint32_t clear = packPremultiplied(clearColor_);
+    const size_t n = order_.size() - first;
+    for (const FrameReuse::Region& r : reuse_->regions()) {
+        uint32_t* rows = frame_.data() + static_cast<size_t>(r.y0) * width_;
+        if (r.band >= 0)
+            reuse_->restore(r, frame_.data());
+        else if (cleared)
+            std::fill(rows, rows + static_cast<size_t>(r.y1 - r.y0) * width_, clear);
+        for (size_t k = r.start; k < n; ++k) {
+            const Command& c = commands_[order_[first + k]];
+            rasterise(c, c.clip, r.y0, r.y1);
+            if (static_cast<long>(k) == r.takeAfter) reuse_->take(r, frame_.data());
+        }
+    }
+    const int64_t drawn = stats_.pixels;
+    std::vector<int64_t>& counts = reuse_->pixelCounts();
+    int64_t total = 0;
+    for (size_t k = 0; k < n; ++k) {
+        if (counts[k] < 0) counts[k] = countPixels(commands_[order_[first + k]]);
+        total += counts[k];
+    }
+    stats_.pixels = total;
+    reuse_->finish(total - drawn);
 }
 
 // What a command's pixels depend on, for comparing frames. Builds the command's clip mask first (as
@@ -1036,27 +1075,32 @@ void Renderer::endFrame() {
     while (first > 0 && !coversFrame(commands_[order_[first - 1]])) --first;
     const bool cleared = first == 0;
     if (!cleared) --first;
-    size_t start = first;  // commands before `start` are already in the frame buffer
+    bool planned = false;
     if (reuse_) {
         std::vector<QuadKey>& keys = reuse_->beginKeys();
         for (size_t k = first; k < order_.size(); ++k) keys.push_back(reuseKey(commands_[order_[k]]));
         const AffineTransform& t = designToFrame_;
         FrameKey key{width_, height_, 0u, cleared ? 1 : 0, {t.a, t.b, t.c, t.d, t.tx, t.ty}};
         if (cleared) key.clear = packPremultiplied(clearColor_);
-        start += reuse_->start(key, frame_.data(), stats_.pixels);
+        planned = reuse_->plan(key);
     }
-    if (cleared && start == 0) std::fill(frame_.begin(), frame_.end(), packPremultiplied(clearColor_));
+    if (planned) {
+        drawPlanned(first, cleared);
+    } else {
+        if (cleared) std::fill(frame_.begin(), frame_.end(), packPremultiplied(clearColor_));
+        for (size_t k = first; k < order_.size(); ++k) {
+            const Command& c = commands_[order_[k]];
+            const int64_t before = stats_.pixels;
+            rasterise(c, c.clip, 0, height_);
+            if (reuse_) reuse_->drawnWhole(k - first, stats_.pixels - before);
+        }
+        if (reuse_) reuse_->finish(0);
+    }
     if (records_) records_->clear();
     for (size_t k = first; k < order_.size(); ++k) {
-        const Command& c = commands_[order_[k]];
-        if (k >= start) {
-            rasterise(c, c.clip);
-            if (reuse_) reuse_->drawn(k - first, frame_.data(), stats_.pixels);
-        }
         ++stats_.quads;
-        if (records_) record(c);
+        if (records_) record(commands_[order_[k]]);
     }
-    if (reuse_) reuse_->finish();
     for (const Clip& clip : clips_) stats_.clips += clip.built ? 1 : 0;
 }
 

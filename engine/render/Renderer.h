@@ -27,10 +27,11 @@
 // Clip masks are kept between frames and rebuilt only when their stencil shapes, stencil textures
 // (by version), threshold, bounds or parent mask change.
 //
-// Reuse. A frame whose first commands are equal (by value: texture and its version, corners, texel
-// mapping, colour, blend, clip and its mask) to the start of an earlier frame starts from a kept copy of
-// that earlier frame buffer and rasterises only the rest; pixels, stats and records are the same as
-// drawing everything. On by default; see setFrameReuse().
+// Reuse. Each frame's commands are compared (by value: texture and its version, corners, texel mapping,
+// colour, blend, clip and its mask) with the previous frame's: rows that no changed command touches are
+// not drawn at all (the frame buffer still holds them), and changed rows start, where they can, from a
+// kept copy of those rows as they stood under the commands that did not change; pixels, stats and records
+// are the same as drawing everything. On by default; see setFrameReuse().
 //
 // Memory. Command lists, masks and scratch rows keep their capacity from frame to frame: a steady frame
 // allocates nothing.
@@ -121,13 +122,13 @@ class Renderer {
 
     const RenderStats& stats() const { return stats_; }
 
-    /// Turns reuse of the unchanged start of the previous frames on (the default) or off. Off, every frame
-    /// is drawn whole and the kept frame copy and its texture references are released. For tests,
+    /// Turns reuse of what did not change since the previous frame on (the default) or off. Off, every
+    /// frame is drawn whole and the kept rows and texture references are released. For tests,
     /// benchmarks and as a safety switch; the pixels are the same either way.
     void setFrameReuse(bool enabled);
     bool frameReuse() const { return reuse_ != nullptr; }
-    /// Of the last frame's `stats().pixels`, how many came from the kept copy instead of being drawn
-    /// (0 with reuse off). Quads, clips and pixels count the whole frame either way; `filteredQuads`
+    /// Of the last frame's `stats().pixels`, how many were kept (unchanged rows, kept copies) instead of
+    /// drawn (0 with reuse off). Quads, clips and pixels count the whole frame either way; `filteredQuads`
     /// counts only the quads actually drawn.
     int64_t reusedPixels() const;
 
@@ -159,8 +160,12 @@ class Renderer {
                 BlendMode blend, float globalZ);
     struct ClearMap;
     const ClearMap* clearMap(const Command& cmd);
-    void rasterise(const Command& cmd, int clip);
-    void rasteriseSpans(const Command& cmd, int clip);
+    void rasterise(const Command& cmd, int clip, int y0, int y1);
+    void rasteriseSpans(const Command& cmd, int clip, int y0, int y1);
+    template <class Fn>
+    void forEachDrawnSpan(const Command& cmd, int clip, int y0, int y1, Fn&& fn);
+    int64_t countPixels(const Command& cmd);
+    void drawPlanned(size_t first, bool cleared);
     const FilteredPicture* filteredPicture(const Command& cmd);
     void buildMask(int clip);
     static bool sameShape(const Command& a, const Command& b);

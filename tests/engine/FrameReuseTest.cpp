@@ -328,7 +328,7 @@ TEST(FrameReuseTest, ChangesThatMustNotShowAStalePicture) {
 }
 
 // A frame that equals the last ones is not redrawn at all, and one moving sprite on top redraws only
-// itself; turning reuse off and on again starts over.
+// itself once its rows are kept; turning reuse off and on again starts over.
 TEST(FrameReuseTest, ReusesAllOfAStaticFrameAndTheStartUnderAMovingSprite) {
     Scene s;
     s.textures = someTextures(30);
@@ -341,9 +341,14 @@ TEST(FrameReuseTest, ReusesAllOfAStaticFrameAndTheStartUnderAMovingSprite) {
     for (int i = 0; i < 20; ++i) {
         s.quads.back().x = static_cast<float>(i * 4);
         const int64_t reused = pair.frame(s, "moving", i);
-        EXPECT_EQ(pair.on.stats().pixels - reused, 64) << i;  // only the 8 × 8 sprite is drawn
+        const int64_t drawn = pair.on.stats().pixels - reused;
+        if (i == 0) {  // the sprite's rows (and a few around them) drawn from the start, then kept
+            EXPECT_LT(drawn, pair.on.stats().pixels * 3 / 4);
+        } else {
+            EXPECT_EQ(drawn, 64) << i;  // only the 8 × 8 sprite is drawn
+        }
     }
-    // A sprite on top taller than the rows the kept copy may hold: drawn right, the copy dropped.
+    // A sprite on top as tall as the frame.
     s.quads.back().h = kH - 2;
     for (int i = 0; i < 6; ++i) {
         s.quads.back().x = static_cast<float>(i * 4);
@@ -358,4 +363,26 @@ TEST(FrameReuseTest, ReusesAllOfAStaticFrameAndTheStartUnderAMovingSprite) {
     pair.on.setFrameReuse(true);
     EXPECT_EQ(pair.frame(s, "on again", 0), 0);
     EXPECT_TRUE(pair.settle(s, "on again"));
+}
+
+// Two places change every frame, one under a translucent veil that covers the frame and one above it
+// (star bursts under the veil, turning rays above it): each is redrawn over its own kept rows, and the
+// veil and everything else are drawn only on those rows.
+TEST(FrameReuseTest, ChangesUnderAndAboveAVeilRedrawOnlyTheirRows) {
+    Scene s;
+    s.textures = someTextures(40);
+    s.quads.push_back({0, 0, 0, kW, kH, 0, {0, 0, 16, 16}, Color4B::WHITE, BlendMode::NORMAL, 0, -1});
+    s.quads.push_back({1, 4, 6, 12, 10, 0, {0, 0, 16, 16}, Color4B::WHITE, BlendMode::ADDITIVE, 0, -1});
+    s.quads.push_back({-1, 0, 0, kW, kH, 0, {}, Color4B(0, 0, 0, 160), BlendMode::NORMAL, 1, -1});
+    s.quads.push_back({2, 30, 40, 20, 14, 0, {0, 0, 16, 16}, Color4B::WHITE, BlendMode::NORMAL, 2, -1});
+    Pair pair;
+    ASSERT_TRUE(pair.settle(s, "still"));
+    for (int i = 0; i < 30; ++i) {
+        s.quads[1].x = static_cast<float>(4 + (i % 7) * 9);
+        s.quads[3].angle = static_cast<float>(i * 3);
+        const int64_t reused = pair.frame(s, "changing", i);
+        if (i >= 2) {
+            EXPECT_GT(reused, pair.on.stats().pixels / 2) << i;
+        }
+    }
 }
