@@ -7,9 +7,14 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <string>
+#if defined(__x86_64__) || defined(__i386__)
+#include <x86intrin.h>
+#endif
 
 #include "engine/director/Director.h"
 #include "engine/platform/FileUtils.h"
@@ -217,5 +222,123 @@ void BM_RotatedQuads(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_RotatedQuads)->ArgName("wide")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// A picture from the game's resources, or a stand-in drawn by `fn` when they were not built.
+template <class Fn>
+Texture2D* resourceTexture(const char* file, int w, int h, Fn fn) {
+    Image img;
+    if (img.initWithImageFile(std::string(GLYPHMAZE_RES_DIR) + "/" + file))
+        return TextureCache::getInstance()->addImage(std::move(img), std::string("res:") + file);
+    return makeTexture(file, w, h, fn);
+}
+
+// Time stamp counter ticks (x86), or nanoseconds elsewhere.
+uint64_t ticks() {
+#if defined(__x86_64__) || defined(__i386__)
+    return __rdtsc();
+#else
+    return static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+#endif
+}
+
+// Ticks a pixel of `draw`'s quads (frames reuse off): 60 frames with them against 60 cleared frames
+// without, alternating, so the clear is taken off.
+template <class Draw>
+double ticksPerPixel(Renderer& r, Draw draw) {
+    uint64_t with = 0, without = 0;
+    int64_t pixels = 0;
+    for (int i = 0; i < 60; ++i) {
+        uint64_t t0 = ticks();
+        r.beginFrame(AffineTransform::identity());
+        draw(i);
+        r.endFrame();
+        with += ticks() - t0;
+        pixels += r.stats().pixels;
+        t0 = ticks();
+        r.beginFrame(AffineTransform::identity());
+        r.endFrame();
+        without += ticks() - t0;
+    }
+    return pixels > 0 ? static_cast<double>(with - std::min(with, without)) / static_cast<double>(pixels) : 0;
+}
+
+// The outcome screen's turning halo alone: a 640 × 640 picture of rays (half of its texels clear: the
+// corners outside the disc and the gaps between rays) at scale 1, turning 1.5° a frame about (360, 460).
+// `tick_px`: time stamp counter ticks a covered pixel, the clear taken off.
+void BM_TurningRays(benchmark::State& state) {
+    Renderer r(kW, kH);
+    r.setFrameReuse(false);  // every frame is drawn: this measures rasterising
+    r.setWideKernels(state.range(0) != 0);
+    Texture2D* rays = resourceTexture("a_win.png", 640, 640, [](int x, int y) {
+        const float dx = x - 319.5f, dy = y - 319.5f, d = std::sqrt(dx * dx + dy * dy);
+        const float ray = std::cos(std::atan2(dy, dx) * 24);
+        if (d > 318 || ray < 0) return Color4B(0, 0, 0, 0);
+        return Color4B(255, 230, 150, static_cast<uint8_t>(ray * (1 - d / 318) * 255));
+    });
+    auto draw = [&](int frame) {
+        const AffineTransform t = AffineTransform::translation(360, 460) *
+                                  AffineTransform::rotation(1.5f * static_cast<float>(frame)) *
+                                  AffineTransform::translation(-320, -320);
+        const QuadVertex q[4] = {{t.apply(Vec2{0, 640}), {0, 640}},
+                                 {t.apply(Vec2{640, 640}), {640, 640}},
+                                 {t.apply(Vec2{0, 0}), {0, 0}},
+                                 {t.apply(Vec2{640, 0}), {640, 0}}};
+        r.drawQuad(rays, q, Color4B::WHITE);
+    };
+    int frame = 0;
+    for (auto _ : state) {
+        r.beginFrame(AffineTransform::identity());
+        draw(frame++);
+        r.endFrame();
+        benchmark::DoNotOptimize(r.pixels());
+    }
+    state.counters["Mpix"] = static_cast<double>(r.stats().pixels) / 1e6;
+    state.counters["tick_px"] = ticksPerPixel(r, draw);
+}
+BENCHMARK(BM_TurningRays)->ArgName("wide")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// The outcome screen's star bursts alone: 80 turning 30 × 30 stars of a 32 × 32 picture, each its own
+// tint and alpha, inside a rectangular clip that cuts some of them.
+void BM_BurstStars(benchmark::State& state) {
+    Renderer r(kW, kH);
+    r.setFrameReuse(false);  // every frame is drawn: this measures rasterising
+    r.setWideKernels(state.range(0) != 0);
+    Texture2D* star = resourceTexture("star_0.png", 32, 32, [](int x, int y) {
+        const float dx = std::fabs(x - 15.5f), dy = std::fabs(y - 15.5f);
+        return dx * dy < 12 && dx + dy < 15 ? Color4B(255, 240, 180, 255) : Color4B(0, 0, 0, 0);
+    });
+    auto draw = [&](int frame) {
+        r.beginClip(1, false, 0);
+        const QuadVertex box[4] = {{{60, 280}, {}}, {{660, 280}, {}}, {{60, 920}, {}}, {{660, 920}, {}}};
+        r.drawQuad(nullptr, box, Color4B::WHITE);
+        r.beginClipContent();
+        for (int i = 0; i < 80; ++i) {
+            const float a = static_cast<float>(i) * 0.7f + static_cast<float>(frame) * 0.01f;
+            const float reach = 40.f + static_cast<float>((i * 37) % 300);
+            const AffineTransform t =
+                AffineTransform::translation(360 + reach * std::cos(a), 600 + reach * std::sin(a)) *
+                AffineTransform::rotation(static_cast<float>(i * 53 + frame * 7)) *
+                AffineTransform::translation(-15, -15);
+            const QuadVertex q[4] = {{t.apply(Vec2{0, 30}), {0, 32}},
+                                     {t.apply(Vec2{30, 30}), {32, 32}},
+                                     {t.apply(Vec2{0, 0}), {0, 0}},
+                                     {t.apply(Vec2{30, 0}), {32, 0}}};
+            const auto shade = static_cast<uint8_t>(128 + (i * 41) % 128);
+            r.drawQuad(star, q, Color4B(shade, static_cast<uint8_t>(255 - shade / 2), 200,
+                                        static_cast<uint8_t>(50 + (i * 29 + frame) % 206)));
+        }
+        r.endClip();
+    };
+    int frame = 0;
+    for (auto _ : state) {
+        r.beginFrame(AffineTransform::identity());
+        draw(frame++);
+        r.endFrame();
+        benchmark::DoNotOptimize(r.pixels());
+    }
+    state.counters["Mpix"] = static_cast<double>(r.stats().pixels) / 1e6;
+    state.counters["tick_px"] = ticksPerPixel(r, draw);
+}
+BENCHMARK(BM_BurstStars)->ArgName("wide")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 }  // namespace
 BENCHMARK_MAIN();

@@ -297,6 +297,45 @@ void lerpRows(const uint32_t* r0, const uint32_t* r1, int n, uint32_t f, uint32_
     for (; i < n; ++i) out[i] = lerpLanes(r0[i], r1[i], f);
 }
 
+// Pixels whose 2 × 2 footprint lies inside the texel rectangle need no clamping; along a span of n pixels
+// from (u, v) stepping (du, dv) they form one run [a, b) (u and v are linear), found by peeling the
+// clamped pixels off both ends.
+inline void insideRun(int n, int u, int v, int du, int dv, int tu0, int tv0, int tu1, int tv1, int& a, int& b) {
+    auto inside = [&](int i) {
+        const int iu = (u + i * du) >> 16, iv = (v + i * dv) >> 16;
+        return iu >= tu0 && iu + 1 <= tu1 && iv >= tv0 && iv + 1 <= tv1;
+    };
+    a = 0, b = n;
+    while (a < n && !inside(a)) ++a;
+    while (b > a && !inside(b - 1)) --b;
+}
+
+// Bilinear samples of n pixels from (u, v) stepping (du, dv), each texel coordinate clamped to the texel
+// rectangle (texture `w` texels wide).
+void sampleClamped(const uint32_t* texels, int w, int n, int u, int v, int du, int dv, int tu0, int tv0,
+                   int tu1, int tv1, uint32_t* out) {
+    for (int i = 0; i < n; ++i) {
+        const int uu = u + i * du, vv = v + i * dv;
+        const int iu = uu >> 16, iv = vv >> 16;
+        const uint32_t fu = static_cast<uint32_t>(uu >> 8) & 0xff, fv = static_cast<uint32_t>(vv >> 8) & 0xff;
+        const int u0 = std::clamp(iu, tu0, tu1), u1 = std::clamp(iu + 1, tu0, tu1);
+        const uint32_t* r0 = texels + static_cast<size_t>(std::clamp(iv, tv0, tv1)) * w;
+        const uint32_t* r1 = texels + static_cast<size_t>(std::clamp(iv + 1, tv0, tv1)) * w;
+        out[i] = lerpLanes(lerpLanes(r0[u0], r0[u1], fu), lerpLanes(r1[u0], r1[u1], fu), fv);
+    }
+}
+
+#if ENGINE_HAVE_AVX2_KERNELS
+inline kernels::TurnedRow turnedRow(const uint32_t* texels, int w, int u, int v, int du, int dv, int tu0, int tv0,
+                                    int tu1, int tv1, const uint8_t* clear, int blocksWide) {
+    kernels::TurnedRow row;
+    row.texels = texels, row.w = w, row.u = u, row.v = v, row.du = du, row.dv = dv;
+    row.tu0 = tu0, row.tv0 = tv0, row.tu1 = tu1, row.tv1 = tv1;
+    row.clearBlocks = clear, row.blocksWide = blocksWide;
+    return row;
+}
+#endif
+
 // Bilinear samples of n pixels along one row into out. (u, v) are 16.16 texel coordinates already shifted
 // by half a texel, so the integer part is the top-left texel of the 2 × 2 footprint. `rowScratch` holds
 // one blended texel row for axis-aligned spans (grown when a texture is wider than any before).
@@ -343,33 +382,18 @@ void sampleRow(const Texture2D* tex, int n, int u, int v, int du, int dv, int tu
         lerpRow(rowScratch.data(), b - a, ua - (first << 16), du, out + a, wide);
         return;
     }
-    // Pixels whose 2 × 2 footprint lies inside the texel rectangle need no clamping; along a span they
-    // form one run (u and v are linear), found by peeling the clamped pixels off both ends.
-    auto inside = [&](int i) {
-        const int iu = (u + i * du) >> 16, iv = (v + i * dv) >> 16;
-        return iu >= tu0 && iu + 1 <= tu1 && iv >= tv0 && iv + 1 <= tv1;
-    };
-    int a = 0, b = n;
-    while (a < n && !inside(a)) ++a;
-    while (b > a && !inside(b - 1)) --b;
-    auto clamped = [&](int i) {
-        const int uu = u + i * du, vv = v + i * dv;
-        const int iu = uu >> 16, iv = vv >> 16;
-        const uint32_t fu = static_cast<uint32_t>(uu >> 8) & 0xff, fv = static_cast<uint32_t>(vv >> 8) & 0xff;
-        const int u0 = std::clamp(iu, tu0, tu1), u1 = std::clamp(iu + 1, tu0, tu1);
-        const uint32_t* r0 = texels + static_cast<size_t>(std::clamp(iv, tv0, tv1)) * w;
-        const uint32_t* r1 = texels + static_cast<size_t>(std::clamp(iv + 1, tv0, tv1)) * w;
-        out[i] = lerpLanes(lerpLanes(r0[u0], r0[u1], fu), lerpLanes(r1[u0], r1[u1], fu), fv);
-    };
-    for (int i = 0; i < a; ++i) clamped(i);
-    int uu = u + a * du, vv = v + a * dv;
-    int i = a;
 #if ENGINE_HAVE_AVX2_KERNELS
-    if (wide) {
-        const int done = kernels::sampleRowAvx2(texels, w, b - a, uu, vv, du, dv, out + a, clear, blocksWide);
-        i += done, uu += done * du, vv += done * dv;
+    if (wide && tu1 > tu0 && tv1 > tv0) {
+        const kernels::TurnedRow row = turnedRow(texels, w, u, v, du, dv, tu0, tv0, tu1, tv1, clear, blocksWide);
+        kernels::sampleRowAvx2(row, n, out);
+        return;
     }
 #endif
+    int a, b;
+    insideRun(n, u, v, du, dv, tu0, tv0, tu1, tv1, a, b);
+    sampleClamped(texels, w, a, u, v, du, dv, tu0, tv0, tu1, tv1, out);
+    int uu = u + a * du, vv = v + a * dv;
+    int i = a;
 #if defined(__SSE2__)
     // The same arithmetic as lerpLanes, on 16-bit lanes: both texels of a row in one register.
     const __m128i zero = _mm_setzero_si128();
@@ -396,7 +420,7 @@ void sampleRow(const Texture2D* tex, int n, int u, int v, int du, int dv, int tu
         const uint32_t fu = static_cast<uint32_t>(uu >> 8) & 0xff, fv = static_cast<uint32_t>(vv >> 8) & 0xff;
         out[i] = lerpLanes(lerpLanes(t[0], t[1], fu), lerpLanes(t[w], t[w + 1], fu), fv);
     }
-    for (int i = b; i < n; ++i) clamped(i);
+    sampleClamped(texels, w, n - b, u + b * du, v + b * dv, du, dv, tu0, tv0, tu1, tv1, out + b);
 }
 
 // Whether texels [tu0, tu1] × [tv0, tv1] all hold one value. Only asked of pictures stretched to at least
@@ -661,6 +685,15 @@ void Renderer::forEachSpan(const Command& c, int x0, int y0, int x1, int y1, Spa
     }
 }
 
+#if ENGINE_HAVE_AVX2_KERNELS
+// Textures larger than this (bytes) are prefetched kPrefetchRows rows ahead when drawn turning: a turning
+// row crosses a new texel row every pixel or two, and in a texture that does not stay in L2 between
+// frames the few new cache lines of each row would each wait on memory.
+constexpr int64_t kPrefetchBytes = 256 << 10;
+constexpr float kPrefetchRows = 8;
+#endif
+
+
 void Renderer::drawSpan(const Command& c, const Span& s, uint32_t* row, int y) {
     const int n = s.x1 - s.x0;
     stats_.pixels += n;
@@ -689,6 +722,19 @@ void Renderer::drawSpan(const Command& c, const Span& s, uint32_t* row, int y) {
             return;
         }
     }
+#if ENGINE_HAVE_AVX2_KERNELS
+    if (wide_ && dv != 0 && c.tu1 > c.tu0 && c.tv1 > c.tv0) {
+        // Turning: sampled and blended by one kernel, which skips clear footprints unread and leaves the
+        // pixels of zero samples alone.
+        kernels::TurnedRow turned =
+            turnedRow(c.tex->getTexels(), c.tex->getPixelsWide(), u, v, du, dv, c.tu0, c.tv0, c.tu1, c.tv1,
+                      clear_ ? clear_->clear.data() : nullptr, clear_ ? clear_->blocksWide : 0);
+        if (static_cast<int64_t>(turned.w) * c.tex->getPixelsHigh() * 4 > kPrefetchBytes)
+            turned.aheadU = toFixed(c.dudy * kPrefetchRows), turned.aheadV = toFixed(c.dvdy * kPrefetchRows);
+        kernels::drawTurnedRowAvx2(turned, n, dst, c.color, c.blend == BlendMode::ADDITIVE);
+        return;
+    }
+#endif
     sampleRow(c.tex, n, u, v, du, dv, c.tu0, c.tv0, c.tu1, c.tv1, scratch_.data(), texelRow_, wide_,
               clear_ ? clear_->clear.data() : nullptr, clear_ ? clear_->blocksWide : 0);
     // Filtering opaque texels (the footprint never leaves the texture) gives opaque pixels.

@@ -27,12 +27,28 @@ int fillRowAvx2(uint32_t* dst, int n, uint32_t color, bool additive);
 int lerpRowsAvx2(const uint32_t* r0, const uint32_t* r1, int n, uint32_t f, uint32_t* out);
 /// Horizontal bilinear samples: out[i] = lerp(row[iu], row[iu + 1], fu) with iu, fu from u + i·du (16.16).
 int lerpRowAvx2(const uint32_t* row, int n, int u, int du, uint32_t* out);
-/// Bilinear samples along any direction: pixel i reads the 2 × 2 texels at (u, v) + i·(du, dv) (16.16,
-/// integer part the top-left texel) of a texture `w` texels wide. Every footprint must lie inside it.
-/// `clearBlocks` (may be null) marks with 1 the 16 × 16 texel blocks of the texture whose texels are all
-/// zero, `blocksWide` per row; pixels whose footprints fall in such blocks are written as zero unread.
-int sampleRowAvx2(const uint32_t* texels, int w, int n, int u, int v, int du, int dv, uint32_t* out,
-                  const uint8_t* clearBlocks, int blocksWide);
+/// One row of a turning (rotated or sheared) picture: pixel i reads the 2 × 2 texels at
+/// (u, v) + i·(du, dv) (16.16, integer part the top-left texel) of a texture `w` texels wide, each texel
+/// coordinate clamped to the rectangle [tu0, tu1] × [tv0, tv1] inside the texture, which must be at least
+/// 2 × 2 texels.
+struct TurnedRow {
+    const uint32_t* texels = nullptr;
+    int w = 0;
+    int u = 0, v = 0, du = 0, dv = 0;
+    int tu0 = 0, tv0 = 0, tu1 = 0, tv1 = 0;
+    /// May be null. Marks with 1 the 16 × 16 texel blocks of the texture whose texels are all zero,
+    /// `blocksWide` per row; pixels whose footprints fall in such blocks are zero and read no texel.
+    const uint8_t* clearBlocks = nullptr;
+    int blocksWide = 0;
+    /// Offset (16.16) from a pixel's footprint to the one a few rows below, whose texels are asked for
+    /// ahead of time (large textures, where a turning row reaches new cache lines); 0, 0: none.
+    int aheadU = 0, aheadV = 0;
+};
+/// Bilinear samples of the n pixels of `row` into out. Does every pixel.
+int sampleRowAvx2(const TurnedRow& row, int n, uint32_t* out);
+/// The same samples × color (unless white) blended over dst[0 … n): premultiplied over, or a saturating
+/// add; pixels whose sample is zero are left as they are (blending zero changes nothing). Does every pixel.
+int drawTurnedRowAvx2(const TurnedRow& row, int n, uint32_t* dst, uint32_t color, bool additive);
 
 #else
 #define ENGINE_HAVE_AVX2_KERNELS 0

@@ -52,11 +52,6 @@ ENGINE_AVX2 inline void splitPairs(__m256i a, __m256i b, __m256i& left, __m256i&
         _mm256_shuffle_ps(_mm256_castsi256_ps(a), _mm256_castsi256_ps(b), _MM_SHUFFLE(3, 1, 3, 1)));
 }
 
-// (x × g + y × f) >> 8 on 16-bit lanes (g + f = 256); never above 255 × 256, so no lane overflows.
-ENGINE_AVX2 inline __m256i lerp16(__m256i x, __m256i y, __m256i g, __m256i f) {
-    return _mm256_srli_epi16(_mm256_add_epi16(_mm256_mullo_epi16(x, g), _mm256_mullo_epi16(y, f)), 8);
-}
-
 // The texel pairs at texels + k0 … k3 (8 bytes each): pixels 0, 1 in the low half, 2, 3 in the high.
 ENGINE_AVX2 inline __m256i fourPairs(const uint32_t* texels, int k0, int k1, int k2, int k3) {
     auto pair = [texels](int k) { return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(texels + k)); };
@@ -165,80 +160,237 @@ ENGINE_AVX2 int lerpRowAvx2(const uint32_t* row, int n, int u, int du, uint32_t*
     return i;
 }
 
-ENGINE_AVX2 int sampleRowAvx2(const uint32_t* texels, int w, int n, int u, int v, int du, int dv,
-                              uint32_t* out, const uint8_t* clearBlocks, int blocksWide) {
-    // Eight pixels per step. Each pixel's top texel pair and bottom texel pair are fetched as 64-bit
-    // gathers (four pixels each), then split into the four corner texels of all eight pixels, so the
-    // filter works on whole registers. The split leaves the pixels in the order 0 1 4 5 | 2 3 6 7; the
-    // weights are put in that order too and the result is put back at the end. The arithmetic is the
-    // one-pixel SSE2 step's: horizontal lerps (256 − fu, fu) >> 8, then the vertical one (256 − fv, fv).
+namespace {
+
+// Lanes 0 … count − 1 set (count in 1 … 8), for masked loads and stores of a row's last pixels.
+ENGINE_AVX2 inline __m256i firstLanes(int count) {
+    return _mm256_cmpgt_epi32(_mm256_set1_epi32(count), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+}
+
+// Pixels whose 2 × 2 footprint lies inside the texel rectangle need no clamping; along a row they form
+// one run [a, b) (u and v are linear and the rectangle is convex), found by peeling the others off both
+// ends (a pixel or two at the edges of a picture).
+inline void insideRun(const TurnedRow& row, int n, int& a, int& b) {
+    auto inside = [&row](int i) {
+        const int iu = (row.u + i * row.du) >> 16, iv = (row.v + i * row.dv) >> 16;
+        return iu >= row.tu0 && iu < row.tu1 && iv >= row.tv0 && iv < row.tv1;
+    };
+    a = 0, b = n;
+    while (a < n && !inside(a)) ++a;
+    while (b > a && !inside(b - 1)) --b;
+}
+
+// Whether the footprints of `count` pixels from (u, v) on lie in clear blocks. They lie in the texel box
+// spanned by the first and the last one (u and v are linear; clamping to the texel rectangle keeps the
+// order), so looking at the (at most 2 × 2) blocks under that box is enough; a box over more blocks is
+// taken as not clear.
+template <bool kClamped>
+inline bool clearFootprints(const TurnedRow& row, int u, int v, int count) {
+    const int ue = u + (count - 1) * row.du, ve = v + (count - 1) * row.dv;
+    int iu0 = std::min(u, ue) >> 16, iu1 = std::max(u, ue) >> 16;
+    int iv0 = std::min(v, ve) >> 16, iv1 = std::max(v, ve) >> 16;
+    if (kClamped) {
+        iu0 = std::clamp(iu0, row.tu0, row.tu1 - 1), iu1 = std::clamp(iu1, row.tu0, row.tu1 - 1);
+        iv0 = std::clamp(iv0, row.tv0, row.tv1 - 1), iv1 = std::clamp(iv1, row.tv0, row.tv1 - 1);
+    }
+    const int bu0 = iu0 >> kClearBlockShift, bu1 = (iu1 + 1) >> kClearBlockShift;
+    const int bv0 = iv0 >> kClearBlockShift, bv1 = (iv1 + 1) >> kClearBlockShift;
+    if (bu1 - bu0 > 1 || bv1 - bv0 > 1) return false;
+    const uint8_t* r0 = row.clearBlocks + static_cast<ptrdiff_t>(bv0) * row.blocksWide;
+    const uint8_t* r1 = row.clearBlocks + static_cast<ptrdiff_t>(bv1) * row.blocksWide;
+    return (r0[bu0] & r0[bu1] & r1[bu0] & r1[bu1]) != 0;
+}
+
+// (x × (256 − f) + y × f) >> 8 on 16-bit lanes with one multiply: the sum equals x · 256 + (y − x) · f
+// and lies in 0 … 255 × 256 (f in 0 … 256), so computing it modulo 2^16, where y − x wraps, gives it
+// exactly.
+ENGINE_AVX2 inline __m256i lerpByWeight(__m256i x, __m256i y, __m256i f) {
+    return _mm256_srli_epi16(
+        _mm256_add_epi16(_mm256_slli_epi16(x, 8), _mm256_mullo_epi16(_mm256_sub_epi16(y, x), f)), 8);
+}
+
+// The texel pairs (u, u + 1) and weights of eight pixels, one per 32-bit lane.
+struct Footprints {
+    __m256i iu, iv;  // top-left texel
+    __m256i fu, fv;  // weights of the right column and the bottom row, 0 … 256
+};
+
+// Footprints of pixels whose coordinates are the lanes of uu, vv (16.16, integer part the top-left
+// texel).
+ENGINE_AVX2 inline Footprints footprints(__m256i uu, __m256i vv) {
+    const __m256i byteMask = _mm256_set1_epi32(0xff);
+    return {_mm256_srai_epi32(uu, 16), _mm256_srai_epi32(vv, 16), _mm256_and_si256(_mm256_srli_epi32(uu, 8), byteMask),
+            _mm256_and_si256(_mm256_srli_epi32(vv, 8), byteMask)};
+}
+
+// The same with every texel coordinate clamped to the rectangle [t0, t1] of its axis (t1 > t0), as the
+// narrow loops clamp: a pixel left of it (iu < t0) reads texel t0 twice, which filters to texel t0, as
+// does the pair (t0, t0 + 1) with weight 0; a pixel at or right of t1 reads t1 twice, as does the pair
+// (t1 − 1, t1) with weight 256. Every pair then lies inside the rectangle.
+ENGINE_AVX2 inline void clampAxis(__m256i& i, __m256i& f, int t0, int t1) {
+    const __m256i low = _mm256_cmpgt_epi32(_mm256_set1_epi32(t0), i);
+    const __m256i high = _mm256_cmpgt_epi32(i, _mm256_set1_epi32(t1 - 1));
+    i = _mm256_blendv_epi8(_mm256_blendv_epi8(i, _mm256_set1_epi32(t0), low), _mm256_set1_epi32(t1 - 1), high);
+    f = _mm256_blendv_epi8(_mm256_andnot_si256(low, f), _mm256_set1_epi32(256), high);
+}
+
+// Bilinear samples of eight pixels. Each pixel's top texel pair and bottom texel pair are fetched as
+// 64-bit loads (four pixels per register), then split into the four corner texels of all eight pixels,
+// so the filter works on whole registers. The split leaves the pixels in the order 0 1 4 5 | 2 3 6 7;
+// the weights are put in that order too and the result is put back at the end. The arithmetic is the
+// narrow loops': horizontal lerps (256 − fu, fu) >> 8, then the vertical one (256 − fv, fv). `clear` is
+// set when all 32 texels are zero (the samples are then zero, and nothing was computed). With `ahead`
+// ≠ 0, the texels `ahead` further on of pixels 0, 2, 4 and 6 are asked for (see TurnedRow::aheadU).
+ENGINE_AVX2 inline __m256i sampleEight(const uint32_t* texels, int w, const Footprints& p, ptrdiff_t ahead,
+                                       bool& clear) {
     const __m256i zero = _mm256_setzero_si256();
     const __m256i order = _mm256_setr_epi32(0, 1, 4, 5, 2, 3, 6, 7);  // its own inverse
-    const __m256i lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
-    const __m256i byteMask = _mm256_set1_epi32(0xff), w256 = _mm256_set1_epi32(256);
-    const __m256i width = _mm256_set1_epi32(w);
-    const __m256i stepU = _mm256_set1_epi32(8 * du), stepV = _mm256_set1_epi32(8 * dv);
-    __m256i uu = _mm256_add_epi32(_mm256_set1_epi32(u), _mm256_mullo_epi32(lane, _mm256_set1_epi32(du)));
-    __m256i vv = _mm256_add_epi32(_mm256_set1_epi32(v), _mm256_mullo_epi32(lane, _mm256_set1_epi32(dv)));
-    int i = 0;
-    for (; i + 8 <= n; i += 8, u += 8 * du, v += 8 * dv, uu = _mm256_add_epi32(uu, stepU),
-                                                         vv = _mm256_add_epi32(vv, stepV)) {
-        if (clearBlocks) {
-            // The eight footprints lie in the texel box spanned by the first and last one (u and v are
-            // linear); when that box is inside clear blocks, every pixel is clear and nothing is loaded.
-            const int ue = u + 7 * du, ve = v + 7 * dv;
-            const int bu0 = (std::min(u, ue) >> 16) >> kClearBlockShift,
-                      bu1 = ((std::max(u, ue) >> 16) + 1) >> kClearBlockShift;
-            const int bv0 = (std::min(v, ve) >> 16) >> kClearBlockShift,
-                      bv1 = ((std::max(v, ve) >> 16) + 1) >> kClearBlockShift;
-            if (bu1 - bu0 <= 1 && bv1 - bv0 <= 1) {
-                const uint8_t* r0 = clearBlocks + static_cast<ptrdiff_t>(bv0) * blocksWide;
-                const uint8_t* r1 = clearBlocks + static_cast<ptrdiff_t>(bv1) * blocksWide;
-                if (r0[bu0] & r0[bu1] & r1[bu0] & r1[bu1]) {
-                    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), zero);
-                    continue;
-                }
-            }
+    const __m256i idx = _mm256_add_epi32(_mm256_mullo_epi32(p.iv, _mm256_set1_epi32(w)), p.iu);
+    alignas(32) int at[8];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(at), idx);
+    if (ahead != 0)  // only a hint: an address outside the texture is never read
+        for (int k = 0; k < 8; k += 2)
+            _mm_prefetch(reinterpret_cast<const char*>(texels + at[k] + ahead), _MM_HINT_T0);
+    const __m256i top0 = fourPairs(texels, at[0], at[1], at[2], at[3]);
+    const __m256i top1 = fourPairs(texels, at[4], at[5], at[6], at[7]);
+    const __m256i bot0 = fourPairs(texels, at[0] + w, at[1] + w, at[2] + w, at[3] + w);
+    const __m256i bot1 = fourPairs(texels, at[4] + w, at[5] + w, at[6] + w, at[7] + w);
+    const __m256i any = _mm256_or_si256(_mm256_or_si256(top0, top1), _mm256_or_si256(bot0, bot1));
+    clear = _mm256_testz_si256(any, any);
+    if (clear) return zero;  // four clear texels filter to a clear pixel: skip the arithmetic
+    __m256i t00, t01, t10, t11;
+    splitPairs(top0, top1, t00, t01);
+    splitPairs(bot0, bot1, t10, t11);
+    __m256i fuLo, fuHi, fvLo, fvHi;
+    spreadWeights(_mm256_permutevar8x32_epi32(p.fu, order), fuLo, fuHi);
+    spreadWeights(_mm256_permutevar8x32_epi32(p.fv, order), fvLo, fvHi);
+    const __m256i topLo = lerpByWeight(_mm256_unpacklo_epi8(t00, zero), _mm256_unpacklo_epi8(t01, zero), fuLo);
+    const __m256i topHi = lerpByWeight(_mm256_unpackhi_epi8(t00, zero), _mm256_unpackhi_epi8(t01, zero), fuHi);
+    const __m256i botLo = lerpByWeight(_mm256_unpacklo_epi8(t10, zero), _mm256_unpacklo_epi8(t11, zero), fuLo);
+    const __m256i botHi = lerpByWeight(_mm256_unpackhi_epi8(t10, zero), _mm256_unpackhi_epi8(t11, zero), fuHi);
+    const __m256i col =
+        _mm256_packus_epi16(lerpByWeight(topLo, botLo, fvLo), lerpByWeight(topHi, botHi, fvHi));
+    return _mm256_permutevar8x32_epi32(col, order);
+}
+
+// Samples of eight pixels of a row (lanes uu, vv; the first at u, v; `count` of them in the row): zero
+// unread in clear blocks; plain footprints when the group lies `inside` the texel rectangle, clamped ones
+// otherwise.
+ENGINE_AVX2 inline __m256i sampleGroup(const TurnedRow& row, bool inside, __m256i uu, __m256i vv, int u, int v,
+                                       int count, ptrdiff_t ahead, bool& clear) {
+    if (inside) {
+        if (row.clearBlocks && clearFootprints<false>(row, u, v, count)) {
+            clear = true;
+            return _mm256_setzero_si256();
         }
-        const __m256i idx =
-            _mm256_add_epi32(_mm256_mullo_epi32(_mm256_srai_epi32(vv, 16), width), _mm256_srai_epi32(uu, 16));
-        alignas(32) int at[8];
-        _mm256_store_si256(reinterpret_cast<__m256i*>(at), idx);
-        const __m256i top0 = fourPairs(texels, at[0], at[1], at[2], at[3]);
-        const __m256i top1 = fourPairs(texels, at[4], at[5], at[6], at[7]);
-        const __m256i bot0 = fourPairs(texels, at[0] + w, at[1] + w, at[2] + w, at[3] + w);
-        const __m256i bot1 = fourPairs(texels, at[4] + w, at[5] + w, at[6] + w, at[7] + w);
-        const __m256i any = _mm256_or_si256(_mm256_or_si256(top0, top1), _mm256_or_si256(bot0, bot1));
-        if (_mm256_testz_si256(any, any)) {
-            // Four clear texels filter to a clear pixel: skip the arithmetic.
-            _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), zero);
-            continue;
-        }
-        __m256i t00, t01, t10, t11;
-        splitPairs(top0, top1, t00, t01);
-        splitPairs(bot0, bot1, t10, t11);
-        const __m256i fu =
-            _mm256_permutevar8x32_epi32(_mm256_and_si256(_mm256_srli_epi32(uu, 8), byteMask), order);
-        const __m256i fv =
-            _mm256_permutevar8x32_epi32(_mm256_and_si256(_mm256_srli_epi32(vv, 8), byteMask), order);
-        __m256i fuLo, fuHi, guLo, guHi, fvLo, fvHi, gvLo, gvHi;
-        spreadWeights(fu, fuLo, fuHi);
-        spreadWeights(_mm256_sub_epi32(w256, fu), guLo, guHi);
-        spreadWeights(fv, fvLo, fvHi);
-        spreadWeights(_mm256_sub_epi32(w256, fv), gvLo, gvHi);
-        const __m256i topLo =
-            lerp16(_mm256_unpacklo_epi8(t00, zero), _mm256_unpacklo_epi8(t01, zero), guLo, fuLo);
-        const __m256i topHi =
-            lerp16(_mm256_unpackhi_epi8(t00, zero), _mm256_unpackhi_epi8(t01, zero), guHi, fuHi);
-        const __m256i botLo =
-            lerp16(_mm256_unpacklo_epi8(t10, zero), _mm256_unpacklo_epi8(t11, zero), guLo, fuLo);
-        const __m256i botHi =
-            lerp16(_mm256_unpackhi_epi8(t10, zero), _mm256_unpackhi_epi8(t11, zero), guHi, fuHi);
-        const __m256i col =
-            _mm256_packus_epi16(lerp16(topLo, botLo, gvLo, fvLo), lerp16(topHi, botHi, gvHi, fvHi));
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), _mm256_permutevar8x32_epi32(col, order));
+        return sampleEight(row.texels, row.w, footprints(uu, vv), ahead, clear);
     }
-    return i;
+    if (row.clearBlocks && clearFootprints<true>(row, u, v, count)) {
+        clear = true;
+        return _mm256_setzero_si256();
+    }
+    Footprints p = footprints(uu, vv);
+    clampAxis(p.iu, p.fu, row.tu0, row.tu1);
+    clampAxis(p.iv, p.fv, row.tv0, row.tv1);
+    return sampleEight(row.texels, row.w, p, 0, clear);
+}
+
+// Walks a turning row eight pixels at a time, keeping the pixels' coordinates in registers. For each
+// group `group.run(i, count, inside, uu, vv, u, v)` gets the first pixel's index, how many of the eight
+// are in the row (fewer only at its end, where the lanes past the last pixel repeat it, so that every lane
+// reads texels of the row's footprints), whether all their footprints lie inside the texel rectangle, and
+// the coordinates, as lanes and of the first pixel. (A struct rather than a lambda: its member function
+// can carry the AVX2 target.)
+template <class Group>
+ENGINE_AVX2 inline void forEachGroup(const TurnedRow& row, int n, Group& group) {
+    int a, b;
+    insideRun(row, n, a, b);
+    const __m256i lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    const __m256i stepU = _mm256_set1_epi32(8 * row.du), stepV = _mm256_set1_epi32(8 * row.dv);
+    __m256i uu = _mm256_add_epi32(_mm256_set1_epi32(row.u), _mm256_mullo_epi32(lane, _mm256_set1_epi32(row.du)));
+    __m256i vv = _mm256_add_epi32(_mm256_set1_epi32(row.v), _mm256_mullo_epi32(lane, _mm256_set1_epi32(row.dv)));
+    int u = row.u, v = row.v, i = 0;
+    for (; i + 8 <= n; i += 8, u += 8 * row.du, v += 8 * row.dv) {
+        group.run(i, 8, i >= a && i + 8 <= b, uu, vv, u, v);
+        uu = _mm256_add_epi32(uu, stepU);
+        vv = _mm256_add_epi32(vv, stepV);
+    }
+    if (i < n) {
+        const int count = n - i;
+        const __m256i last = _mm256_min_epi32(lane, _mm256_set1_epi32(count - 1));
+        uu = _mm256_add_epi32(_mm256_set1_epi32(u), _mm256_mullo_epi32(last, _mm256_set1_epi32(row.du)));
+        vv = _mm256_add_epi32(_mm256_set1_epi32(v), _mm256_mullo_epi32(last, _mm256_set1_epi32(row.dv)));
+        group.run(i, count, i >= a && n <= b, uu, vv, u, v);
+    }
+}
+
+// Samples into out.
+struct SampleGroup {
+    const TurnedRow& row;
+    uint32_t* out;
+    ENGINE_AVX2 void run(int i, int count, bool inside, __m256i uu, __m256i vv, int u, int v) {
+        bool clear;
+        const __m256i s = sampleGroup(row, inside, uu, vv, u, v, count, 0, clear);
+        if (count == 8)
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), s);
+        else
+            _mm256_maskstore_epi32(reinterpret_cast<int*>(out + i), firstLanes(count), s);
+    }
+};
+
+// Samples × colour blended over dst.
+struct DrawGroup {
+    const TurnedRow& row;
+    uint32_t* dst;
+    __m256i col16;  // the colour on 16-bit lanes (twice)
+    bool tinted, additive;
+    ptrdiff_t ahead;  // texel offset of the footprints to ask for, 0: none
+    ENGINE_AVX2 void run(int i, int count, bool inside, __m256i uu, __m256i vv, int u, int v) {
+        bool clear;
+        __m256i s = sampleGroup(row, inside, uu, vv, u, v, count, ahead, clear);
+        // A zero sample leaves the pixel as it is (over: d · 255 / 255 = d; add: d + 0), tinted or not.
+        if (clear) return;
+        const __m256i zero = _mm256_setzero_si256();
+        const __m256i alphaMask = _mm256_set1_epi32(static_cast<int>(0xff000000u));
+        __m256i* dp = reinterpret_cast<__m256i*>(dst + i);
+        if (count == 8 && !tinted && !additive &&
+            _mm256_movemask_epi8(_mm256_cmpeq_epi32(_mm256_and_si256(s, alphaMask), alphaMask)) == -1) {
+            _mm256_storeu_si256(dp, s);  // opaque over anything is itself
+            return;
+        }
+        if (tinted) {
+            const __m256i lo = div255(_mm256_mullo_epi16(_mm256_unpacklo_epi8(s, zero), col16));
+            const __m256i hi = div255(_mm256_mullo_epi16(_mm256_unpackhi_epi8(s, zero), col16));
+            s = _mm256_packus_epi16(lo, hi);
+        }
+        if (count == 8) {
+            __m256i d = _mm256_loadu_si256(dp);
+            if (!additive) d = scaleByInverseAlpha(d, s);
+            _mm256_storeu_si256(dp, _mm256_adds_epu8(s, d));
+        } else {
+            const __m256i mask = firstLanes(count);
+            __m256i d = _mm256_maskload_epi32(reinterpret_cast<const int*>(dp), mask);
+            if (!additive) d = scaleByInverseAlpha(d, s);
+            _mm256_maskstore_epi32(reinterpret_cast<int*>(dp), mask, _mm256_adds_epu8(s, d));
+        }
+    }
+};
+
+}  // namespace
+
+ENGINE_AVX2 int sampleRowAvx2(const TurnedRow& row, int n, uint32_t* out) {
+    SampleGroup group{row, out};
+    forEachGroup(row, n, group);
+    return n;
+}
+
+ENGINE_AVX2 int drawTurnedRowAvx2(const TurnedRow& row, int n, uint32_t* dst, uint32_t color, bool additive) {
+    DrawGroup group{row, dst,
+                    _mm256_unpacklo_epi8(_mm256_set1_epi32(static_cast<int>(color)), _mm256_setzero_si256()),
+                    color != 0xffffffffu, additive,
+                    static_cast<ptrdiff_t>(row.aheadV >> 16) * row.w + (row.aheadU >> 16)};
+    forEachGroup(row, n, group);
+    return n;
 }
 
 }  // namespace engine::kernels
