@@ -997,6 +997,11 @@ int64_t Renderer::reusedPixels() const {
 void Renderer::drawPlanned(size_t first, bool cleared) {
     const uint32_t clear = packPremultiplied(clearColor_);
     const size_t n = order_.size() - first;
+    std::vector<int64_t>& counts = reuse_->pixelCounts();
+    // Commands whose count is unknown (new this frame) are counted as they are drawn; one drawn on all
+    // its rows needs no separate count.
+    partPixels_.assign(n, 0);
+    partRows_.assign(n, 0);
     for (const FrameReuse::Region& r : reuse_->regions()) {
         uint32_t* rows = frame_.data() + static_cast<size_t>(r.y0) * width_;
         if (r.band >= 0)
@@ -1005,19 +1010,41 @@ void Renderer::drawPlanned(size_t first, bool cleared) {
             std::fill(rows, rows + static_cast<size_t>(r.y1 - r.y0) * width_, clear);
         for (size_t k = r.start; k < n; ++k) {
             const Command& c = commands_[order_[first + k]];
-            rasterise(c, c.clip, r.y0, r.y1);
+            if (counts[k] < 0) {
+                const int64_t before = stats_.pixels;
+                rasterise(c, c.clip, r.y0, r.y1);
+                int y0, y1;
+                drawnRows(c, y0, y1);
+                partPixels_[k] += stats_.pixels - before;
+                partRows_[k] += std::max(0, std::min(y1, r.y1) - std::max(y0, r.y0));
+            } else {
+                rasterise(c, c.clip, r.y0, r.y1);
+            }
             if (static_cast<long>(k) == r.takeAfter) reuse_->take(r, frame_.data());
         }
     }
     const int64_t drawn = stats_.pixels;
-    std::vector<int64_t>& counts = reuse_->pixelCounts();
     int64_t total = 0;
     for (size_t k = 0; k < n; ++k) {
-        if (counts[k] < 0) counts[k] = countPixels(commands_[order_[first + k]]);
+        if (counts[k] < 0) {
+            const Command& c = commands_[order_[first + k]];
+            int y0, y1;
+            drawnRows(c, y0, y1);
+            counts[k] = partRows_[k] == std::max(0, y1 - y0) ? partPixels_[k] : countPixels(c);
+        }
         total += counts[k];
     }
     stats_.pixels = total;
     reuse_->finish(total - drawn);
+}
+
+// The rows rasterising a command visits: its bounds, cut to its clip's.
+void Renderer::drawnRows(const Command& c, int& y0, int& y1) {
+    y0 = c.by0, y1 = c.by1;
+    if (c.clip >= 0) {
+        buildMask(c.clip);
+        y0 = std::max(y0, clips_[c.clip].by0), y1 = std::min(y1, clips_[c.clip].by1);
+    }
 }
 
 // What a command's pixels depend on, for comparing frames. Builds the command's clip mask first (as

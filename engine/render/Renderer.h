@@ -166,6 +166,7 @@ class Renderer {
     void forEachDrawnSpan(const Command& cmd, int clip, int y0, int y1, Fn&& fn);
     int64_t countPixels(const Command& cmd);
     void drawPlanned(size_t first, bool cleared);
+    void drawnRows(const Command& cmd, int& y0, int& y1);
     const FilteredPicture* filteredPicture(const Command& cmd);
     void buildMask(int clip);
     static bool sameShape(const Command& a, const Command& b);
@@ -217,6 +218,8 @@ class Renderer {
     std::unique_ptr<FilteredPictureCache> filtered_;
     const FilteredPicture* picture_ = nullptr;  // kept picture of the command being drawn
     std::unique_ptr<FrameReuse> reuse_;         // null while reuse is off
+    std::vector<int64_t> partPixels_;           // per command, pixels drawn so far this frame
+    std::vector<int> partRows_;                 // per command, rows drawn so far this frame
     // Which 16 × 16 texel blocks of a texture are all zero, so rotated sampling skips them unread (their
     // pixels are zero and blend to nothing). Kept for the few textures last drawn rotated, rebuilt when a
     // texture's version changes.
