@@ -67,9 +67,9 @@ using glyphmaze::host::HeadlessDriver;
 namespace {
 
 constexpr int kW = 720, kH = 1280;
-// Frames per block of reuse on, then off. The first three frames after turning reuse on draw whole
-// (a start is kept once three frames share it, as after any change of screen): 3 in kReuseBlock
-// reuse-on frames pay that, which the median ignores and the mean does not.
+// Frames per block of reuse on, then off. The first frame after turning reuse on draws whole and the
+// second keeps rows for the next ones (as after any change of screen): 2 in kReuseBlock reuse-on
+// frames pay that, which the median ignores and the mean does not.
 constexpr int kReuseBlock = 60;
 using Clock = std::chrono::steady_clock;
 
@@ -216,6 +216,43 @@ void runScreen(benchmark::State& state, const char* name, const std::function<bo
 
     w.renderer->recordInto(&w.records);
     std::vector<double> frameMs, frameOffMs, ownMs, sdlMs, cairoMs, blendMs, floorMs, reusedPx;
+    // The peers replay a block's draw lists after the block, so that each game frame follows the game's
+    // own frame, as in play, not three other renderers that have filled the caches with their buffers.
+    struct Kept {
+        std::vector<DrawRecord> records;
+        std::vector<RefPtr<Texture2D>> textures;  // held so the list's pictures outlive the block
+        int64_t covered;
+    };
+    std::vector<Kept> kept;
+    // Each peer replays the whole block back to back, as the game drew it.
+    auto replayKept = [&] {
+        for (const Kept& k : kept) {
+            const auto t0 = Clock::now();
+            own.replay(k.records);
+            ownMs.push_back(msSince(t0));
+        }
+        if (sdl.ok())
+            for (const Kept& k : kept) {
+                const auto t0 = Clock::now();
+                sdl.replay(k.records);
+                sdlMs.push_back(msSince(t0));
+            }
+        for (const Kept& k : kept) {
+            const auto t0 = Clock::now();
+            cairo.replay(k.records);
+            cairoMs.push_back(msSince(t0));
+        }
+        for (const Kept& k : kept) {
+            const auto t0 = Clock::now();
+            blend.beginFrame(AffineTransform::identity());
+            blend.drawQuad(veil.get(), full, Color4B::WHITE);
+            blend.endFrame();
+            const double b = msSince(t0);
+            blendMs.push_back(b);
+            floorMs.push_back(static_cast<double>(k.covered) / (static_cast<double>(kW) * kH) * b);
+        }
+        kept.clear();
+    };
     int64_t covered = 0;
     int quads = 0, n = 0;
     for (auto _ : state) {
@@ -224,6 +261,7 @@ void runScreen(benchmark::State& state, const char* name, const std::function<bo
             reuse != w.renderer->frameReuse()) {
             state.PauseTiming();
             if (refresh && refreshEvery > 0 && n > 0 && n % refreshEvery == 0) refresh();
+            if (reuse != w.renderer->frameReuse()) replayKept();
             w.renderer->setFrameReuse(reuse);
             state.ResumeTiming();
         }
@@ -240,27 +278,15 @@ void runScreen(benchmark::State& state, const char* name, const std::function<bo
         }
         covered = w.renderer->stats().pixels;
         quads = w.renderer->stats().quads;
-        t0 = Clock::now();
-        own.replay(w.records);
-        ownMs.push_back(msSince(t0));
-        if (sdl.ok()) {
-            t0 = Clock::now();
-            sdl.replay(w.records);
-            sdlMs.push_back(msSince(t0));
-        }
-        t0 = Clock::now();
-        cairo.replay(w.records);
-        cairoMs.push_back(msSince(t0));
-        t0 = Clock::now();
-        blend.beginFrame(AffineTransform::identity());
-        blend.drawQuad(veil.get(), full, Color4B::WHITE);
-        blend.endFrame();
-        const double b = msSince(t0);
-        blendMs.push_back(b);
-        floorMs.push_back(static_cast<double>(covered) / (static_cast<double>(kW) * kH) * b);
+        Kept k{w.records, {}, covered};
+        for (const DrawRecord& r : k.records)
+            if (r.texture && (k.textures.empty() || k.textures.back().get() != r.texture))
+                k.textures.emplace_back(const_cast<Texture2D*>(r.texture));
+        kept.push_back(std::move(k));
         w.noteTextures();
         state.ResumeTiming();
     }
+    replayKept();  // the loop's timing has ended
     w.renderer->recordInto(nullptr);
     w.renderer->setFrameReuse(true);
     if (std::getenv("BENCH_DEBUG")) {

@@ -15,6 +15,8 @@ constexpr int kBandPad = 32;
 constexpr size_t kMaxBands = 16;
 // Bands lower than this are dropped when damage next to them outgrows them.
 constexpr int kMergeRows = 256;
+// Frames in a row that more of a band's commands stay the same before it is kept again further on.
+constexpr int kBetterFrames = 3;
 // Frames a band is kept without serving a damaged row.
 constexpr uint64_t kIdleFrames = 120;
 // Unmatched commands of the previous frame skipped at most when looking for the next equal one.
@@ -194,7 +196,18 @@ bool FrameReuse::plan(const FrameKey& key) {
     starts_.resize(bands_.size());
     std::fill(served_.begin(), served_.end(), -1);
     for (size_t b = 0; b < bands_.size(); ++b) {
-        starts_[b] = bandStart(bands_[b]);
+        Band& band = bands_[b];
+        starts_[b] = bandStart(band);
+        // A band kept while the commands under a change were still changing too (a layer fading in)
+        // keeps less than it could: once more of them have stayed the same for a few frames, it is
+        // dropped and its rows kept again further on.
+        if (starts_[b] >= 0) {
+            long last;
+            int64_t area;
+            const bool more = sharedStart(band.y0, band.y1, last, area) > band.keys.size();
+            band.better = more ? band.better + 1 : 0;
+            if (band.better >= kBetterFrames) starts_[b] = -1;
+        }
         if (starts_[b] >= 0)
             std::fill(served_.begin() + bands_[b].y0, served_.begin() + bands_[b].y1,
                       static_cast<int32_t>(b));

@@ -116,6 +116,7 @@ class FrameReuse {
     struct Band {
         int y0 = 0, y1 = 0;
         uint64_t lastUse = 0;       // the last frame it served a damaged row
+        int better = 0;             // frames in a row that more of its commands stayed the same
         std::vector<QuadKey> keys;  // the commands touching the rows, up to where they were kept
         std::vector<RefPtr<Texture2D>> textures;
     };

@@ -386,3 +386,23 @@ TEST(FrameReuseTest, ChangesUnderAndAboveAVeilRedrawOnlyTheirRows) {
         }
     }
 }
+
+// Rows kept while the picture under a moving sprite was still fading in hold little; once the fade
+// ends they are kept again under everything that now stays, and only the sprite is drawn.
+TEST(FrameReuseTest, RowsKeptDuringAFadeAreKeptAgainAfterIt) {
+    Scene s;
+    s.textures = someTextures(50);
+    s.quads.push_back({0, 0, 0, kW, kH, 0, {0, 0, 16, 16}, Color4B::WHITE, BlendMode::NORMAL, 0, -1});
+    s.quads.push_back(
+        {1, 5, 5, 80, 50, 0, {0, 0, 16, 16}, Color4B(255, 255, 255, 0), BlendMode::NORMAL, 1, -1});
+    s.quads.push_back({2, 0, 20, 8, 8, 0, {0, 0, 16, 16}, Color4B::WHITE, BlendMode::ADDITIVE, 2, -1});
+    Pair pair;
+    int64_t drawn = 0;
+    for (int i = 0; i < 20; ++i) {
+        if (i < 8) s.quads[1].color.a = static_cast<uint8_t>(30 * (i + 1));  // fading in
+        s.quads[2].x = static_cast<float>(i * 4);
+        const int64_t reused = pair.frame(s, "fade", i);
+        drawn = pair.on.stats().pixels - reused;
+    }
+    EXPECT_EQ(drawn, 64);  // the 8 × 8 sprite
+}
