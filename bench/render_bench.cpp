@@ -324,8 +324,9 @@ void BM_BurstStars(benchmark::State& state) {
                                      {t.apply(Vec2{0, 0}), {0, 0}},
                                      {t.apply(Vec2{30, 0}), {32, 0}}};
             const auto shade = static_cast<uint8_t>(128 + (i * 41) % 128);
-            r.drawQuad(star, q, Color4B(shade, static_cast<uint8_t>(255 - shade / 2), 200,
-                                        static_cast<uint8_t>(50 + (i * 29 + frame) % 206)));
+            r.drawQuad(star, q,
+                       Color4B(shade, static_cast<uint8_t>(255 - shade / 2), 200,
+                               static_cast<uint8_t>(50 + (i * 29 + frame) % 206)));
         }
         r.endClip();
     };

@@ -296,7 +296,8 @@ void lerpRows(const uint32_t* r0, const uint32_t* r1, int n, uint32_t f, uint32_
 // Pixels whose 2 × 2 footprint lies inside the texel rectangle need no clamping; along a span of n pixels
 // from (u, v) stepping (du, dv) they form one run [a, b) (u and v are linear), found by peeling the
 // clamped pixels off both ends.
-inline void insideRun(int n, int u, int v, int du, int dv, int tu0, int tv0, int tu1, int tv1, int& a, int& b) {
+inline void insideRun(int n, int u, int v, int du, int dv, int tu0, int tv0, int tu1, int tv1, int& a,
+                      int& b) {
     auto inside = [&](int i) {
         const int iu = (u + i * du) >> 16, iv = (v + i * dv) >> 16;
         return iu >= tu0 && iu + 1 <= tu1 && iv >= tv0 && iv + 1 <= tv1;
@@ -322,8 +323,8 @@ void sampleClamped(const uint32_t* texels, int w, int n, int u, int v, int du, i
 }
 
 #if ENGINE_HAVE_AVX2_KERNELS
-inline kernels::TurnedRow turnedRow(const uint32_t* texels, int w, int u, int v, int du, int dv, int tu0, int tv0,
-                                    int tu1, int tv1, const uint8_t* clear, int blocksWide) {
+inline kernels::TurnedRow turnedRow(const uint32_t* texels, int w, int u, int v, int du, int dv, int tu0,
+                                    int tv0, int tu1, int tv1, const uint8_t* clear, int blocksWide) {
     kernels::TurnedRow row;
     row.texels = texels, row.w = w, row.u = u, row.v = v, row.du = du, row.dv = dv;
     row.tu0 = tu0, row.tv0 = tv0, row.tu1 = tu1, row.tv1 = tv1;
@@ -380,7 +381,8 @@ void sampleRow(const Texture2D* tex, int n, int u, int v, int du, int dv, int tu
     }
 #if ENGINE_HAVE_AVX2_KERNELS
     if (wide && tu1 > tu0 && tv1 > tv0) {
-        const kernels::TurnedRow row = turnedRow(texels, w, u, v, du, dv, tu0, tv0, tu1, tv1, clear, blocksWide);
+        const kernels::TurnedRow row =
+            turnedRow(texels, w, u, v, du, dv, tu0, tv0, tu1, tv1, clear, blocksWide);
         kernels::sampleRowAvx2(row, n, out);
         return;
     }
@@ -689,7 +691,6 @@ void Renderer::forEachSpan(const Command& c, int x0, int y0, int x1, int y1, Spa
 constexpr int64_t kPrefetchBytes = 256 << 10;
 constexpr float kPrefetchRows = 8;
 #endif
-
 
 void Renderer::drawSpan(const Command& c, const Span& s, uint32_t* row, int y) {
     const int n = s.x1 - s.x0;

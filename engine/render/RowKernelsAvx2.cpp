@@ -219,7 +219,8 @@ struct Footprints {
 // texel).
 ENGINE_AVX2 inline Footprints footprints(__m256i uu, __m256i vv) {
     const __m256i byteMask = _mm256_set1_epi32(0xff);
-    return {_mm256_srai_epi32(uu, 16), _mm256_srai_epi32(vv, 16), _mm256_and_si256(_mm256_srli_epi32(uu, 8), byteMask),
+    return {_mm256_srai_epi32(uu, 16), _mm256_srai_epi32(vv, 16),
+            _mm256_and_si256(_mm256_srli_epi32(uu, 8), byteMask),
             _mm256_and_si256(_mm256_srli_epi32(vv, 8), byteMask)};
 }
 
@@ -230,7 +231,8 @@ ENGINE_AVX2 inline Footprints footprints(__m256i uu, __m256i vv) {
 ENGINE_AVX2 inline void clampAxis(__m256i& i, __m256i& f, int t0, int t1) {
     const __m256i low = _mm256_cmpgt_epi32(_mm256_set1_epi32(t0), i);
     const __m256i high = _mm256_cmpgt_epi32(i, _mm256_set1_epi32(t1 - 1));
-    i = _mm256_blendv_epi8(_mm256_blendv_epi8(i, _mm256_set1_epi32(t0), low), _mm256_set1_epi32(t1 - 1), high);
+    i = _mm256_blendv_epi8(_mm256_blendv_epi8(i, _mm256_set1_epi32(t0), low), _mm256_set1_epi32(t1 - 1),
+                           high);
     f = _mm256_blendv_epi8(_mm256_andnot_si256(low, f), _mm256_set1_epi32(256), high);
 }
 
@@ -264,10 +266,14 @@ ENGINE_AVX2 inline __m256i sampleEight(const uint32_t* texels, int w, const Foot
     __m256i fuLo, fuHi, fvLo, fvHi;
     spreadWeights(_mm256_permutevar8x32_epi32(p.fu, order), fuLo, fuHi);
     spreadWeights(_mm256_permutevar8x32_epi32(p.fv, order), fvLo, fvHi);
-    const __m256i topLo = lerpByWeight(_mm256_unpacklo_epi8(t00, zero), _mm256_unpacklo_epi8(t01, zero), fuLo);
-    const __m256i topHi = lerpByWeight(_mm256_unpackhi_epi8(t00, zero), _mm256_unpackhi_epi8(t01, zero), fuHi);
-    const __m256i botLo = lerpByWeight(_mm256_unpacklo_epi8(t10, zero), _mm256_unpacklo_epi8(t11, zero), fuLo);
-    const __m256i botHi = lerpByWeight(_mm256_unpackhi_epi8(t10, zero), _mm256_unpackhi_epi8(t11, zero), fuHi);
+    const __m256i topLo =
+        lerpByWeight(_mm256_unpacklo_epi8(t00, zero), _mm256_unpacklo_epi8(t01, zero), fuLo);
+    const __m256i topHi =
+        lerpByWeight(_mm256_unpackhi_epi8(t00, zero), _mm256_unpackhi_epi8(t01, zero), fuHi);
+    const __m256i botLo =
+        lerpByWeight(_mm256_unpacklo_epi8(t10, zero), _mm256_unpacklo_epi8(t11, zero), fuLo);
+    const __m256i botHi =
+        lerpByWeight(_mm256_unpackhi_epi8(t10, zero), _mm256_unpackhi_epi8(t11, zero), fuHi);
     const __m256i col =
         _mm256_packus_epi16(lerpByWeight(topLo, botLo, fvLo), lerpByWeight(topHi, botHi, fvHi));
     return _mm256_permutevar8x32_epi32(col, order);
@@ -276,8 +282,8 @@ ENGINE_AVX2 inline __m256i sampleEight(const uint32_t* texels, int w, const Foot
 // Samples of eight pixels of a row (lanes uu, vv; the first at u, v; `count` of them in the row): zero
 // unread in clear blocks; plain footprints when the group lies `inside` the texel rectangle, clamped ones
 // otherwise.
-ENGINE_AVX2 inline __m256i sampleGroup(const TurnedRow& row, bool inside, __m256i uu, __m256i vv, int u, int v,
-                                       int count, ptrdiff_t ahead, bool& clear) {
+ENGINE_AVX2 inline __m256i sampleGroup(const TurnedRow& row, bool inside, __m256i uu, __m256i vv, int u,
+                                       int v, int count, ptrdiff_t ahead, bool& clear) {
     if (inside) {
         if (row.clearBlocks && clearFootprints<false>(row, u, v, count)) {
             clear = true;
@@ -307,8 +313,10 @@ ENGINE_AVX2 inline void forEachGroup(const TurnedRow& row, int n, Group& group) 
     insideRun(row, n, a, b);
     const __m256i lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
     const __m256i stepU = _mm256_set1_epi32(8 * row.du), stepV = _mm256_set1_epi32(8 * row.dv);
-    __m256i uu = _mm256_add_epi32(_mm256_set1_epi32(row.u), _mm256_mullo_epi32(lane, _mm256_set1_epi32(row.du)));
-    __m256i vv = _mm256_add_epi32(_mm256_set1_epi32(row.v), _mm256_mullo_epi32(lane, _mm256_set1_epi32(row.dv)));
+    __m256i uu =
+        _mm256_add_epi32(_mm256_set1_epi32(row.u), _mm256_mullo_epi32(lane, _mm256_set1_epi32(row.du)));
+    __m256i vv =
+        _mm256_add_epi32(_mm256_set1_epi32(row.v), _mm256_mullo_epi32(lane, _mm256_set1_epi32(row.dv)));
     int u = row.u, v = row.v, i = 0;
     for (; i + 8 <= n; i += 8, u += 8 * row.du, v += 8 * row.dv) {
         group.run(i, 8, i >= a && i + 8 <= b, uu, vv, u, v);
@@ -385,9 +393,11 @@ ENGINE_AVX2 int sampleRowAvx2(const TurnedRow& row, int n, uint32_t* out) {
 }
 
 ENGINE_AVX2 int drawTurnedRowAvx2(const TurnedRow& row, int n, uint32_t* dst, uint32_t color, bool additive) {
-    DrawGroup group{row, dst,
+    DrawGroup group{row,
+                    dst,
                     _mm256_unpacklo_epi8(_mm256_set1_epi32(static_cast<int>(color)), _mm256_setzero_si256()),
-                    color != 0xffffffffu, additive,
+                    color != 0xffffffffu,
+                    additive,
                     static_cast<ptrdiff_t>(row.aheadV >> 16) * row.w + (row.aheadU >> 16)};
     forEachGroup(row, n, group);
     return n;

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <random>
@@ -142,6 +143,47 @@ void drawTurning(Renderer& r, const Texture2D* back, const Texture2D* tex, unsig
     r.endFrame();
 }
 
+// Turning parts of a sheet: texel rectangles from 1 × 1 to the whole texture (the wide kernel clamps
+// footprints to the rectangle lane by lane, at 2 × 2 and up), scaled around 1, tinted, translucent and
+// additive, at every span length's remainder of the 8-pixel step. The sheet is large enough to be
+// prefetched ahead, and has clear blocks for the skipped groups.
+void drawSheetParts(Renderer& r, const Texture2D* back, const Texture2D* sheet, unsigned seed) {
+    std::mt19937 rng(seed);
+    r.beginFrame(AffineTransform::identity());
+    const float fw = static_cast<float>(r.frameWidth()), fh = static_cast<float>(r.frameHeight());
+    const QuadVertex full[4] = {
+        {{0, 0}, {0, 0}}, {{fw, 0}, {fw, 0}}, {{0, fh}, {0, fh}}, {{fw, fh}, {fw, fh}}};
+    r.drawQuad(back, full, Color4B::WHITE);
+    const int sw = sheet->getPixelsWide(), sh = sheet->getPixelsHigh();
+    static constexpr int kSizes[][2] = {{1, 1}, {1, 6}, {6, 1},   {2, 2},  {2, 9},
+                                        {3, 3}, {7, 4}, {17, 23}, {40, 31}};
+    for (int i = 0; i < 40; ++i) {
+        int pw = sw, ph = sh;
+        if (i % 10 != 9) pw = kSizes[i % 9][0], ph = kSizes[i % 9][1];
+        const int u0 = static_cast<int>(rng() % static_cast<unsigned>(sw - pw + 1)),
+                  v0 = static_cast<int>(rng() % static_cast<unsigned>(sh - ph + 1));
+        const float w = static_cast<float>(std::max(3, pw)) * (0.8f + static_cast<float>(rng() % 60) / 100.f),
+                    h = static_cast<float>(std::max(3, ph)) * (0.8f + static_cast<float>(rng() % 60) / 100.f);
+        const float s = i % 10 == 9 ? 0.7f : std::min(1.f, 60.f / std::max(w, h)) * 1.5f;
+        const AffineTransform t =
+            AffineTransform::translation(static_cast<float>(rng() % 150), static_cast<float>(rng() % 140)) *
+            AffineTransform::rotation(static_cast<float>(rng() % 3600) / 10.f) *
+            AffineTransform::scale(s, s) * AffineTransform::translation(-w / 2, -h / 2);
+        const float a = static_cast<float>(u0), b = static_cast<float>(v0), c = static_cast<float>(u0 + pw),
+                    d = static_cast<float>(v0 + ph);
+        const QuadVertex q[4] = {{t.apply(Vec2{0, h}), {a, b}},
+                                 {t.apply(Vec2{w, h}), {c, b}},
+                                 {t.apply(Vec2{0, 0}), {a, d}},
+                                 {t.apply(Vec2{w, 0}), {c, d}}};
+        const Color4B color = i % 3 == 0
+                                  ? Color4B::WHITE
+                                  : Color4B(static_cast<uint8_t>(rng()), 200, static_cast<uint8_t>(rng()),
+                                            static_cast<uint8_t>(rng() % 2 ? 255 : rng()));
+        r.drawQuad(sheet, q, color, i % 4 == 1 ? BlendMode::ADDITIVE : BlendMode::NORMAL);
+    }
+    r.endFrame();
+}
+
 }  // namespace
 
 TEST(RendererKernelsTest, WideKernelsDrawTheSamePixels) {
@@ -189,5 +231,26 @@ TEST(RendererKernelsTest, TurningPicturesWithClearRegionsDrawTheSamePixels) {
         drawTurning(wide, back.get(), tex.get(), frame);
         drawTurning(narrow, back.get(), tex.get(), frame);
         ASSERT_EQ(std::memcmp(wide.pixels(), narrow.pixels(), 160 * 150 * 4), 0) << "frame " << frame;
+    }
+}
+
+TEST(RendererKernelsTest, TurningSheetPartsDrawTheSamePixels) {
+    Renderer wide(161, 150), narrow(161, 150);
+    wide.setWideKernels(true);
+    narrow.setWideKernels(false);
+    wide.setFrameReuse(false);
+    narrow.setFrameReuse(false);
+    if (!wide.wideKernels()) GTEST_SKIP() << "this processor has no AVX2";
+    std::mt19937 rng(11);
+    RefPtr<Texture2D> back = randomTexture(161, 150, true, rng);
+    // 300 × 260 texels (over 256 KB: prefetched), random texels with clear blocks in the top rows.
+    RefPtr<Texture2D> sheet = randomTexture(300, 260, false, rng);
+    uint32_t* t = sheet->getMutableTexels();
+    std::fill(t, t + 300 * 40, 0u);
+    sheet->updateOpacity();
+    for (unsigned frame = 0; frame < 30; ++frame) {
+        drawSheetParts(wide, back.get(), sheet.get(), frame);
+        drawSheetParts(narrow, back.get(), sheet.get(), frame);
+        ASSERT_EQ(std::memcmp(wide.pixels(), narrow.pixels(), 161 * 150 * 4), 0) << "frame " << frame;
     }
 }
