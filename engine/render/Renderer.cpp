@@ -62,10 +62,6 @@ struct Renderer::MaskSource {
     uint64_t stamp = 0;  // 0: never built
 };
 
-struct Renderer::Span {
-    int x0, x1;  // half-open pixel range on one row
-};
-
 namespace {
 
 constexpr uint32_t kWhite = 0xffffffffu;
@@ -463,6 +459,7 @@ Renderer::Renderer(int frameWidth, int frameHeight)
     order_.reserve(1024);
     clips_.reserve(8);
     clearMaps_.reserve(kClearMaps);
+    opaqueRuns_.reserve(kOpaqueMaps);
     scratch_.resize(static_cast<size_t>(width_));
     reuse_ = std::make_unique<FrameReuse>(width_, height_);
     setWideKernels(true);
@@ -703,7 +700,9 @@ void Renderer::drawSpan(const Command& c, const Span& s, uint32_t* row, int y) {
         fillRow(dst, n, c.flat ? c.flatColor : c.color, c.blend, wide_);
         return;
     }
-    if (c.oneToOne && s.x0 + c.offU >= c.tu0 && s.x1 - 1 + c.offU <= c.tu1 && y + c.offV >= c.tv0 &&
+    // A piece of a span cut by a picture on top is drawn as the whole span would draw those pixels.
+    const int nx0 = cut_ ? natural_.x0 : s.x0, nx1 = cut_ ? natural_.x1 : s.x1;
+    if (c.oneToOne && nx0 + c.offU >= c.tu0 && nx1 - 1 + c.offU <= c.tu1 && y + c.offV >= c.tv0 &&
         y + c.offV <= c.tv1) {
         const uint32_t* src =
             c.tex->getTexels() + static_cast<size_t>(y + c.offV) * c.tex->getPixelsWide() + s.x0 + c.offU;
@@ -711,8 +710,9 @@ void Renderer::drawSpan(const Command& c, const Span& s, uint32_t* row, int y) {
         return;
     }
     int u, v;
-    texelOrigin(c, s.x0, y, u, v);
+    texelOrigin(c, nx0, y, u, v);
     int du = toFixed(c.dudx), dv = c.axisAligned && near(c.dvdx, 0) ? 0 : toFixed(c.dvdx);
+    u += (s.x0 - nx0) * du, v += (s.x0 - nx0) * dv;
     if (picture_) {
         // A kept row is the row this span would filter when the span starts on its coordinates.
         const int row = y - c.by0, col = s.x0 - c.bx0;
@@ -996,9 +996,146 @@ void Renderer::forEachDrawnSpan(const Command& c, int clipIndex, int y0, int y1,
 }
 
 void Renderer::rasteriseSpans(const Command& c, int clipIndex, int y0, int y1) {
+    if (hidersNow_.empty()) {
+        forEachDrawnSpan(c, clipIndex, y0, y1, [&](int y, Span s) {
+            drawSpan(c, s, frame_.data() + static_cast<size_t>(y) * width_, y);
+        });
+        return;
+    }
     forEachDrawnSpan(c, clipIndex, y0, y1, [&](int y, Span s) {
-        drawSpan(c, s, frame_.data() + static_cast<size_t>(y) * width_, y);
+        uint32_t* row = frame_.data() + static_cast<size_t>(y) * width_;
+        hidden_.clear();
+        for (const Hider* h : hidersNow_) hiddenOnRow(*h, y, s, hidden_);
+        if (hidden_.empty()) {
+            drawSpan(c, s, row, y);
+            return;
+        }
+        std::sort(hidden_.begin(), hidden_.end(), [](Span a, Span b) { return a.x0 < b.x0; });
+        // Pixels under a later opaque picture are counted but not drawn: that picture replaces them.
+        cut_ = true;
+        natural_ = s;
+        int x = s.x0;
+        for (const Span& h : hidden_) {
+            if (h.x0 > x) drawSpan(c, Span{x, h.x0}, row, y);
+            if (h.x1 > x) {
+                stats_.pixels += h.x1 - std::max(x, h.x0);
+                x = h.x1;
+            }
+        }
+        if (x < s.x1) drawSpan(c, Span{x, s.x1}, row, y);
+        cut_ = false;
     });
+}
+
+// Appends the part of span `s` on row y that hider `h` paints opaquely (pixels it replaces whatever is
+// under them), cut to the span; nothing when it is narrower than a few pixels.
+void Renderer::hiddenOnRow(const Hider& h, int y, Span s, std::vector<Span>& out) const {
+    const Command& c = *h.cmd;
+    if (y < c.by0 || y >= c.by1) return;
+    auto add = [&](int x0, int x1) {
+        x0 = std::max({x0, s.x0, c.bx0}), x1 = std::min({x1, s.x1, c.bx1});
+        if (x1 - x0 >= kMinHidden) out.push_back(Span{x0, x1});
+    };
+    if (!h.runs) {
+        add(c.bx0, c.bx1);
+        return;
+    }
+    const int tv = y + c.offV;
+    const std::vector<int32_t>& runs = h.runs->runs;
+    for (uint32_t r = h.runs->rowStart[static_cast<size_t>(tv)];
+         r < h.runs->rowStart[static_cast<size_t>(tv) + 1]; r += 2) {
+        const int u0 = std::max(runs[r], c.tu0), u1 = std::min(runs[r + 1], c.tu1 + 1);
+        if (u0 < u1) add(u0 - c.offU, u1 - c.offU);
+    }
+}
+
+// The runs of fully opaque texels of each texel row of a texture, kept for the few textures last used by
+// pictures that hide others.
+const Renderer::OpaqueRuns* Renderer::opaqueRuns(const Texture2D* tex) {
+    ++opaqueUse_;
+    OpaqueRuns* slot = nullptr;
+    for (OpaqueRuns& m : opaqueRuns_) {
+        if (m.texture.get() == tex) {
+            slot = &m;
+            break;
+        }
+        // Least recently used, if none matches; never one this frame's hiders already point at.
+        if (m.frame != frames_ && (!slot || m.lastUse < slot->lastUse)) slot = &m;
+    }
+    if (slot && slot->texture.get() == tex && slot->version == tex->getVersion()) {
+        slot->lastUse = opaqueUse_;
+        slot->frame = frames_;
+        return slot;
+    }
+    if (slot && slot->texture.get() == tex && slot->frame == frames_) return nullptr;  // changed mid-frame
+    if ((!slot || slot->texture.get() != tex) && opaqueRuns_.size() < kOpaqueMaps) {
+        opaqueRuns_.emplace_back();  // reserved: no earlier slot moves
+        slot = &opaqueRuns_.back();
+    }
+    if (!slot) return nullptr;
+    slot->frame = frames_;
+    // Held only to keep the address unique; the renderer never writes to it.
+    slot->texture = RefPtr<Texture2D>(const_cast<Texture2D*>(tex));
+    slot->version = tex->getVersion();
+    slot->lastUse = opaqueUse_;
+    const int tw = tex->getPixelsWide(), th = tex->getPixelsHigh();
+    slot->rowStart.assign(static_cast<size_t>(th) + 1, 0);
+    slot->runs.clear();
+    const uint32_t* texels = tex->getTexels();
+    for (int v = 0; v < th; ++v) {
+        const uint32_t* row = texels + static_cast<size_t>(v) * tw;
+        int u = 0;
+        while (u < tw) {
+            while (u < tw && (row[u] >> 24) != 255) ++u;
+            const int start = u;
+            while (u < tw && (row[u] >> 24) == 255) ++u;
+            if (u - start >= kMinHidden) slot->runs.push_back(start), slot->runs.push_back(u);
+        }
+        slot->rowStart[static_cast<size_t>(v) + 1] = static_cast<uint32_t>(slot->runs.size());
+    }
+    return slot;
+}
+
+// Lists this frame's pictures that hide what is drawn before them: large, unclipped, drawn over
+// (not added), opaque fills and pictures drawn texel for pixel without tint.
+void Renderer::findHiders(size_t first) {
+    hiders_.clear();
+    ++frames_;
+    if (!occlusion_) return;
+    for (size_t k = first; k < order_.size(); ++k) {
+        const Command& c = commands_[order_[k]];
+        if (c.clip >= 0 || c.blend != BlendMode::NORMAL || !c.axisAligned ||
+            static_cast<int64_t>(c.bx1 - c.bx0) * (c.by1 - c.by0) < kHidingArea)
+            continue;
+        if (!c.tex || c.flat) {
+            if (((c.flat ? c.flatColor : c.color) >> 24) == 255) hiders_.push_back({k - first, &c, nullptr});
+            continue;
+        }
+        // Drawn as a copy of texels only when the whole row's texels lie in its texel rectangle.
+        if (!c.oneToOne || c.color != kWhite || c.bx0 + c.offU < c.tu0 || c.bx1 - 1 + c.offU > c.tu1 ||
+            c.by0 + c.offV < c.tv0 || c.by1 - 1 + c.offV > c.tv1)
+            continue;
+        const OpaqueRuns* runs = nullptr;
+        if (!c.tex->isOpaque() && !(runs = opaqueRuns(c.tex))) continue;
+        hiders_.push_back({k - first, &c, runs});
+    }
+}
+
+// The hiders drawn after command `index` (drawing order from the frame's first) and at most at `last`
+// that overlap it.
+void Renderer::hidersOf(const Command& c, size_t index, size_t last) {
+    hidersNow_.clear();
+    // Only large turning pictures are cut: their pixels cost the most, and few spans are cut.
+    if (c.axisAligned || static_cast<int64_t>(c.bx1 - c.bx0) * (c.by1 - c.by0) < kVictimArea) return;
+    for (const Hider& h : hiders_) {
+        if (h.order <= index || h.order > last) continue;
+        const Command& o = *h.cmd;
+        if (o.bx0 < c.bx1 && o.bx1 > c.bx0 && o.by0 < c.by1 && o.by1 > c.by0) hidersNow_.push_back(&h);
+    }
+}
+
+void Renderer::setOcclusion(bool on) {
+    occlusion_ = on;
 }
 
 int64_t Renderer::countPixels(const Command& c) {
@@ -1055,8 +1192,11 @@ void Renderer::drawPlanned(size_t first, bool cleared) {
             reuse_->restore(r, frame_.data());
         else if (cleared)
             std::fill(rows, rows + static_cast<size_t>(r.y1 - r.y0) * width_, clear);
+        // Rows kept part-way must hold what the commands before that point drew: nothing later hides them.
+        const size_t last = r.takeAfter >= 0 ? static_cast<size_t>(r.takeAfter) : n;
         for (size_t k = r.start; k < n; ++k) {
             const Command& c = commands_[order_[first + k]];
+            hidersOf(c, k, k <= last ? last : n);
             if (counts[k] < 0) {
                 const int64_t before = stats_.pixels;
                 rasterise(c, c.clip, r.y0, r.y1);
@@ -1070,6 +1210,7 @@ void Renderer::drawPlanned(size_t first, bool cleared) {
             if (static_cast<long>(k) == r.takeAfter) reuse_->take(r, frame_.data());
         }
     }
+    hidersNow_.clear();
     const int64_t drawn = stats_.pixels;
     int64_t total = 0;
     for (size_t k = 0; k < n; ++k) {
@@ -1158,6 +1299,7 @@ void Renderer::endFrame() {
         if (cleared) key.clear = packPremultiplied(clearColor_);
         planned = reuse_->plan(key);
     }
+    findHiders(first);
     if (planned) {
         drawPlanned(first, cleared);
     } else {
@@ -1165,9 +1307,11 @@ void Renderer::endFrame() {
         for (size_t k = first; k < order_.size(); ++k) {
             const Command& c = commands_[order_[k]];
             const int64_t before = stats_.pixels;
+            hidersOf(c, k - first, order_.size());
             rasterise(c, c.clip, 0, height_);
             if (reuse_) reuse_->drawnWhole(k - first, stats_.pixels - before);
         }
+        hidersNow_.clear();
         if (reuse_) reuse_->finish(0);
     }
     if (records_) records_->clear();

@@ -145,6 +145,11 @@ class Renderer {
     /// True when the AVX2 kernels are in use (asked for and supported by this processor).
     bool wideKernels() const { return wide_; }
 
+    /// Whether pixels of large turning pictures that a later opaque picture replaces are left undrawn (the
+    /// default). The pixels are
+    /// the same either way; tests turn it off to compare the two.
+    void setOcclusion(bool on);
+
     /// Bytes kept for filtered pictures between frames (default kDefaultFilteredCacheBytes); 0 keeps none.
     void setFilteredCacheCapacity(size_t bytes);
     static constexpr size_t kDefaultFilteredCacheBytes = 4u << 20;
@@ -154,7 +159,9 @@ class Renderer {
   private:
     struct Command;
     struct Clip;
-    struct Span;
+    struct Span {
+        int x0, x1;  // half-open pixel range on one row
+    };
     struct MaskSource;
     void submit(const Texture2D* texture, const Vec2 framePos[4], const Vec2 uv[4], Color4B color,
                 BlendMode blend, float globalZ);
@@ -166,6 +173,16 @@ class Renderer {
     void forEachDrawnSpan(const Command& cmd, int clip, int y0, int y1, Fn&& fn);
     int64_t countPixels(const Command& cmd);
     void drawPlanned(size_t first, bool cleared);
+    struct OpaqueRuns;
+    struct Hider {
+        size_t order;  // drawing order, counted from the frame's first drawn command
+        const Command* cmd;
+        const OpaqueRuns* runs;  // null: every pixel of its bounds is opaque
+    };
+    const OpaqueRuns* opaqueRuns(const Texture2D* tex);
+    void findHiders(size_t first);
+    void hidersOf(const Command& cmd, size_t index, size_t last);
+    void hiddenOnRow(const Hider& h, int y, Span s, std::vector<Span>& out) const;
     void drawnRows(const Command& cmd, int& y0, int& y1);
     const FilteredPicture* filteredPicture(const Command& cmd);
     void buildMask(int clip);
@@ -231,6 +248,29 @@ class Renderer {
         std::vector<uint8_t> clear;  // 1: every texel of the block is zero
     };
     static constexpr size_t kClearMaps = 8;
+    // Pictures that hide what is under them: those covering at least kHidingArea pixels, hiding runs of at
+    // least kMinHidden pixels (smaller ones cost more to cut out than to draw).
+    struct OpaqueRuns {
+        RefPtr<Texture2D> texture;
+        uint64_t version = 0;
+        uint64_t lastUse = 0;
+        uint64_t frame = 0;              // the last frame a hider used it
+        std::vector<uint32_t> rowStart;  // runs of texel row v: runs[rowStart[v] … rowStart[v + 1]) in pairs
+        std::vector<int32_t> runs;       // [u0, u1) of fully opaque texels
+    };
+    static constexpr int64_t kHidingArea = 4096;
+    static constexpr int kMinHidden = 32;
+    static constexpr int64_t kVictimArea = 65536;
+    static constexpr size_t kOpaqueMaps = 8;
+    std::vector<OpaqueRuns> opaqueRuns_;
+    uint64_t opaqueUse_ = 0;
+    uint64_t frames_ = 0;
+    bool occlusion_ = true;
+    std::vector<Hider> hiders_;            // this frame's
+    std::vector<const Hider*> hidersNow_;  // those over the command being drawn
+    std::vector<Span> hidden_;             // scratch: hidden parts of one span
+    bool cut_ = false;                     // drawing pieces of natural_
+    Span natural_{0, 0};
     std::vector<ClearMap> clearMaps_;
     uint64_t clearUse_ = 0;
     const ClearMap* clear_ = nullptr;  // clear-block map of the command being drawn

@@ -1,0 +1,163 @@
+// Pixels of large turning pictures under a later opaque picture are left undrawn: the frame must equal,
+// byte for byte and in its stats, the frame drawn without that shortcut, with and without frame reuse,
+// as pictures move over and under each other.
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <random>
+#include <vector>
+
+#include "engine/render/Renderer.h"
+#include "engine/render/Texture2D.h"
+
+using namespace engine;
+
+namespace {
+
+constexpr int kW = 400, kH = 300;
+
+// 64 × 64 texels in 8 × 8 blocks, each opaque, clear or half-transparent; `opaque` makes all opaque.
+RefPtr<Texture2D> blockTexture(uint32_t seed, bool opaque) {
+    std::mt19937 rng(seed);
+    std::vector<uint8_t> px(64 * 64 * 4);
+    int kind[8][8];
+    for (auto& row : kind)
+        for (int& k : row) k = opaque ? 0 : static_cast<int>(rng() % 3);
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 64; ++x) {
+            uint8_t* p = &px[static_cast<size_t>(y * 64 + x) * 4];
+            const int k = kind[y / 8][x / 8];
+            p[0] = static_cast<uint8_t>(rng()), p[1] = static_cast<uint8_t>(rng()), p[2] = 90;
+            p[3] = k == 0 ? 255 : k == 1 ? 0 : static_cast<uint8_t>(rng() % 255);
+        }
+    RefPtr<Texture2D> t(new Texture2D());
+    t->release();  // RefPtr holds the only reference
+    t->initWithData(std::move(px), 64, 64, false);
+    return t;
+}
+
+struct Quad {
+    int texture;  // -1: a fill
+    float x, y, w, h, angle;
+    float u0, v0, uw, vh;
+    Color4B color;
+    BlendMode blend;
+    float z;
+};
+
+void submit(Renderer& r, const std::vector<RefPtr<Texture2D>>& textures, const std::vector<Quad>& quads) {
+    r.beginFrame({1, 0, 0, -1, 0, static_cast<float>(kH)});
+    for (const Quad& q : quads) {
+        const AffineTransform t =
+            AffineTransform::translation(q.x + q.w / 2, q.y + q.h / 2) * AffineTransform::rotation(q.angle);
+        const float hw = q.w / 2, hh = q.h / 2;
+        QuadVertex v[4] = {{t.apply(Vec2{-hw, -hh}), {q.u0, q.v0 + q.vh}},
+                           {t.apply(Vec2{hw, -hh}), {q.u0 + q.uw, q.v0 + q.vh}},
+                           {t.apply(Vec2{-hw, hh}), {q.u0, q.v0}},
+                           {t.apply(Vec2{hw, hh}), {q.u0 + q.uw, q.v0}}};
+        r.drawQuad(q.texture >= 0 ? textures[static_cast<size_t>(q.texture)].get() : nullptr, v, q.color,
+                   q.blend, q.z);
+    }
+    r.endFrame();
+}
+
+Quad randomQuad(std::mt19937& rng) {
+    auto uni = [&](float lo, float hi) { return std::uniform_real_distribution<float>(lo, hi)(rng); };
+    Quad q{};
+    q.texture = static_cast<int>(rng() % 4) - 1;  // 2: the one-colour texture
+    q.z = static_cast<float>(rng() % 3);
+    q.blend = rng() % 6 == 0 ? BlendMode::ADDITIVE : BlendMode::NORMAL;
+    q.color = rng() % 3 ? Color4B::WHITE : Color4B(200, 100, 50, static_cast<uint8_t>(rng() % 2 ? 255 : 140));
+    switch (rng() % 3) {
+        case 0:  // texel for pixel, often a hider
+            q.w = static_cast<float>(40 + rng() % 25), q.h = static_cast<float>(40 + rng() % 25);
+            q.u0 = static_cast<float>(rng() % static_cast<unsigned>(65 - q.w));
+            q.v0 = static_cast<float>(rng() % static_cast<unsigned>(65 - q.h));
+            q.uw = q.w, q.vh = q.h;
+            q.x = std::round(uni(-20, kW - 20)), q.y = std::round(uni(-20, kH - 20));
+            break;
+        case 1:  // scaled
+            q.w = uni(30, 120), q.h = uni(30, 100);
+            q.u0 = 0, q.v0 = 0, q.uw = 64, q.vh = 64;
+            q.x = uni(-20, kW - 20), q.y = uni(-20, kH - 20);
+            break;
+        default:  // turning, large enough to be cut under hiders
+            q.w = uni(150, 320), q.h = uni(150, 300), q.angle = uni(-60, 60);
+            q.u0 = 0, q.v0 = 0, q.uw = 64, q.vh = 64;
+            q.x = uni(-20, kW - 20), q.y = uni(-20, kH - 20);
+            break;
+    }
+    if (q.texture == 2) q.u0 = 0, q.v0 = 0, q.uw = 8, q.vh = 8;
+    return q;
+}
+
+}  // namespace
+
+TEST(RendererOcclusionTest, HiddenPixelsLeftUndrawnChangeNothing) {
+    std::mt19937 rng(99);
+    std::vector<RefPtr<Texture2D>> textures = {blockTexture(1, false), blockTexture(2, true), nullptr,
+                                               blockTexture(3, false)};
+    {  // one colour, stretched: drawn as a fill
+        std::vector<uint8_t> px(8 * 8 * 4);
+        for (size_t i = 0; i < px.size(); i += 4)
+            px[i] = 30, px[i + 1] = 200, px[i + 2] = 60, px[i + 3] = 255;
+        textures[2] = RefPtr<Texture2D>(new Texture2D());
+        textures[2]->release();
+        textures[2]->initWithData(std::move(px), 8, 8, false);
+    }
+    Renderer plain(kW, kH), hiding(kW, kH), reusing(kW, kH);
+    plain.setOcclusion(false);
+    plain.setFrameReuse(false);
+    hiding.setFrameReuse(false);
+    std::vector<Quad> quads;
+    quads.push_back({1, 0, 0, kW, kH, 0, 0, 0, 64, 64, Color4B::WHITE, BlendMode::NORMAL, 0});  // background
+    for (int i = 0; i < 14; ++i) quads.push_back(randomQuad(rng));
+    for (int frame = 0; frame < 300; ++frame) {
+        // Move a few quads a little (frames that mostly repeat), now and then replace one or start over.
+        for (int c = static_cast<int>(rng() % 3); c > 0; --c) {
+            Quad& q = quads[1 + rng() % (quads.size() - 1)];
+            if (rng() % 6 == 0) {
+                q = randomQuad(rng);
+            } else {
+                q.x += static_cast<float>(static_cast<int>(rng() % 9) - 4);
+                q.y += static_cast<float>(static_cast<int>(rng() % 5) - 2);
+                if (q.angle != 0) q.angle += 7;
+            }
+        }
+        if (rng() % 50 == 0) {
+            quads.resize(1);
+            for (int i = 0; i < 14; ++i) quads.push_back(randomQuad(rng));
+        }
+        submit(plain, textures, quads);
+        submit(hiding, textures, quads);
+        submit(reusing, textures, quads);
+        const size_t bytes = static_cast<size_t>(kW) * kH * 4;
+        ASSERT_EQ(std::memcmp(plain.pixels(), hiding.pixels(), bytes), 0) << "frame " << frame;
+        ASSERT_EQ(std::memcmp(plain.pixels(), reusing.pixels(), bytes), 0) << "frame " << frame << " reused";
+        ASSERT_EQ(plain.stats().pixels, hiding.stats().pixels) << "frame " << frame;
+        ASSERT_EQ(plain.stats().pixels, reusing.stats().pixels) << "frame " << frame;
+    }
+}
+
+// More hiding textures in one frame than the renderer keeps opaque-texel maps for: those it cannot keep
+// are simply drawn whole.
+TEST(RendererOcclusionTest, MoreHidingTexturesThanKeptMaps) {
+    std::vector<RefPtr<Texture2D>> textures;
+    for (uint32_t i = 0; i < 12; ++i) textures.push_back(blockTexture(50 + i, false));
+    std::vector<Quad> quads;
+    quads.push_back({0, 0, 0, kW, kH, 0, 0, 0, 64, 64, Color4B::WHITE, BlendMode::NORMAL, 0});
+    for (int i = 0; i < 12; ++i)
+        quads.push_back({i, static_cast<float>((i * 37) % (kW - 64)),
+                         static_cast<float>((i * 23) % (kH - 64)), 64, 64, 0, 0, 0, 64, 64, Color4B::WHITE,
+                         BlendMode::NORMAL, 1});
+    Renderer plain(kW, kH), hiding(kW, kH);
+    plain.setOcclusion(false);
+    for (int frame = 0; frame < 3; ++frame) {
+        submit(plain, textures, quads);
+        submit(hiding, textures, quads);
+        ASSERT_EQ(std::memcmp(plain.pixels(), hiding.pixels(), static_cast<size_t>(kW) * kH * 4), 0) << frame;
+        EXPECT_EQ(plain.stats().pixels, hiding.stats().pixels);
+        std::swap(quads[3], quads[7]);  // another order: other textures hide others
+    }
+}
