@@ -262,6 +262,20 @@ double ticksPerPixel(Renderer& r, Draw draw) {
     return pixels > 0 ? static_cast<double>(with - std::min(with, without)) / static_cast<double>(pixels) : 0;
 }
 
+// The benchmark's loop over frames `draw(frame)`, then its counters: covered Mpix and `tick_px`.
+template <class Draw>
+void runFrames(benchmark::State& state, Renderer& r, Draw draw) {
+    int frame = 0;
+    for (auto _ : state) {
+        r.beginFrame(AffineTransform::identity());
+        draw(frame++);
+        r.endFrame();
+        benchmark::DoNotOptimize(r.pixels());
+    }
+    state.counters["Mpix"] = static_cast<double>(r.stats().pixels) / 1e6;
+    state.counters["tick_px"] = ticksPerPixel(r, draw);
+}
+
 // The outcome screen's turning halo alone: a 640 × 640 picture of rays (half of its texels clear: the
 // corners outside the disc and the gaps between rays) at scale 1, turning 1.5° a frame about (360, 460).
 // `tick_px`: time stamp counter ticks a covered pixel, the clear taken off.
@@ -285,15 +299,7 @@ void BM_TurningRays(benchmark::State& state) {
                                  {t.apply(Vec2{640, 0}), {640, 0}}};
         r.drawQuad(rays, q, Color4B::WHITE);
     };
-    int frame = 0;
-    for (auto _ : state) {
-        r.beginFrame(AffineTransform::identity());
-        draw(frame++);
-        r.endFrame();
-        benchmark::DoNotOptimize(r.pixels());
-    }
-    state.counters["Mpix"] = static_cast<double>(r.stats().pixels) / 1e6;
-    state.counters["tick_px"] = ticksPerPixel(r, draw);
+    runFrames(state, r, draw);
 }
 BENCHMARK(BM_TurningRays)->ArgName("wide")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
@@ -330,15 +336,7 @@ void BM_BurstStars(benchmark::State& state) {
         }
         r.endClip();
     };
-    int frame = 0;
-    for (auto _ : state) {
-        r.beginFrame(AffineTransform::identity());
-        draw(frame++);
-        r.endFrame();
-        benchmark::DoNotOptimize(r.pixels());
-    }
-    state.counters["Mpix"] = static_cast<double>(r.stats().pixels) / 1e6;
-    state.counters["tick_px"] = ticksPerPixel(r, draw);
+    runFrames(state, r, draw);
 }
 BENCHMARK(BM_BurstStars)->ArgName("wide")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 }  // namespace

@@ -62,11 +62,10 @@ bool FrameReuse::touches(const QuadKey& k, int y0, int y1) {
     return a < b && a < y1 && b > y0;
 }
 
-void FrameReuse::holdTextures(const std::vector<QuadKey>& keys, size_t n,
-                              std::vector<RefPtr<Texture2D>>& out) {
+void FrameReuse::holdTextures(const std::vector<QuadKey>& keys, std::vector<RefPtr<Texture2D>>& out) {
     out.clear();
-    for (size_t i = 0; i < n; ++i) {
-        const Texture2D* t = keys[i].texture;
+    for (const QuadKey& k : keys) {
+        const Texture2D* t = k.texture;
         // Held only to keep the address unique; never written through.
         if (t && (out.empty() || out.back().get() != t)) out.emplace_back(const_cast<Texture2D*>(t));
     }
@@ -173,7 +172,7 @@ void FrameReuse::planRun(int y0, int y1) {
         b.lastUse = frame_;
         for (size_t i = 0; i <= static_cast<size_t>(last); ++i)
             if (touches(keys_[i], y0, y1)) b.keys.push_back(keys_[i]);
-        holdTextures(b.keys, b.keys.size(), b.textures);
+        holdTextures(b.keys, b.textures);
         r.takeAfter = last;
         bands_.push_back(std::move(b));
     }
@@ -289,7 +288,7 @@ void FrameReuse::finish(int64_t reusedPixels) {
     reusedPixels_ = reusedPixels;
     std::swap(previous_, keys_);
     std::swap(previousCounts_, counts_);
-    holdTextures(previous_, previous_.size(), previousTextures_);
+    holdTextures(previous_, previousTextures_);
     previousKey_ = key_;
     havePrevious_ = true;
 }

@@ -121,7 +121,7 @@ class FrameReuse {
         std::vector<RefPtr<Texture2D>> textures;
     };
     static bool touches(const QuadKey& k, int y0, int y1);
-    static void holdTextures(const std::vector<QuadKey>& keys, size_t n, std::vector<RefPtr<Texture2D>>& out);
+    static void holdTextures(const std::vector<QuadKey>& keys, std::vector<RefPtr<Texture2D>>& out);
     void matchWithPrevious();
     void markDamage(const QuadKey& k);
     long bandStart(const Band& b) const;

@@ -184,14 +184,20 @@ void drawSheetParts(Renderer& r, const Texture2D* back, const Texture2D* sheet, 
     r.endFrame();
 }
 
-}  // namespace
-
-TEST(RendererKernelsTest, WideKernelsDrawTheSamePixels) {
-    Renderer wide(123, 117), narrow(123, 117);
+// Sets up `wide` with the AVX2 kernels (where the processor has them) and `narrow` without, both drawing
+// every frame whole.
+void compareKernels(Renderer& wide, Renderer& narrow) {
     wide.setWideKernels(true);
     narrow.setWideKernels(false);
     wide.setFrameReuse(false);
     narrow.setFrameReuse(false);
+}
+
+}  // namespace
+
+TEST(RendererKernelsTest, WideKernelsDrawTheSamePixels) {
+    Renderer wide(123, 117), narrow(123, 117);
+    compareKernels(wide, narrow);
     EXPECT_FALSE(narrow.wideKernels());
     if (!wide.wideKernels()) GTEST_SKIP() << "this processor has no AVX2";
     std::mt19937 rng(15);
@@ -211,10 +217,7 @@ TEST(RendererKernelsTest, WideKernelsDrawTheSamePixels) {
 // read every texel, also after the texture's texels change under a kept map (it must not go stale).
 TEST(RendererKernelsTest, TurningPicturesWithClearRegionsDrawTheSamePixels) {
     Renderer wide(160, 150), narrow(160, 150);
-    wide.setWideKernels(true);
-    narrow.setWideKernels(false);
-    wide.setFrameReuse(false);
-    narrow.setFrameReuse(false);
+    compareKernels(wide, narrow);
     if (!wide.wideKernels()) GTEST_SKIP() << "this processor has no AVX2";
     std::mt19937 rng(7);
     RefPtr<Texture2D> back = randomTexture(160, 150, true, rng);
@@ -236,10 +239,7 @@ TEST(RendererKernelsTest, TurningPicturesWithClearRegionsDrawTheSamePixels) {
 
 TEST(RendererKernelsTest, TurningSheetPartsDrawTheSamePixels) {
     Renderer wide(161, 150), narrow(161, 150);
-    wide.setWideKernels(true);
-    narrow.setWideKernels(false);
-    wide.setFrameReuse(false);
-    narrow.setFrameReuse(false);
+    compareKernels(wide, narrow);
     if (!wide.wideKernels()) GTEST_SKIP() << "this processor has no AVX2";
     std::mt19937 rng(11);
     RefPtr<Texture2D> back = randomTexture(161, 150, true, rng);
