@@ -146,8 +146,7 @@ class Renderer {
     bool wideKernels() const { return wide_; }
 
     /// Whether pixels of large turning pictures that a later opaque picture replaces are left undrawn (the
-    /// default). The pixels are
-    /// the same either way; tests turn it off to compare the two.
+    /// default). The frame is the same either way; tests turn it off to compare the two.
     void setOcclusion(bool on);
 
     /// Bytes kept for filtered pictures between frames (default kDefaultFilteredCacheBytes); 0 keeps none.

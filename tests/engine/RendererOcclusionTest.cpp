@@ -62,6 +62,22 @@ void submit(Renderer& r, const std::vector<RefPtr<Texture2D>>& textures, const s
     r.endFrame();
 }
 
+// 64 × 64 opaque texels alternating between two colours: filtering it magnified shows any shift of the
+// texel coordinates.
+RefPtr<Texture2D> checkerTexture() {
+    std::vector<uint8_t> px(64 * 64 * 4);
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 64; ++x) {
+            uint8_t* p = &px[static_cast<size_t>(y * 64 + x) * 4];
+            const uint8_t on = (x + y) % 2 ? 255 : 0;
+            p[0] = on, p[1] = static_cast<uint8_t>(255 - on), p[2] = 128, p[3] = 255;
+        }
+    RefPtr<Texture2D> t(new Texture2D());
+    t->release();
+    t->initWithData(std::move(px), 64, 64, false);
+    return t;
+}
+
 Quad randomQuad(std::mt19937& rng) {
     auto uni = [&](float lo, float hi) { return std::uniform_real_distribution<float>(lo, hi)(rng); };
     Quad q{};
@@ -159,5 +175,52 @@ TEST(RendererOcclusionTest, MoreHidingTexturesThanKeptMaps) {
         ASSERT_EQ(std::memcmp(plain.pixels(), hiding.pixels(), static_cast<size_t>(kW) * kH * 4), 0) << frame;
         EXPECT_EQ(plain.stats().pixels, hiding.stats().pixels);
         std::swap(quads[3], quads[7]);  // another order: other textures hide others
+    }
+}
+
+// The piece of a turning span right of a hider starts part-way along the span: it must sample from the
+// texel coordinates the whole span reaches there, not from ones worked out afresh at its first pixel
+// (the two differ by a rounding step that a texel-by-texel checker magnified over 380 pixels shows).
+TEST(RendererOcclusionTest, PiecesPastAHiderSampleWhereTheWholeSpanWould) {
+    const std::vector<RefPtr<Texture2D>> textures = {checkerTexture()};
+    Renderer plain(kW, kH), hiding(kW, kH);
+    plain.setOcclusion(false);
+    plain.setFrameReuse(false);
+    hiding.setFrameReuse(false);
+    for (float angle : {3.f, 7.f, 11.f, 17.f, 23.f, -5.f, -13.f, -29.f}) {
+        for (float hx : {60.f, 150.f, 240.f}) {
+            const std::vector<Quad> quads = {
+                {0, 10, -40, 380, 380, angle, 0, 0, 64, 64, Color4B::WHITE, BlendMode::NORMAL, 0},
+                // An opaque fill across the middle of the picture's rows: both sides of it are drawn.
+                {-1, hx, 100, 70, 90, 0, 0, 0, 0, 0, Color4B(10, 20, 30, 255), BlendMode::NORMAL, 1}};
+            submit(plain, textures, quads);
+            submit(hiding, textures, quads);
+            ASSERT_EQ(std::memcmp(plain.pixels(), hiding.pixels(), static_cast<size_t>(kW) * kH * 4), 0)
+                << "angle " << angle << ", hider at " << hx;
+            ASSERT_EQ(plain.stats().pixels, hiding.stats().pixels);
+        }
+    }
+}
+
+// Rows kept part-way through a frame hold what the commands up to there drew. A picture cut under a hider
+// drawn after that point would leave the hider's old place unpainted in the kept rows, to show through
+// once the hider moves on.
+TEST(RendererOcclusionTest, RowsKeptBeforeAHiderHoldWhatItCovers) {
+    const std::vector<RefPtr<Texture2D>> textures = {checkerTexture(), blockTexture(7, true)};
+    Renderer plain(kW, kH), reusing(kW, kH);
+    plain.setOcclusion(false);
+    plain.setFrameReuse(false);
+    for (int frame = 0; frame < 40; ++frame) {
+        const std::vector<Quad> quads = {
+            {1, 0, 0, kW, kH, 0, 0, 0, 64, 64, Color4B::WHITE, BlendMode::NORMAL, 0},
+            {0, 10, -40, 380, 380, 19, 0, 0, 64, 64, Color4B::WHITE, BlendMode::NORMAL, 1},
+            // Only the hider moves, so the rows around it are kept after the picture under it.
+            {-1, 40.f + 6.f * static_cast<float>(frame), 120, 70, 60, 0, 0, 0, 0, 0, Color4B(10, 20, 30, 255),
+             BlendMode::NORMAL, 2}};
+        submit(plain, textures, quads);
+        submit(reusing, textures, quads);
+        ASSERT_EQ(std::memcmp(plain.pixels(), reusing.pixels(), static_cast<size_t>(kW) * kH * 4), 0)
+            << "frame " << frame;
+        ASSERT_EQ(plain.stats().pixels, reusing.stats().pixels) << "frame " << frame;
     }
 }
