@@ -8,10 +8,16 @@
 //   calendar  the daily calendar
 //
 // Each iteration steps the director once (input, scheduler, visit, rasterise) and times that frame;
-// the frame's quads are recorded (Renderer::recordInto) and replayed, in the same iteration, through
-// our renderer alone, SDL2's software renderer and cairo (bench/ReplayPeers.h), and one full-screen
-// blend pass is timed. The renderer's reuse of the unchanged start of a frame is on in blocks of
-// kReuseBlock frames and off in the blocks between, so both are measured on the same screen in one run.
+// the frame's quads are recorded (Renderer::recordInto) and, after each block of kReuseBlock frames,
+// replayed back to back through our renderer alone, SDL2's software renderer and cairo
+// (bench/ReplayPeers.h), and one full-screen blend pass is timed per frame. The renderer's frame reuse is
+// on in blocks of kReuseBlock frames and off in the blocks between, so both are measured on the same
+// screen in one run.
+//
+// Two settings serve scripts/bench-work, which counts instructions (valgrind) instead of timing, for a
+// figure this shared machine's load does not move: SCREENS_FRAMES=N runs exactly N frames of each
+// screen instead of a second's worth, and SCREENS_GAME_ONLY=1 runs only the game's frames, reuse on
+// (no peers, no reuse-off blocks).
 // Counters are medians over the iterations (but frame_mean_ms):
 //
 //   frame_ms        the game frame as the game runs it (reuse on; goal < 2)
@@ -71,6 +77,12 @@ constexpr int kW = 720, kH = 1280;
 // second keeps rows for the next ones (as after any change of screen): 2 in kReuseBlock reuse-on
 // frames pay that, which the median ignores and the mean does not.
 constexpr int kReuseBlock = 60;
+
+bool gameOnly() {
+    const char* v = std::getenv("SCREENS_GAME_ONLY");
+    return v && *v && *v != '0';
+}
+
 using Clock = std::chrono::steady_clock;
 
 double msSince(Clock::time_point t0) {
@@ -226,6 +238,10 @@ void runScreen(benchmark::State& state, const char* name, const std::function<bo
     std::vector<Kept> kept;
     // Each peer replays the whole block back to back, as the game drew it.
     auto replayKept = [&] {
+        if (gameOnly()) {
+            kept.clear();
+            return;
+        }
         for (const Kept& k : kept) {
             const auto t0 = Clock::now();
             own.replay(k.records);
@@ -256,7 +272,7 @@ void runScreen(benchmark::State& state, const char* name, const std::function<bo
     int64_t covered = 0;
     int quads = 0, n = 0;
     for (auto _ : state) {
-        const bool reuse = (n / kReuseBlock) % 2 == 0;
+        const bool reuse = gameOnly() || (n / kReuseBlock) % 2 == 0;
         if ((refresh && refreshEvery > 0 && n > 0 && n % refreshEvery == 0) ||
             reuse != w.renderer->frameReuse()) {
             state.PauseTiming();
@@ -476,11 +492,21 @@ void BM_Screen_Calendar(benchmark::State& state) {
         [&] { w.driver->step(); });
 }
 
-BENCHMARK(BM_Screen_Home)->Name("BM_Screen/home")->Unit(benchmark::kMillisecond)->MinTime(1.0);
-BENCHMARK(BM_Screen_Swipe)->Name("BM_Screen/swipe")->Unit(benchmark::kMillisecond)->MinTime(1.0);
-BENCHMARK(BM_Screen_Outcome)->Name("BM_Screen/outcome")->Unit(benchmark::kMillisecond)->MinTime(1.0);
-BENCHMARK(BM_Screen_Chapters)->Name("BM_Screen/chapters")->Unit(benchmark::kMillisecond)->MinTime(1.0);
-BENCHMARK(BM_Screen_Calendar)->Name("BM_Screen/calendar")->Unit(benchmark::kMillisecond)->MinTime(1.0);
+// A second of frames, or exactly SCREENS_FRAMES of them.
+void frames(benchmark::internal::Benchmark* b) {
+    b->Unit(benchmark::kMillisecond);
+    const char* n = std::getenv("SCREENS_FRAMES");
+    if (n && std::atoi(n) > 0)
+        b->Iterations(std::atoi(n));
+    else
+        b->MinTime(1.0);
+}
+
+BENCHMARK(BM_Screen_Home)->Name("BM_Screen/home")->Apply(frames);
+BENCHMARK(BM_Screen_Swipe)->Name("BM_Screen/swipe")->Apply(frames);
+BENCHMARK(BM_Screen_Outcome)->Name("BM_Screen/outcome")->Apply(frames);
+BENCHMARK(BM_Screen_Chapters)->Name("BM_Screen/chapters")->Apply(frames);
+BENCHMARK(BM_Screen_Calendar)->Name("BM_Screen/calendar")->Apply(frames);
 
 }  // namespace
 
