@@ -301,6 +301,9 @@ ENGINE_AVX2 inline __m256i sampleGroup(const TurnedRow& row, bool inside, __m256
     return sampleEight(row.texels, row.w, p, 0, clear);
 }
 
+// Rows of at most this many pixels clamp every group (see forEachGroup).
+constexpr int kClampedRow = 48;
+
 // Walks a turning row eight pixels at a time, keeping the pixels' coordinates in registers. For each
 // group `group.run(i, count, inside, uu, vv, u, v)` gets the first pixel's index, how many of the eight
 // are in the row (fewer only at its end, where the lanes past the last pixel repeat it, so that every lane
@@ -309,8 +312,12 @@ ENGINE_AVX2 inline __m256i sampleGroup(const TurnedRow& row, bool inside, __m256
 // can carry the AVX2 target.)
 template <class Group>
 ENGINE_AVX2 inline void forEachGroup(const TurnedRow& row, int n, Group& group) {
-    int a, b;
-    insideRun(row, n, a, b);
+    // Clamping leaves the footprints inside the rectangle as they are, so any group may take the clamped
+    // path. Short rows (small turning pictures, a pixel or two of them clamped at either end) take it for
+    // every group: the few vector instructions it adds cost less than peeling the row's ends, whose
+    // length changes from row to row.
+    int a = n, b = 0;
+    if (n > kClampedRow) insideRun(row, n, a, b);
     const __m256i lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
     const __m256i stepU = _mm256_set1_epi32(8 * row.du), stepV = _mm256_set1_epi32(8 * row.dv);
     __m256i uu =
