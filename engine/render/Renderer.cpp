@@ -108,6 +108,18 @@ inline uint32_t lerpLanes(uint32_t a, uint32_t b, uint32_t f) {  // f in 0…255
     return rb | ag;
 }
 
+// Appends the runs of at least minRun (≥ 1) consecutive x in [x0, x1) for which inside(x) holds.
+template <class Inside>
+void appendRuns(std::vector<int32_t>& runs, int x0, int x1, int minRun, Inside&& inside) {
+    int x = x0;
+    while (x < x1) {
+        while (x < x1 && !inside(x)) ++x;
+        const int start = x;
+        while (x < x1 && inside(x)) ++x;
+        if (x - start >= minRun) runs.push_back(start), runs.push_back(x);
+    }
+}
+
 inline bool near(float a, float b) {
     return std::fabs(a - b) < 1e-3f;
 }
@@ -924,6 +936,19 @@ void Renderer::buildMask(int index) {
             std::memset(m + clip.bx0, 0, bw);  // the parent lets nothing through
         }
     }
+    // Spans are cut to the mask by its runs: a row of a clip holds a few, and walking them costs far less
+    // than testing every pixel of every span drawn inside it.
+    while (maskRuns_.size() < masks_.size()) maskRuns_.emplace_back();
+    RowRuns& runs = maskRuns_[index];
+    runs.rowStart.assign(static_cast<size_t>(height_) + 1, 0);
+    runs.runs.clear();
+    for (int y = 0; y < height_; ++y) {
+        if (y >= clip.by0 && y < clip.by1) {
+            const uint8_t* m = &mask[static_cast<size_t>(y) * width_];
+            appendRuns(runs.runs, clip.bx0, clip.bx1, 1, [m](int x) { return m[x] != 0; });
+        }
+        runs.rowStart[static_cast<size_t>(y) + 1] = static_cast<uint32_t>(runs.runs.size());
+    }
 }
 
 // The kept filtered picture of an axis-aligned scaled picture, made at its second sighting, or null.
@@ -1042,15 +1067,14 @@ void Renderer::forEachDrawnSpan(const Command& c, int clipIndex, int y0, int y1,
         return;
     }
     if (clip.mask < 0) return;
-    const uint8_t* mask = masks_[clip.mask].data();
+    const RowRuns& runs = maskRuns_[clip.mask];
     forEachSpan(c, clip.bx0, cy0, clip.bx1, cy1, [&](int y, Span s) {
-        const uint8_t* m = mask + static_cast<size_t>(y) * width_;
-        int x = s.x0;
-        while (x < s.x1) {
-            while (x < s.x1 && !m[x]) ++x;
-            int start = x;
-            while (x < s.x1 && m[x]) ++x;
-            if (x > start) fn(y, Span{start, x});
+        const int32_t* r = runs.runs.data();
+        for (uint32_t i = runs.rowStart[static_cast<size_t>(y)];
+             i < runs.rowStart[static_cast<size_t>(y) + 1]; i += 2) {
+            if (r[i] >= s.x1) break;
+            const int x0 = std::max(r[i], s.x0), x1 = std::min(r[i + 1], s.x1);
+            if (x0 < x1) fn(y, Span{x0, x1});
         }
     });
 }
@@ -1101,9 +1125,9 @@ void Renderer::hiddenOnRow(const Hider& h, int y, Span s, std::vector<Span>& out
         return;
     }
     const int tv = y + c.offV;
-    const std::vector<int32_t>& runs = h.runs->runs;
-    for (uint32_t r = h.runs->rowStart[static_cast<size_t>(tv)];
-         r < h.runs->rowStart[static_cast<size_t>(tv) + 1]; r += 2) {
+    const std::vector<int32_t>& runs = h.runs->opaque.runs;
+    const std::vector<uint32_t>& rowStart = h.runs->opaque.rowStart;
+    for (uint32_t r = rowStart[static_cast<size_t>(tv)]; r < rowStart[static_cast<size_t>(tv) + 1]; r += 2) {
         const int u0 = std::max(runs[r], c.tu0), u1 = std::min(runs[r + 1], c.tu1 + 1);
         if (u0 < u1) add(u0 - c.offU, u1 - c.offU);
     }
@@ -1139,19 +1163,14 @@ const Renderer::OpaqueRuns* Renderer::opaqueRuns(const Texture2D* tex) {
     slot->version = tex->getVersion();
     slot->lastUse = opaqueUse_;
     const int tw = tex->getPixelsWide(), th = tex->getPixelsHigh();
-    slot->rowStart.assign(static_cast<size_t>(th) + 1, 0);
-    slot->runs.clear();
+    RowRuns& opaque = slot->opaque;
+    opaque.rowStart.assign(static_cast<size_t>(th) + 1, 0);
+    opaque.runs.clear();
     const uint32_t* texels = tex->getTexels();
     for (int v = 0; v < th; ++v) {
         const uint32_t* row = texels + static_cast<size_t>(v) * tw;
-        int u = 0;
-        while (u < tw) {
-            while (u < tw && (row[u] >> 24) != 255) ++u;
-            const int start = u;
-            while (u < tw && (row[u] >> 24) == 255) ++u;
-            if (u - start >= kMinHidden) slot->runs.push_back(start), slot->runs.push_back(u);
-        }
-        slot->rowStart[static_cast<size_t>(v) + 1] = static_cast<uint32_t>(slot->runs.size());
+        appendRuns(opaque.runs, 0, tw, kMinHidden, [row](int u) { return (row[u] >> 24) == 255; });
+        opaque.rowStart[static_cast<size_t>(v) + 1] = static_cast<uint32_t>(opaque.runs.size());
     }
     return slot;
 }

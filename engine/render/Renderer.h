@@ -223,7 +223,13 @@ class Renderer {
     std::vector<Command> stencilCommands_;
     std::vector<uint32_t> order_;
     std::vector<Clip> clips_;
+    // Pixel runs of each row: runs[rowStart[y] … rowStart[y + 1]) in pairs [x0, x1), left to right.
+    struct RowRuns {
+        std::vector<uint32_t> rowStart;
+        std::vector<int32_t> runs;
+    };
     std::vector<std::vector<uint8_t>> masks_;
+    std::vector<RowRuns> maskRuns_;        // the runs of each mask's set pixels, made with it
     std::vector<MaskSource> maskSources_;  // what each mask was built from, to reuse it next frame
     uint64_t maskStamp_ = 0;               // counts mask builds
     std::vector<uint32_t> scratch_;        // one row of filtered texels
@@ -257,9 +263,8 @@ class Renderer {
         RefPtr<Texture2D> texture;
         uint64_t version = 0;
         uint64_t lastUse = 0;
-        uint64_t frame = 0;              // the last frame a hider used it
-        std::vector<uint32_t> rowStart;  // runs of texel row v: runs[rowStart[v] … rowStart[v + 1]) in pairs
-        std::vector<int32_t> runs;       // [u0, u1) of fully opaque texels
+        uint64_t frame = 0;  // the last frame a hider used it
+        RowRuns opaque;      // per texel row, the runs of fully opaque texels
     };
     static constexpr int64_t kHidingArea = 4096;
     static constexpr int kMinHidden = 32;
