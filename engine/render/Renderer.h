@@ -43,6 +43,7 @@
 
 #include "engine/base/Math.h"
 #include "engine/base/Ref.h"
+#include "engine/render/PixelBuffer.h"
 
 namespace engine {
 
@@ -201,7 +202,8 @@ class Renderer {
     // The frame's pixels, started at least a quarter page away from a page boundary. Large pictures sit on
     // page boundaries (huge-page buffers), and copying between addresses only a few bytes apart modulo 4096
     // runs several times slower on this hardware (each load waits on an unrelated store of the same page
-    // offset).
+    // offset). Its storage is a pixel buffer: written once at the start, on huge pages where the kernel
+    // offers them (a first frame otherwise pays a page fault per 4 KiB of it).
     class FrameStore {
       public:
         explicit FrameStore(size_t n, uint32_t value);
@@ -211,7 +213,7 @@ class Renderer {
         uint32_t* end() { return first_ + size_; }
 
       private:
-        std::vector<uint32_t> store_;
+        PixelBuffer store_;
         uint32_t* first_;
         size_t size_;
     };

@@ -20,6 +20,7 @@ constexpr int kClearBlockShift = 4;
 bool cpuHasAvx2();
 
 /// dst = src × color (unless color is white) blended over dst: premultiplied over, or a saturating add.
+/// Does the whole row (its last pixels in masked lanes); likewise fillRowAvx2.
 int blendRowAvx2(uint32_t* dst, const uint32_t* src, int n, uint32_t color, bool additive);
 /// dst = color over dst (or added to it).
 int fillRowAvx2(uint32_t* dst, int n, uint32_t color, bool additive);

@@ -36,6 +36,11 @@ ENGINE_AVX2 inline __m256i scaleByInverseAlpha(__m256i d, __m256i s) {
     return _mm256_packus_epi16(lo, hi);
 }
 
+// Lanes 0 … count − 1 set (count in 1 … 8), for masked loads and stores of a row's last pixels.
+ENGINE_AVX2 inline __m256i firstLanes(int count) {
+    return _mm256_cmpgt_epi32(_mm256_set1_epi32(count), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+}
+
 // Per-pixel weights f (one per 32-bit lane) spread over the four 16-bit channel lanes of each pixel as
 // _mm256_unpacklo_epi8 / _mm256_unpackhi_epi8 lay them out.
 ENGINE_AVX2 inline void spreadWeights(__m256i f, __m256i& lo, __m256i& hi) {
@@ -66,6 +71,18 @@ bool cpuHasAvx2() {
     return __builtin_cpu_supports("avx2");
 }
 
+// src × color (unless untinted) blended over d: eight pixels of blendRowAvx2.
+ENGINE_AVX2 inline __m256i blendEight(__m256i s, __m256i d, __m256i col16, bool tinted, bool additive) {
+    const __m256i zero = _mm256_setzero_si256();
+    if (tinted) {
+        const __m256i lo = div255(_mm256_mullo_epi16(_mm256_unpacklo_epi8(s, zero), col16));
+        const __m256i hi = div255(_mm256_mullo_epi16(_mm256_unpackhi_epi8(s, zero), col16));
+        s = _mm256_packus_epi16(lo, hi);
+    }
+    if (!additive) d = scaleByInverseAlpha(d, s);
+    return _mm256_adds_epu8(s, d);
+}
+
 ENGINE_AVX2 int blendRowAvx2(uint32_t* dst, const uint32_t* src, int n, uint32_t color, bool additive) {
     const __m256i zero = _mm256_setzero_si256();
     const bool tinted = color != 0xffffffffu;
@@ -73,7 +90,7 @@ ENGINE_AVX2 int blendRowAvx2(uint32_t* dst, const uint32_t* src, int n, uint32_t
     const __m256i alphaMask = _mm256_set1_epi32(static_cast<int>(0xff000000u));
     int i = 0;
     for (; i + 8 <= n; i += 8) {
-        __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i));
+        const __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i));
         if (!tinted && !additive) {
             // Sprites are mostly fully opaque or fully clear: copy or skip eight pixels at once.
             if (_mm256_testz_si256(s, s)) continue;
@@ -83,15 +100,19 @@ ENGINE_AVX2 int blendRowAvx2(uint32_t* dst, const uint32_t* src, int n, uint32_t
                 continue;
             }
         }
-        if (tinted) {
-            const __m256i lo = div255(_mm256_mullo_epi16(_mm256_unpacklo_epi8(s, zero), col16));
-            const __m256i hi = div255(_mm256_mullo_epi16(_mm256_unpackhi_epi8(s, zero), col16));
-            s = _mm256_packus_epi16(lo, hi);
-        }
         __m256i* dp = reinterpret_cast<__m256i*>(dst + i);
-        __m256i d = _mm256_loadu_si256(dp);
-        if (!additive) d = scaleByInverseAlpha(d, s);
-        _mm256_storeu_si256(dp, _mm256_adds_epu8(s, d));
+        _mm256_storeu_si256(dp, blendEight(s, _mm256_loadu_si256(dp), col16, tinted, additive));
+    }
+    if (i < n) {
+        // The last few pixels in masked lanes: the lanes past the row are neither read nor written.
+        const __m256i mask = firstLanes(n - i);
+        const __m256i s = _mm256_maskload_epi32(reinterpret_cast<const int*>(src + i), mask);
+        if (tinted || additive || !_mm256_testz_si256(s, s)) {
+            int* dp = reinterpret_cast<int*>(dst + i);
+            _mm256_maskstore_epi32(dp, mask,
+                                   blendEight(s, _mm256_maskload_epi32(dp, mask), col16, tinted, additive));
+        }
+        i = n;
     }
     return i;
 }
@@ -104,6 +125,14 @@ ENGINE_AVX2 int fillRowAvx2(uint32_t* dst, int n, uint32_t color, bool additive)
         __m256i d = _mm256_loadu_si256(dp);
         if (!additive) d = scaleByInverseAlpha(d, s);
         _mm256_storeu_si256(dp, _mm256_adds_epu8(s, d));
+    }
+    if (i < n) {
+        const __m256i mask = firstLanes(n - i);
+        int* dp = reinterpret_cast<int*>(dst + i);
+        __m256i d = _mm256_maskload_epi32(dp, mask);
+        if (!additive) d = scaleByInverseAlpha(d, s);
+        _mm256_maskstore_epi32(dp, mask, _mm256_adds_epu8(s, d));
+        i = n;
     }
     return i;
 }
@@ -162,11 +191,6 @@ ENGINE_AVX2 int lerpRowAvx2(const uint32_t* row, int n, int u, int du, uint32_t*
 }
 
 namespace {
-
-// Lanes 0 … count − 1 set (count in 1 … 8), for masked loads and stores of a row's last pixels.
-ENGINE_AVX2 inline __m256i firstLanes(int count) {
-    return _mm256_cmpgt_epi32(_mm256_set1_epi32(count), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
-}
 
 // Pixels whose 2 × 2 footprint lies inside the texel rectangle need no clamping; along a row they form
 // one run [a, b) (u and v are linear and the rectangle is convex), found by peeling the others off both
