@@ -676,23 +676,70 @@ void Renderer::forEachSpan(const Command& c, int x0, int y0, int x1, int y1, Spa
         for (int y = y0; y < y1; ++y) fn(y, Span{x0, x1});
         return;
     }
+    // A row crosses the edges whose ends lie on either side of its centre, and which those are changes
+    // only at the corners' heights: between two consecutive corner heights the same edges (two, for a
+    // convex quad) cross every row. So the bands between them are found once, and each row intersects
+    // only its band's edges, in the same order and with the same expression as testing all four would.
+    // A NaN height is left out: every test against it fails, so its edges never cross.
     static constexpr int kEdges[4][2] = {{0, 1}, {1, 3}, {3, 2}, {2, 0}};
-    for (int y = y0; y < y1; ++y) {
-        float yc = static_cast<float>(y) + 0.5f;
-        float lo = 1e30f, hi = -1e30f;
-        for (const auto& e : kEdges) {
-            float ya = c.y[e[0]], yb = c.y[e[1]];
-            if ((ya <= yc && yc < yb) || (yb <= yc && yc < ya)) {
+    float heights[4];
+    int corners = 0;
+    for (float h : c.y)
+        if (h == h) heights[corners++] = h;
+    std::sort(heights, heights + corners);
+    struct Band {
+        float bottom;  // rows whose centre is under this lie in a later band (the top is the last's bottom)
+        int edges;
+        uint8_t edge[4];
+    };
+    Band bands[3];
+    int count = 0;
+    for (int k = 0; k + 1 < corners; ++k) {
+        const float top = heights[k], bottom = heights[k + 1];
+        if (!(top < bottom)) continue;
+        Band& b = bands[count++];
+        b.bottom = bottom, b.edges = 0;
+        // An edge crosses every centre yc in [top, bottom) when one end is at most top and the other at
+        // least bottom: no corner lies strictly between them.
+        for (uint8_t e = 0; e < 4; ++e) {
+            const float ya = c.y[kEdges[e][0]], yb = c.y[kEdges[e][1]];
+            if ((ya <= top && bottom <= yb) || (yb <= top && bottom <= ya)) b.edge[b.edges++] = e;
+        }
+    }
+    if (count == 0) return;
+    const float first = heights[0];
+    int band = 0;
+    // Spans are found a few rows at a time before any is drawn, so that the rows' divisions overlap
+    // instead of each waiting behind the drawing of the row before.
+    constexpr int kBatch = 8;
+    int rows[kBatch];
+    Span spans[kBatch];
+    for (int y = y0; y < y1;) {
+        int found = 0;
+        for (; y < y1 && found < kBatch; ++y) {
+            float yc = static_cast<float>(y) + 0.5f;
+            if (yc < first) continue;
+            while (band < count && !(yc < bands[band].bottom)) ++band;
+            if (band == count) {
+                y = y1;
+                break;
+            }
+            float lo = 1e30f, hi = -1e30f;
+            const Band& b = bands[band];
+            for (int k = 0; k < b.edges; ++k) {
+                const int* e = kEdges[b.edge[k]];
+                float ya = c.y[e[0]], yb = c.y[e[1]];
                 float xa = c.x[e[0]], xb = c.x[e[1]];
                 float xi = xa + (yc - ya) * (xb - xa) / (yb - ya);
                 lo = std::min(lo, xi);
                 hi = std::max(hi, xi);
             }
+            if (hi <= lo) continue;
+            int sx0 = std::max(x0, static_cast<int>(std::ceil(lo - 0.5f)));
+            int sx1 = std::min(x1, static_cast<int>(std::ceil(hi - 0.5f)));
+            if (sx0 < sx1) rows[found] = y, spans[found++] = Span{sx0, sx1};
         }
-        if (hi <= lo) continue;
-        int sx0 = std::max(x0, static_cast<int>(std::ceil(lo - 0.5f)));
-        int sx1 = std::min(x1, static_cast<int>(std::ceil(hi - 0.5f)));
-        if (sx0 < sx1) fn(y, Span{sx0, sx1});
+        for (int k = 0; k < found; ++k) fn(rows[k], spans[k]);
     }
 }
 
@@ -708,6 +755,17 @@ void Renderer::drawSpan(const Command& c, const Span& s, uint32_t* row, int y) {
     const int n = s.x1 - s.x0;
     stats_.pixels += n;
     uint32_t* dst = row + s.x0;
+#if ENGINE_HAVE_AVX2_KERNELS
+    if (turned_) {
+        // Turning, with the row's constant fields set up once for the command (see rasterise).
+        const int nx0 = cut_ ? natural_.x0 : s.x0;
+        int u, v;
+        texelOrigin(c, nx0, y, u, v);
+        turned_->u = u + (s.x0 - nx0) * turned_->du, turned_->v = v + (s.x0 - nx0) * turned_->dv;
+        kernels::drawTurnedRowAvx2(*turned_, n, dst, c.color, c.blend == BlendMode::ADDITIVE);
+        return;
+    }
+#endif
     if (!c.tex || c.flat) {
         fillRow(dst, n, c.flat ? c.flatColor : c.color, c.blend, wide_);
         return;
@@ -735,19 +793,6 @@ void Renderer::drawSpan(const Command& c, const Span& s, uint32_t* row, int y) {
             return;
         }
     }
-#if ENGINE_HAVE_AVX2_KERNELS
-    if (wide_ && dv != 0 && c.tu1 > c.tu0 && c.tv1 > c.tv0) {
-        // Turning: sampled and blended by one kernel, which skips clear footprints unread and leaves the
-        // pixels of zero samples alone.
-        kernels::TurnedRow turned =
-            turnedRow(c.tex->getTexels(), c.tex->getPixelsWide(), u, v, du, dv, c.tu0, c.tv0, c.tu1, c.tv1,
-                      clear_ ? clear_->clear.data() : nullptr, clear_ ? clear_->blocksWide : 0);
-        if (static_cast<int64_t>(turned.w) * c.tex->getPixelsHigh() * 4 > kPrefetchBytes)
-            turned.aheadU = toFixed(c.dudy * kPrefetchRows), turned.aheadV = toFixed(c.dvdy * kPrefetchRows);
-        kernels::drawTurnedRowAvx2(turned, n, dst, c.color, c.blend == BlendMode::ADDITIVE);
-        return;
-    }
-#endif
     sampleRow(c.tex, n, u, v, du, dv, c.tu0, c.tv0, c.tu1, c.tv1, scratch_.data(), texelRow_, wide_,
               clear_ ? clear_->clear.data() : nullptr, clear_ ? clear_->blocksWide : 0);
     // Filtering opaque texels (the footprint never leaves the texture) gives opaque pixels.
@@ -978,6 +1023,7 @@ const Renderer::ClearMap* Renderer::clearMap(const Command& c) {
         for (int x = 0; x < tw; ++x)
             if (row[x] != 0) flags[x / kSide] = 0;
     }
+    slot->any = std::find(slot->clear.begin(), slot->clear.end(), 1) != slot->clear.end();
     return slot;
 }
 
@@ -986,10 +1032,24 @@ void Renderer::rasterise(const Command& c, int clipIndex, int y0, int y1) {
     picture_ = filteredPicture(c);
 #if ENGINE_HAVE_AVX2_KERNELS
     clear_ = clearMap(c);
+    // Turning rows are sampled and blended by one kernel, which skips clear footprints unread and leaves
+    // the pixels of zero samples alone. The fields of its rows that are the same on every row of the
+    // command are set here once; drawSpan sets (u, v).
+    kernels::TurnedRow turned;
+    const int du = toFixed(c.dudx), dv = c.axisAligned && near(c.dvdx, 0) ? 0 : toFixed(c.dvdx);
+    if (wide_ && c.tex && !c.flat && dv != 0 && c.tu1 > c.tu0 && c.tv1 > c.tv0) {
+        turned = turnedRow(c.tex->getTexels(), c.tex->getPixelsWide(), 0, 0, du, dv, c.tu0, c.tv0, c.tu1,
+                           c.tv1, clear_ && clear_->any ? clear_->clear.data() : nullptr,
+                           clear_ ? clear_->blocksWide : 0);
+        if (static_cast<int64_t>(turned.w) * c.tex->getPixelsHigh() * 4 > kPrefetchBytes)
+            turned.aheadU = toFixed(c.dudy * kPrefetchRows), turned.aheadV = toFixed(c.dvdy * kPrefetchRows);
+        turned_ = &turned;
+    }
 #endif
     rasteriseSpans(c, clipIndex, y0, y1);
     picture_ = nullptr;
     clear_ = nullptr;
+    turned_ = nullptr;
 }
 
 // Calls fn(y, span) for every run of pixels of rows [y0, y1) the command draws, after its clip.

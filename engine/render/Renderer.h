@@ -52,6 +52,9 @@ class FilteredPictureCache;
 struct FilteredPicture;
 class FrameReuse;
 struct QuadKey;
+namespace kernels {
+struct TurnedRow;
+}
 
 enum class BlendMode : uint8_t {
     NORMAL,    ///< premultiplied source over destination
@@ -253,6 +256,7 @@ class Renderer {
         uint64_t lastUse = 0;
         int blocksWide = 0;
         std::vector<uint8_t> clear;  // 1: every texel of the block is zero
+        bool any = false;            // some block is clear (else testing blocks only costs time)
     };
     static constexpr size_t kClearMaps = 8;
     // Pictures that hide what is under them: those covering at least kHidingArea pixels, hiding runs of at
@@ -279,7 +283,8 @@ class Renderer {
     Span natural_{0, 0};
     std::vector<ClearMap> clearMaps_;
     uint64_t clearUse_ = 0;
-    const ClearMap* clear_ = nullptr;  // clear-block map of the command being drawn
+    const ClearMap* clear_ = nullptr;       // clear-block map of the command being drawn
+    kernels::TurnedRow* turned_ = nullptr;  // its turning rows' fixed part, when drawn by the wide kernel
 };
 
 }  // namespace engine

@@ -49,7 +49,8 @@ ENGINE_AVX2 inline void spreadWeights(__m256i f, __m256i& lo, __m256i& hi) {
     hi = _mm256_unpackhi_epi32(f2, f2);
 }
 
-// Eight 64-bit texel pairs (a: pixels 0–3, b: 4–7) split into their left and right texels.
+// Eight 64-bit texel pairs (a: pixels 0, 1 | 4, 5, b: 2, 3 | 6, 7) split into their left and right texels
+// (pixels 0 1 2 3 | 4 5 6 7).
 ENGINE_AVX2 inline void splitPairs(__m256i a, __m256i b, __m256i& left, __m256i& right) {
     left = _mm256_castps_si256(
         _mm256_shuffle_ps(_mm256_castsi256_ps(a), _mm256_castsi256_ps(b), _MM_SHUFFLE(2, 0, 2, 0)));
@@ -57,7 +58,7 @@ ENGINE_AVX2 inline void splitPairs(__m256i a, __m256i b, __m256i& left, __m256i&
         _mm256_shuffle_ps(_mm256_castsi256_ps(a), _mm256_castsi256_ps(b), _MM_SHUFFLE(3, 1, 3, 1)));
 }
 
-// The texel pairs at texels + k0 … k3 (8 bytes each): pixels 0, 1 in the low half, 2, 3 in the high.
+// The texel pairs at texels + k0 … k3 (8 bytes each): k0, k1 in the low half, k2, k3 in the high.
 ENGINE_AVX2 inline __m256i fourPairs(const uint32_t* texels, int k0, int k1, int k2, int k3) {
     auto pair = [texels](int k) { return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(texels + k)); };
     return _mm256_set_m128i(_mm_unpacklo_epi64(pair(k2), pair(k3)), _mm_unpacklo_epi64(pair(k0), pair(k1)));
@@ -261,26 +262,25 @@ ENGINE_AVX2 inline void clampAxis(__m256i& i, __m256i& f, int t0, int t1) {
 }
 
 // Bilinear samples of eight pixels. Each pixel's top texel pair and bottom texel pair are fetched as
-// 64-bit loads (four pixels per register), then split into the four corner texels of all eight pixels,
-// so the filter works on whole registers. The split leaves the pixels in the order 0 1 4 5 | 2 3 6 7;
-// the weights are put in that order too and the result is put back at the end. The arithmetic is the
+// 64-bit loads (four pixels per register, in the order 0 1 4 5 and 2 3 6 7, so that the split, which
+// works within each 128-bit half, leaves them in order), then split into the four corner texels of all
+// eight pixels, so the filter works on whole registers. The arithmetic is the
 // narrow loops': horizontal lerps (256 − fu, fu) >> 8, then the vertical one (256 − fv, fv). `clear` is
 // set when all 32 texels are zero (the samples are then zero, and nothing was computed). With `ahead`
 // ≠ 0, the texels `ahead` further on of pixels 0, 2, 4 and 6 are asked for (see TurnedRow::aheadU).
 ENGINE_AVX2 inline __m256i sampleEight(const uint32_t* texels, int w, const Footprints& p, ptrdiff_t ahead,
                                        bool& clear) {
     const __m256i zero = _mm256_setzero_si256();
-    const __m256i order = _mm256_setr_epi32(0, 1, 4, 5, 2, 3, 6, 7);  // its own inverse
     const __m256i idx = _mm256_add_epi32(_mm256_mullo_epi32(p.iv, _mm256_set1_epi32(w)), p.iu);
     alignas(32) int at[8];
     _mm256_store_si256(reinterpret_cast<__m256i*>(at), idx);
     if (ahead != 0)  // only a hint: an address outside the texture is never read
         for (int k = 0; k < 8; k += 2)
             _mm_prefetch(reinterpret_cast<const char*>(texels + at[k] + ahead), _MM_HINT_T0);
-    const __m256i top0 = fourPairs(texels, at[0], at[1], at[2], at[3]);
-    const __m256i top1 = fourPairs(texels, at[4], at[5], at[6], at[7]);
-    const __m256i bot0 = fourPairs(texels, at[0] + w, at[1] + w, at[2] + w, at[3] + w);
-    const __m256i bot1 = fourPairs(texels, at[4] + w, at[5] + w, at[6] + w, at[7] + w);
+    const __m256i top0 = fourPairs(texels, at[0], at[1], at[4], at[5]);
+    const __m256i top1 = fourPairs(texels, at[2], at[3], at[6], at[7]);
+    const __m256i bot0 = fourPairs(texels, at[0] + w, at[1] + w, at[4] + w, at[5] + w);
+    const __m256i bot1 = fourPairs(texels, at[2] + w, at[3] + w, at[6] + w, at[7] + w);
     const __m256i any = _mm256_or_si256(_mm256_or_si256(top0, top1), _mm256_or_si256(bot0, bot1));
     clear = _mm256_testz_si256(any, any);
     if (clear) return zero;  // four clear texels filter to a clear pixel: skip the arithmetic
@@ -288,8 +288,8 @@ ENGINE_AVX2 inline __m256i sampleEight(const uint32_t* texels, int w, const Foot
     splitPairs(top0, top1, t00, t01);
     splitPairs(bot0, bot1, t10, t11);
     __m256i fuLo, fuHi, fvLo, fvHi;
-    spreadWeights(_mm256_permutevar8x32_epi32(p.fu, order), fuLo, fuHi);
-    spreadWeights(_mm256_permutevar8x32_epi32(p.fv, order), fvLo, fvHi);
+    spreadWeights(p.fu, fuLo, fuHi);
+    spreadWeights(p.fv, fvLo, fvHi);
     const __m256i topLo =
         lerpByWeight(_mm256_unpacklo_epi8(t00, zero), _mm256_unpacklo_epi8(t01, zero), fuLo);
     const __m256i topHi =
@@ -298,9 +298,7 @@ ENGINE_AVX2 inline __m256i sampleEight(const uint32_t* texels, int w, const Foot
         lerpByWeight(_mm256_unpacklo_epi8(t10, zero), _mm256_unpacklo_epi8(t11, zero), fuLo);
     const __m256i botHi =
         lerpByWeight(_mm256_unpackhi_epi8(t10, zero), _mm256_unpackhi_epi8(t11, zero), fuHi);
-    const __m256i col =
-        _mm256_packus_epi16(lerpByWeight(topLo, botLo, fvLo), lerpByWeight(topHi, botHi, fvHi));
-    return _mm256_permutevar8x32_epi32(col, order);
+    return _mm256_packus_epi16(lerpByWeight(topLo, botLo, fvLo), lerpByWeight(topHi, botHi, fvHi));
 }
 
 // Samples of eight pixels of a row (lanes uu, vv; the first at u, v; `count` of them in the row): zero
@@ -325,6 +323,9 @@ ENGINE_AVX2 inline __m256i sampleGroup(const TurnedRow& row, bool inside, __m256
     return sampleEight(row.texels, row.w, p, 0, clear);
 }
 
+// Rows of at most this many pixels clamp every group (see forEachGroup).
+constexpr int kClampedRow = 48;
+
 // Walks a turning row eight pixels at a time, keeping the pixels' coordinates in registers. For each
 // group `group.run(i, count, inside, uu, vv, u, v)` gets the first pixel's index, how many of the eight
 // are in the row (fewer only at its end, where the lanes past the last pixel repeat it, so that every lane
@@ -333,8 +334,12 @@ ENGINE_AVX2 inline __m256i sampleGroup(const TurnedRow& row, bool inside, __m256
 // can carry the AVX2 target.)
 template <class Group>
 ENGINE_AVX2 inline void forEachGroup(const TurnedRow& row, int n, Group& group) {
-    int a, b;
-    insideRun(row, n, a, b);
+    // Clamping leaves the footprints inside the rectangle as they are, so any group may take the clamped
+    // path. Short rows (small turning pictures, a pixel or two of them clamped at either end) take it for
+    // every group: the few vector instructions it adds cost less than peeling the row's ends, whose
+    // length changes from row to row.
+    int a = n, b = 0;
+    if (n > kClampedRow) insideRun(row, n, a, b);
     const __m256i lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
     const __m256i stepU = _mm256_set1_epi32(8 * row.du), stepV = _mm256_set1_epi32(8 * row.dv);
     __m256i uu =
