@@ -47,6 +47,8 @@ FrameReuse::FrameReuse(int width, int height)
     // As the renderer's command lists: steady frames of the usual size allocate nothing.
     keys_.reserve(1024);
     previous_.reserve(1024);
+    rows_.reserve(1024);
+    previousRows_.reserve(1024);
     counts_.reserve(1024);
     previousCounts_.reserve(1024);
     match_.reserve(1024);
@@ -56,10 +58,9 @@ FrameReuse::FrameReuse(int width, int height)
 
 FrameReuse::~FrameReuse() = default;
 
-bool FrameReuse::touches(const QuadKey& k, int y0, int y1) {
-    int a, b;
-    drawnRows(k, a, b);
-    return a < b && a < y1 && b > y0;
+void FrameReuse::rowsOf(const std::vector<QuadKey>& keys, std::vector<Rows>& out) {
+    out.resize(keys.size());
+    for (size_t i = 0; i < keys.size(); ++i) drawnRows(keys[i], out[i].y0, out[i].y1);
 }
 
 void FrameReuse::holdTextures(const std::vector<QuadKey>& keys, std::vector<RefPtr<Texture2D>>& out) {
@@ -71,10 +72,8 @@ void FrameReuse::holdTextures(const std::vector<QuadKey>& keys, std::vector<RefP
     }
 }
 
-void FrameReuse::markDamage(const QuadKey& k) {
-    int y0, y1;
-    drawnRows(k, y0, y1);
-    if (y0 < y1) std::memset(&damaged_[static_cast<size_t>(y0)], 1, static_cast<size_t>(y1 - y0));
+void FrameReuse::markDamage(const Rows& r) {
+    if (r.y0 < r.y1) std::memset(&damaged_[static_cast<size_t>(r.y0)], 1, static_cast<size_t>(r.y1 - r.y0));
 }
 
 // Pairs equal commands of this frame and the previous one in order, marks the rows the others touch as
@@ -104,15 +103,15 @@ void FrameReuse::matchWithPrevious() {
     size_t expected = 0;  // the previous commands come up in order: the gaps between matches are unmatched
     for (size_t i = 0; i < n; ++i) {
         if (match_[i] < 0) {
-            markDamage(keys_[i]);
+            markDamage(rows_[i]);
             continue;
         }
         const size_t t = static_cast<size_t>(match_[i]);
-        for (; expected < t; ++expected) markDamage(previous_[expected]);
+        for (; expected < t; ++expected) markDamage(previousRows_[expected]);
         expected = t + 1;
         counts_[i] = previousCounts_[t];
     }
-    for (; expected < m; ++expected) markDamage(previous_[expected]);
+    for (; expected < m; ++expected) markDamage(previousRows_[expected]);
 }
 
 // Where this frame's commands continue over band `b`'s kept rows: one past the last kept command, or -1
@@ -121,7 +120,7 @@ long FrameReuse::bandStart(const Band& b) const {
     size_t j = 0;
     if (b.keys.empty()) return -1;
     for (size_t i = 0; i < keys_.size(); ++i) {
-        if (!touches(keys_[i], b.y0, b.y1)) continue;
+        if (!rows_[i].touch(b.y0, b.y1)) continue;
         if (!equal(keys_[i], b.keys[j])) return -1;
         if (++j == b.keys.size()) return static_cast<long>(i) + 1;
     }
@@ -136,12 +135,11 @@ size_t FrameReuse::sharedStart(int y0, int y1, long& lastIndex, int64_t& area) c
     lastIndex = -1;
     area = 0;
     for (;;) {
-        while (i < keys_.size() && !touches(keys_[i], y0, y1)) ++i;
-        while (t < previous_.size() && !touches(previous_[t], y0, y1)) ++t;
+        while (i < keys_.size() && !rows_[i].touch(y0, y1)) ++i;
+        while (t < previous_.size() && !previousRows_[t].touch(y0, y1)) ++t;
         if (i == keys_.size() || t == previous_.size() || !equal(keys_[i], previous_[t])) return shared;
         const QuadKey& k = keys_[i];
-        int a, b;
-        drawnRows(k, a, b);
+        const int a = rows_[i].y0, b = rows_[i].y1;
         int x0 = k.bx0, x1 = k.bx1;
         if (k.clip >= 0) x0 = std::max(x0, k.cx0), x1 = std::min(x1, k.cx1);
         area += static_cast<int64_t>(std::max(0, x1 - x0)) * (std::min(b, y1) - std::max(a, y0));
@@ -171,7 +169,7 @@ void FrameReuse::planRun(int y0, int y1) {
         b.y0 = y0, b.y1 = y1;
         b.lastUse = frame_;
         for (size_t i = 0; i <= static_cast<size_t>(last); ++i)
-            if (touches(keys_[i], y0, y1)) b.keys.push_back(keys_[i]);
+            if (rows_[i].touch(y0, y1)) b.keys.push_back(keys_[i]);
         holdTextures(b.keys, b.textures);
         r.takeAfter = last;
         bands_.push_back(std::move(b));
@@ -188,6 +186,8 @@ bool FrameReuse::plan(const FrameKey& key) {
         bands_.clear();
         return false;
     }
+    rowsOf(keys_, rows_);
+    rowsOf(previous_, previousRows_);
     matchWithPrevious();
 
     // Bands whose kept commands still begin the commands over their rows serve their damaged rows.

@@ -120,16 +120,21 @@ class FrameReuse {
         std::vector<QuadKey> keys;  // the commands touching the rows, up to where they were kept
         std::vector<RefPtr<Texture2D>> textures;
     };
-    static bool touches(const QuadKey& k, int y0, int y1);
+    struct Rows {
+        int y0, y1;  // the rows a command can change; empty when y0 >= y1
+        bool touch(int from, int to) const { return y0 < y1 && y0 < to && y1 > from; }
+    };
+    static void rowsOf(const std::vector<QuadKey>& keys, std::vector<Rows>& out);
     static void holdTextures(const std::vector<QuadKey>& keys, std::vector<RefPtr<Texture2D>>& out);
     void matchWithPrevious();
-    void markDamage(const QuadKey& k);
+    void markDamage(const Rows& r);
     long bandStart(const Band& b) const;
     size_t sharedStart(int y0, int y1, long& lastIndex, int64_t& area) const;
     void planRun(int y0, int y1);
 
     int width_, height_;
     std::vector<QuadKey> keys_, previous_;
+    std::vector<Rows> rows_, previousRows_;  // of keys_ and previous_, worked out once a frame in plan()
     std::vector<int64_t> counts_, previousCounts_;
     std::vector<RefPtr<Texture2D>> previousTextures_;  // held so no address is another texture's
     FrameKey key_{}, previousKey_{};
