@@ -1175,13 +1175,23 @@ const Renderer::OpaqueRuns* Renderer::opaqueRuns(const Texture2D* tex) {
     return slot;
 }
 
-// Lists this frame's pictures that hide what is drawn before them: large, unclipped, drawn over
-// (not added), opaque fills and pictures drawn texel for pixel without tint.
+// Only large turning pictures are cut under the pictures that hide them: their pixels cost the most, and
+// few spans are cut.
+bool Renderer::cutUnderHiders(const Command& c) {
+    return !c.axisAligned && static_cast<int64_t>(c.bx1 - c.bx0) * (c.by1 - c.by0) >= kVictimArea;
+}
+
+// Lists this frame's pictures that hide what is drawn before them, after the first picture they could cut:
+// large, unclipped, drawn over (not added), opaque fills and pictures drawn texel for pixel without tint.
 void Renderer::findHiders(size_t first) {
     hiders_.clear();
     ++frames_;
     if (!occlusion_) return;
-    for (size_t k = first; k < order_.size(); ++k) {
+    // Only pictures drawn after one that can be cut hide anything: most frames have none, and then no
+    // texture's opaque runs are looked for.
+    size_t victim = first;
+    while (victim < order_.size() && !cutUnderHiders(commands_[order_[victim]])) ++victim;
+    for (size_t k = victim + 1; k < order_.size(); ++k) {
         const Command& c = commands_[order_[k]];
         if (c.clip >= 0 || c.blend != BlendMode::NORMAL || !c.axisAligned ||
             static_cast<int64_t>(c.bx1 - c.bx0) * (c.by1 - c.by0) < kHidingArea)
@@ -1204,8 +1214,7 @@ void Renderer::findHiders(size_t first) {
 // that overlap it.
 void Renderer::hidersOf(const Command& c, size_t index, size_t last) {
     hidersNow_.clear();
-    // Only large turning pictures are cut: their pixels cost the most, and few spans are cut.
-    if (c.axisAligned || static_cast<int64_t>(c.bx1 - c.bx0) * (c.by1 - c.by0) < kVictimArea) return;
+    if (!cutUnderHiders(c)) return;
     for (const Hider& h : hiders_) {
         if (h.order <= index || h.order > last) continue;
         const Command& o = *h.cmd;

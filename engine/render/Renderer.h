@@ -183,6 +183,7 @@ class Renderer {
         const OpaqueRuns* runs;  // null: every pixel of its bounds is opaque
     };
     const OpaqueRuns* opaqueRuns(const Texture2D* tex);
+    static bool cutUnderHiders(const Command& cmd);
     void findHiders(size_t first);
     void hidersOf(const Command& cmd, size_t index, size_t last);
     void hiddenOnRow(const Hider& h, int y, Span s, std::vector<Span>& out) const;

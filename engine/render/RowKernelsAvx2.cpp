@@ -384,10 +384,9 @@ struct DrawGroup {
     ptrdiff_t ahead;  // texel offset of the footprints to ask for, 0: none
     ENGINE_AVX2 void run(int i, int count, bool inside, __m256i uu, __m256i vv, int u, int v) {
         bool clear;
-        __m256i s = sampleGroup(row, inside, uu, vv, u, v, count, ahead, clear);
+        const __m256i s = sampleGroup(row, inside, uu, vv, u, v, count, ahead, clear);
         // A zero sample leaves the pixel as it is (over: d · 255 / 255 = d; add: d + 0), tinted or not.
         if (clear) return;
-        const __m256i zero = _mm256_setzero_si256();
         const __m256i alphaMask = _mm256_set1_epi32(static_cast<int>(0xff000000u));
         __m256i* dp = reinterpret_cast<__m256i*>(dst + i);
         if (count == 8 && !tinted && !additive &&
@@ -395,20 +394,13 @@ struct DrawGroup {
             _mm256_storeu_si256(dp, s);  // opaque over anything is itself
             return;
         }
-        if (tinted) {
-            const __m256i lo = div255(_mm256_mullo_epi16(_mm256_unpacklo_epi8(s, zero), col16));
-            const __m256i hi = div255(_mm256_mullo_epi16(_mm256_unpackhi_epi8(s, zero), col16));
-            s = _mm256_packus_epi16(lo, hi);
-        }
         if (count == 8) {
-            __m256i d = _mm256_loadu_si256(dp);
-            if (!additive) d = scaleByInverseAlpha(d, s);
-            _mm256_storeu_si256(dp, _mm256_adds_epu8(s, d));
+            _mm256_storeu_si256(dp, blendEight(s, _mm256_loadu_si256(dp), col16, tinted, additive));
         } else {
             const __m256i mask = firstLanes(count);
-            __m256i d = _mm256_maskload_epi32(reinterpret_cast<const int*>(dp), mask);
-            if (!additive) d = scaleByInverseAlpha(d, s);
-            _mm256_maskstore_epi32(reinterpret_cast<int*>(dp), mask, _mm256_adds_epu8(s, d));
+            int* d = reinterpret_cast<int*>(dp);
+            _mm256_maskstore_epi32(d, mask,
+                                   blendEight(s, _mm256_maskload_epi32(d, mask), col16, tinted, additive));
         }
     }
 };

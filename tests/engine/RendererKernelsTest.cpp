@@ -116,15 +116,21 @@ RefPtr<Texture2D> mostlyClearTexture(int w, int h, std::mt19937& rng) {
     return t;
 }
 
-// Turning pictures of a mostly clear texture over a random background, tinted, translucent or additive,
-// scaled near 1 (where clear blocks are skipped) and well below it.
-void drawTurning(Renderer& r, const Texture2D* back, const Texture2D* tex, unsigned seed) {
-    std::mt19937 rng(seed);
+// Begins a frame over `back` stretched across it.
+void beginOver(Renderer& r, const Texture2D* back) {
     r.beginFrame(AffineTransform::identity());
     const float fw = static_cast<float>(r.frameWidth()), fh = static_cast<float>(r.frameHeight());
     const QuadVertex full[4] = {
         {{0, 0}, {0, 0}}, {{fw, 0}, {fw, 0}}, {{0, fh}, {0, fh}}, {{fw, fh}, {fw, fh}}};
     r.drawQuad(back, full, Color4B::WHITE);
+}
+
+// Turning pictures of a mostly clear texture over a random background, tinted, translucent or additive,
+// scaled near 1 (where clear blocks are skipped) and well below it.
+void drawTurning(Renderer& r, const Texture2D* back, const Texture2D* tex, unsigned seed) {
+    std::mt19937 rng(seed);
+    beginOver(r, back);
+    const float fw = static_cast<float>(r.frameWidth()), fh = static_cast<float>(r.frameHeight());
     const float tw = static_cast<float>(tex->getPixelsWide()), th = static_cast<float>(tex->getPixelsHigh());
     for (int i = 0; i < 6; ++i) {
         const float scale = i % 3 == 2 ? 0.45f : 0.9f + static_cast<float>(rng() % 30) / 100.f;
@@ -149,11 +155,7 @@ void drawTurning(Renderer& r, const Texture2D* back, const Texture2D* tex, unsig
 // prefetched ahead, and has clear blocks for the skipped groups.
 void drawSheetParts(Renderer& r, const Texture2D* back, const Texture2D* sheet, unsigned seed) {
     std::mt19937 rng(seed);
-    r.beginFrame(AffineTransform::identity());
-    const float fw = static_cast<float>(r.frameWidth()), fh = static_cast<float>(r.frameHeight());
-    const QuadVertex full[4] = {
-        {{0, 0}, {0, 0}}, {{fw, 0}, {fw, 0}}, {{0, fh}, {0, fh}}, {{fw, fh}, {fw, fh}}};
-    r.drawQuad(back, full, Color4B::WHITE);
+    beginOver(r, back);
     const int sw = sheet->getPixelsWide(), sh = sheet->getPixelsHigh();
     static constexpr int kSizes[][2] = {{1, 1}, {1, 6}, {6, 1},   {2, 2},  {2, 9},
                                         {3, 3}, {7, 4}, {17, 23}, {40, 31}};
