@@ -504,6 +504,7 @@ void Renderer::beginFrame(const AffineTransform& designToFrame) {
     clips_.clear();
     currentClip_ = stencilClip_ = -1;
     sequence_ = 0;
+    magnification_ = 0;
     inFrame_ = true;
     filtered_->beginFrame();
 }
@@ -628,6 +629,13 @@ void Renderer::submit(const Texture2D* texture, const Vec2 pos[4], const Vec2 uv
         c.clip = stencilClip_;
         stencilCommands_.push_back(c);
         return;
+    }
+    if (texture && !c.flat && !stretchedParts_) {
+        // 1 / the smallest singular value of the pixel-to-texel mapping: the most a texel is enlarged.
+        const float t = c.dudx * c.dudx + c.dudy * c.dudy + c.dvdx * c.dvdx + c.dvdy * c.dvdy;
+        const float det = c.dudx * c.dvdy - c.dudy * c.dvdx;
+        const float least = (t - std::sqrt(std::max(0.f, t * t - 4 * det * det))) / 2;
+        if (least > 0) magnification_ = std::max(magnification_, 1 / std::sqrt(least));
     }
     int clip = currentClip_;
     while (clip >= 0 && clips_[clip].z != globalZ) clip = clips_[clip].parent;
@@ -1353,6 +1361,7 @@ void Renderer::endFrame() {
     if (!inFrame_) return;
     inFrame_ = false;
     stats_ = {};
+    stats_.maxMagnification = magnification_;
     order_.resize(commands_.size());
     bool sorted = true;
     for (size_t i = 0; i < commands_.size(); ++i) {

@@ -84,6 +84,10 @@ struct RenderStats {
     int clips = 0;          ///< clip regions used
     int64_t pixels = 0;     ///< pixels written by picture quads
     int filteredQuads = 0;  ///< scaled picture quads drawn from kept filtered pictures
+    /// The largest magnification of any picture quad on the frame: frame pixels per texel along the
+    /// direction it is enlarged most (1 drawn texel for pixel, 0 without pictures). Leaves out one-colour
+    /// pictures and quads submitted as stretched parts (setStretchedParts).
+    float maxMagnification = 0;
 };
 
 class Renderer {
@@ -125,6 +129,9 @@ class Renderer {
     void endClip();
 
     const RenderStats& stats() const { return stats_; }
+    /// While on, submitted pictures are stretched on purpose along directions their texels are uniform in
+    /// (the edges and centre of a nine-patch): maxMagnification leaves them out.
+    void setStretchedParts(bool on) { stretchedParts_ = on; }
 
     /// Turns reuse of what did not change since the previous frame on (the default) or off. Off, every
     /// frame is drawn whole and the kept rows and texture references are released. For tests,
@@ -241,6 +248,8 @@ class Renderer {
     int stencilClip_ = -1;                 // clip whose stencil is being submitted
     uint32_t sequence_ = 0;
     RenderStats stats_;
+    float magnification_ = 0;  // of the frame being collected
+    bool stretchedParts_ = false;
     std::vector<DrawRecord>* records_ = nullptr;
     bool wide_ = false;  // AVX2 row kernels; chosen once per renderer from what the processor supports
     std::unique_ptr<FilteredPictureCache> filtered_;

@@ -60,6 +60,15 @@ void Texture2D::assign(const uint8_t* p, int width, int height, bool premultipli
     updateOpacity();
 }
 
+void Texture2D::replaceWith(Texture2D&& other) {
+    texels_ = std::move(other.texels_);
+    width_ = other.width_;
+    height_ = other.height_;
+    contentScale_ = other.contentScale_;
+    other.width_ = other.height_ = 0;
+    updateOpacity();
+}
+
 Texture2D* Texture2D::createWithImage(const Image& image) {
     auto* t = new (std::nothrow) Texture2D();
     if (t && t->initWithImage(image)) {
