@@ -85,8 +85,7 @@ class Director {
     static int pictureSetFor(float frameScale);
     static constexpr float kSetMagnification = 1.0f;
     /// Dispatched (EventCustom) at the start of the first frame after the view's frame size or design
-    /// resolution changed, once the picture set follows: nodes placed by the visible area place
-    /// themselves again.
+    /// resolution changed: nodes placed by the visible area place themselves again.
     static constexpr const char* kEventGeometryChanged = "director_geometry_changed";
 
     // ---- frame loop -------------------------------------------------------------------------------------

@@ -38,14 +38,13 @@ void GMCommon::showTips(const std::string& text, float duration, Vec2 position) 
 float GMCommon::autoScaleNode(Node* node) {
     GLView* view = Director::getInstance()->getOpenGLView();
     if (!node || !view) return 1.f;
-    Size frame = view->getFrameSize();
-    if (frame.width <= 0 || frame.height <= 0) return 1.f;
-    const float a = kDesignWidth / kDesignHeight;
-    const float c = frame.width / frame.height;
-    if (c > a) {
-        node->setScaleX(node->getScaleX() * (a / c));
-        return a / c;
+    // The view's own distortion: none under the game's uniform scale, x against y under a stretch.
+    const float sx = view->getScaleX(), sy = view->getScaleY();
+    if (!(sx > 0) || !(sy > 0)) return 1.f;
+    if (sx > sy) {
+        node->setScaleX(node->getScaleX() * (sy / sx));
+        return sy / sx;
     }
-    node->setScaleY(node->getScaleY() * (c / a));
-    return c / a;
+    node->setScaleY(node->getScaleY() * (sx / sy));
+    return sx / sy;
 }

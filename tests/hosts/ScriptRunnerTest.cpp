@@ -63,10 +63,11 @@ class ScriptRunnerTest : public ::testing::Test {
 }  // namespace
 
 TEST_F(ScriptRunnerTest, TouchesArriveAtDesignPointsOnAnyFrameSize) {
-    // A 1080 × 1920 frame: the script's design points must reach listeners unchanged.
-    HeadlessDriver driver(1080, 1920, false);
+    // A 1080 × 2340 frame (taller than the design): the script's design points must reach listeners
+    // unchanged.
+    HeadlessDriver driver(1080, 2340, false);
     engine::Director::getInstance()->getOpenGLView()->setDesignResolutionSize(
-        720, 1280, engine::ResolutionPolicy::EXACT_FIT);
+        720, 1280, engine::ResolutionPolicy::EXPAND);
     Recorder rec;
     rec.install();
     std::vector<ScriptCommand> cmds;
