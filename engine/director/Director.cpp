@@ -180,7 +180,6 @@ int Director::pictureSetFor(float frameScale) {
 }
 
 void Director::viewGeometryChanged() {
-    geometryEventPending_ = true;
     pictureSetPending_ = true;
     followPictureSet();
 }
@@ -226,12 +225,8 @@ void Director::mainLoop(float dt) {
         return;
     }
     deltaTime_ = dt < 0 ? 0 : dt;
-    // The screen changed since the last frame: the set follows, then the scene hears of it.
+    // A set change waiting for loads to complete.
     followPictureSet();
-    if (geometryEventPending_) {
-        geometryEventPending_ = false;
-        eventDispatcher_->dispatchCustomEvent(kEventGeometryChanged);
-    }
     // 1. input
     if (view_) view_->dispatchPendingInput(eventDispatcher_, !isInTransition());
     // 2. scene replacement

@@ -13,8 +13,8 @@
 //
 // Screens. The view's scale picks the picture set (getContentScaleFactor): when it changes, the textures
 // loaded so far move to the new set in place (TextureCache::useCurrentPictureSet) — at once, or, while
-// asynchronous texture loads are pending, at the start of the first frame after they completed — and
-// kEventGeometryChanged tells the scene the visible area changed.
+// asynchronous texture loads are pending, at the start of the first frame after they completed. Nodes
+// placed by the visible area watch the view's geometry version.
 //
 // Drawing. With setDrawEveryFrame(true) (the default) every frame is drawn; with false, only frames for
 // which requestDraw() was called or an after-draw hook is pending. Game behaviour is the same either way.
@@ -84,9 +84,6 @@ class Director {
     /// `frameScale` frame pixels per design point; the largest set beyond that.
     static int pictureSetFor(float frameScale);
     static constexpr float kSetMagnification = 1.0f;
-    /// Dispatched (EventCustom) at the start of the first frame after the view's frame size or design
-    /// resolution changed: nodes placed by the visible area place themselves again.
-    static constexpr const char* kEventGeometryChanged = "director_geometry_changed";
 
     // ---- frame loop -------------------------------------------------------------------------------------
     /// Seconds per frame the host should aim for (default 1/60).
@@ -153,7 +150,6 @@ class Director {
     bool drawRequested_ = false;
     int pictureSet_ = 1;
     bool pictureSetPending_ = false;  // the view's scale asks for another set, once loads are done
-    bool geometryEventPending_ = false;
 };
 
 }  // namespace engine

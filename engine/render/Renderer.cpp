@@ -529,11 +529,22 @@ void Renderer::drawRect(const Rect& rect, const AffineTransform& transform, Colo
     drawQuad(nullptr, q, color, blend, globalZ);
 }
 
-void Renderer::submit(const Texture2D* texture, const Vec2 pos[4], const Vec2 uv[4], Color4B color,
+void Renderer::submit(const Texture2D* texture, const Vec2 pos[4], const Vec2 given[4], Color4B color,
                       BlendMode blend, float globalZ) {
     if (!inFrame_) return;
     if (color.a == 0 && blend == BlendMode::NORMAL) return;
     if (texture && (texture->getPixelsWide() <= 0 || texture->getPixelsHigh() <= 0)) return;
+    // A picture drawn at half its size or less along both edges is sampled from its half level: bilinear
+    // filtering of the full texels would skip some.
+    Vec2 uv[4] = {given[0], given[1], given[2], given[3]};
+    while (texture && stencilClip_ < 0 &&
+           std::min(uv[1].distance(uv[0]) / std::max(pos[1].distance(pos[0]), 1e-6f),
+                    uv[2].distance(uv[0]) / std::max(pos[2].distance(pos[0]), 1e-6f)) >= 2) {
+        const Texture2D* half = texture->halfLevel();
+        if (!half) break;
+        texture = half;
+        for (Vec2& t : uv) t = t * 0.5f;
+    }
     Command c;
     for (int i = 0; i < 4; ++i) {
         c.x[i] = pos[i].x;

@@ -53,6 +53,14 @@ class Texture2D : public Ref {
     /// sprite and frame that holds it draws the new texels (the texture cache switching picture sets).
     void replaceWith(Texture2D&& other);
 
+    /// The picture at half the width and height (rounded up), each texel the average of the two to four
+    /// it stands for: the renderer draws pictures shown at half their size or less from it, since
+    /// bilinear filtering of the full texels would skip some. Made on first use and again after the
+    /// texels change; null below 2 × 2 texels. Its content scale is half this one's.
+    const Texture2D* halfLevel() const;
+    /// Bytes of the texels and of the half levels made so far.
+    size_t memoryBytes() const;
+
     /// Premultiplied RGBA8 texels, row by row; `getTexels()[y * width + x]` holds r in the low byte.
     const uint32_t* getTexels() const { return texels_.data(); }
     /// Writable texels for textures that are filled after creation (glyph atlases). Call
@@ -85,6 +93,8 @@ class Texture2D : public Ref {
     bool opaque_ = false;
     uint64_t version_ = 0;
     std::string path_;
+    mutable RefPtr<Texture2D> half_;  // made by halfLevel()
+    mutable uint64_t halfVersion_ = 0;
 };
 
 }  // namespace engine

@@ -286,9 +286,7 @@ int TextureCache::useCurrentPictureSet() {
 
 size_t TextureCache::textureBytes() const {
     size_t bytes = 0;
-    for (const auto& [key, texture] : textures_)
-        bytes +=
-            static_cast<size_t>(texture->getPixelsWide()) * static_cast<size_t>(texture->getPixelsHigh()) * 4;
+    for (const auto& [key, texture] : textures_) bytes += texture->memoryBytes();
     return bytes;
 }
 

@@ -85,7 +85,8 @@ class TextureCache {
     /// Releases the textures nobody else holds.
     void removeUnusedTextures();
     size_t textureCount() const { return textures_.size(); }
-    /// Decoded size of the cached textures: 4 bytes per texel (for memory figures).
+    /// Decoded size of the cached textures: 4 bytes per texel, their half levels included (for memory
+    /// figures).
     size_t textureBytes() const;
 
     /// Reloads every texture that was loaded from a picture file from FileUtils' picture set in use (see

@@ -121,7 +121,7 @@ void GameView::initWordShow() {
 }
 
 void GameView::setPositionWordFills(bool create) {
-    const Size visible = Director::getInstance()->getVisibleSize();
+    const Size design = Director::getInstance()->getWinSize();
     const size_t n = wordFills_.size();
     float listHeight = 238, centreY = 280;
     if (n == 0) listHeight = 0, centreY = 280;
@@ -131,7 +131,7 @@ void GameView::setPositionWordFills(bool create) {
     if (n == 2) bottomOffset_ = 70;
     if (!create || getChildByTag(kTagWordList)) return;
 
-    const Vec2 centre(visible.width * 0.5f, centreY);
+    const Vec2 centre(design.width * 0.5f, centreY);
     const Size panelSize(kPanelWidth, listHeight + 30);
     if (auto* panel = Scale9Sprite::createWithSpriteFrame(
             GMImageManager::getInstance()->spriteFrame(kKey_Button, "entrance_bg.png"))) {
@@ -149,9 +149,9 @@ void GameView::setPositionWordFills(bool create) {
     if (!list) return;
     list->setDirection(ui::ScrollView::Direction::VERTICAL);
     list->setBounceEnabled(true);
-    list->setContentSize(Size(visible.width, listHeight));
+    list->setContentSize(Size(design.width, listHeight));
     list->setClippingEnabled(true);
-    list->setInnerContainerSize(Size(visible.width, static_cast<float>(n) * kRowHeight));
+    list->setInnerContainerSize(Size(design.width, static_cast<float>(n) * kRowHeight));
     list->setAnchorPoint(Vec2::ANCHOR_MIDDLE);
     list->setPosition(centre);
     list->setTag(kTagWordList);

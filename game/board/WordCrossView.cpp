@@ -76,7 +76,7 @@ bool WordCrossView::init() {
 }
 
 void WordCrossView::setUp(const std::string& letters, const std::string& /*header*/) {
-    const Size visible = Director::getInstance()->getVisibleSize();
+    const Size design = Director::getInstance()->getWinSize();
     letters_ = letters;
     boardBackground_ = Scale9Sprite::create("bg_board.png");
     if (!boardBackground_) {
@@ -94,8 +94,8 @@ void WordCrossView::setUp(const std::string& letters, const std::string& /*heade
 
     const int n = static_cast<int>(letters.size());
     gridShape(n, rows_, cols_);
-    tileSize_ = rows_ > 0 ? (visible.width - kSideMargin) / static_cast<float>(rows_) : 0.0f;
-    marginLeft_ = (visible.width - static_cast<float>(cols_) * tileSize_) * 0.5f;
+    tileSize_ = rows_ > 0 ? (design.width - kSideMargin) / static_cast<float>(rows_) : 0.0f;
+    marginLeft_ = (design.width - static_cast<float>(cols_) * tileSize_) * 0.5f;
     spacing_ = 1.0f;
 
     for (int i = 0; i < n && cols_ > 0; ++i) {
@@ -131,11 +131,11 @@ void WordCrossView::setUp(const std::string& letters, const std::string& /*heade
     wordPreview_->loadTextureBackground("", "TISHI_BROWN.png");
     wordPreview_->showWordView("");
     addChild(wordPreview_);
-    wordPreview_->setPosition(Vec2(visible.width * 0.5f, frameOrigin.y + kPreviewGap));
+    wordPreview_->setPosition(Vec2(design.width * 0.5f, frameOrigin.y + kPreviewGap));
 }
 
 Vec2 WordCrossView::getPosition(int row, int col) const {
-    const float height = Director::getInstance()->getVisibleSize().height;
+    const float height = Director::getInstance()->getWinSize().height;
     return Vec2(marginLeft_ + static_cast<float>(col) * (tileSize_ * spacing_) + tileSize_ * 0.5f,
                 height * kTopFraction - static_cast<float>(row) * tileSize_ - tileSize_ * 0.5f);
 }
@@ -223,7 +223,7 @@ bool WordCrossView::checkWordFounded() {
         if (rows.size() >= 4) view->jumToItemWordFills(static_cast<int>(i));
         if (i > 0 && !rows[i - 1]->getIsFounded()) {
             GMCommon* common = GMCommon::getInstance();
-            const float width = Director::getInstance()->getVisibleSize().width;
+            const float width = Director::getInstance()->getWinSize().width;
             common->showTips(common->getStringTutorialforKey("order"), 1.2f, Vec2(width * 0.5f, 300));
         }
         return true;

@@ -24,6 +24,7 @@
 #include "game/platform/GameAdmob.h"
 #include "game/ui/GMButtonFrame.h"
 #include "game/ui/GMImageManager.h"
+#include "game/ui/ScreenEdges.h"
 
 using namespace engine;
 
@@ -42,8 +43,8 @@ void clickSound() {
     if (sound->getSoundOn()) sound->playEffect(kSoundButton);
 }
 
-Size visibleSize() {
-    return Director::getInstance()->getVisibleSize();
+Size designSize() {
+    return Director::getInstance()->getWinSize();
 }
 
 Label* ttf(const std::string& text, float size, Color4B color) {
@@ -56,6 +57,7 @@ Label* ttf(const std::string& text, float size, Color4B color) {
 
 bool GameWin::init() {
     if (!initWithColor(Color4B(0, 0, 0, 200))) return false;
+    ScreenEdges::fill(this);
     // A veil: its colour must not darken the pictures on it.
     setCascadeColorEnabled(false);
     setCascadeOpacityEnabled(false);
@@ -88,7 +90,7 @@ bool GameWin::begin() {
 void GameWin::addHalo(float y) {
     Sprite* halo = GMImageManager::getInstance()->sprite("a_win.png");
     if (!halo) return;
-    halo->setPosition(visibleSize().width / 2, y);
+    halo->setPosition(designSize().width / 2, y);
     halo->runAction(RepeatForever::create(RotateBy::create(1, 90)));
     addChild(halo);
 }
@@ -96,7 +98,7 @@ void GameWin::addHalo(float y) {
 void GameWin::addPicture(const char* frame, float y, float scale) {
     Sprite* picture = GMImageManager::getInstance()->sprite(kKey_UI_Word, frame);
     if (!picture) return;
-    picture->setPosition(visibleSize().width / 2, y);
+    picture->setPosition(designSize().width / 2, y);
     picture->setScale(scale);
     addChild(picture);
     GMCommon::getInstance()->autoScaleNode(picture);
@@ -107,7 +109,7 @@ void GameWin::addBanner(const char* title, float y) {
     Sprite* ribbon = GMImageManager::getInstance()->sprite(kKey_UI_Word, "Banners_deepred.png");
     if (!ribbon) return;
     ribbon->setName(kNameBanner);
-    ribbon->setPosition(visibleSize().width / 2, y);
+    ribbon->setPosition(designSize().width / 2, y);
     if (Sprite* words = GMImageManager::getInstance()->sprite(kKey_UI_Word, title)) {
         const Size r = ribbon->getContentSize();
         words->setPosition(r.width / 2, r.height / 2 + 50);
@@ -124,7 +126,7 @@ void GameWin::addContinue(float y, std::function<void()> action) {
     button->setTitleFontSize(40);
     button->setTitleColor(Color3B::YELLOW);
     button->setTitleText("Tap to continue");
-    button->setPosition({visibleSize().width / 2, y});
+    button->setPosition({designSize().width / 2, y});
     button->addClickEventListener([action = std::move(action)](Ref*) {
         clickSound();
         action();
@@ -139,7 +141,7 @@ Node* GameWin::addPanel(float height, float y) {
     panel->setName(kNamePanel);
     panel->setAnchorPoint(Vec2::ANCHOR_MIDDLE);
     panel->setContentSize({720, height});
-    panel->setPosition(visibleSize().width / 2, y);
+    panel->setPosition(designSize().width / 2, y);
     addChild(panel);
     GMCommon::getInstance()->autoScaleNode(panel);
     return panel;
@@ -183,7 +185,7 @@ void GameWin::winOffline() {
     share->setTitleFontSize(32);
     share->setTitleColor(Color3B::WHITE);
     share->setTitleText("Share");
-    share->setPosition({visibleSize().width / 2, continueY + 120});
+    share->setPosition({designSize().width / 2, continueY + 120});
     share->addClickEventListener([this](Ref*) {
         clickSound();
         if (FacebookLayer* layer = FacebookLayer::getOrCreate(this)) layer->onShareLink(nullptr);
@@ -219,7 +221,7 @@ void GameWin::winChallenge() {
         }
     });
 
-    const Size W = visibleSize();
+    const Size W = designSize();
     Node* panel = addPanel(300, 600);
     const Size p = panel->getContentSize();
     char text[64];

@@ -10,10 +10,11 @@
 #include "game/core/UserData.h"
 #include "game/platform/GameAdmob.h"
 #include "game/screens/HomeScene.h"
-#include "game/screens/ScreenHeader.h"
 #include "game/screens/ItemChaper.h"
 #include "game/screens/ItemLevel.h"
+#include "game/screens/ScreenHeader.h"
 #include "game/ui/GMButtonFrame.h"
+#include "game/ui/ScreenEdges.h"
 
 using namespace engine;
 
@@ -37,12 +38,13 @@ bool ChapterView::init() {
     ads->hideBanner(kAdsTopBanner);
     ads->showBanner(kAdsHome);
 
-    const Size visible = Director::getInstance()->getVisibleSize();
+    const Size design = Director::getInstance()->getWinSize();
     GMCommon* common = GMCommon::getInstance();
 
     if (Sprite* background = Sprite::create("login_bg1.png")) {
-        background->setPosition(Vec2(visible.width * 0.5f, visible.height * 0.5f));
+        background->setPosition(Vec2(design.width * 0.5f, design.height * 0.5f));
         addChild(background);
+        ScreenEdges::cover(background);
     }
 
     listView = ui::ListView::create();
@@ -53,15 +55,16 @@ bool ChapterView::init() {
     listView->setScrollBarEnabled(false);
     listView->setContentSize(Size(kListWidth, 1150));
     listView->setAnchorPoint(Vec2(0.5f, 0));
-    listView->setPosition(Vec2(visible.width * 0.5f, 50));
+    listView->setPosition(Vec2(design.width * 0.5f, 50));
     addChild(listView);
+    ScreenEdges::stretchHeight(listView);
 
     ScreenHeader::addTo(this, "Chapter List ");
     if (GMButtonFrame* back = GMButtonFrame::create()) {
         back->loadFrameTextureNormal(kKey_Button, "back.png");
         back->loadFrameTexturePressed(kKey_Button, "back_0.png");
         back->setAnchorPoint(Vec2(1, 1));
-        back->setPosition(Vec2(visible.width - 10, visible.height - 5));
+        back->setPosition(Vec2(design.width - 10, design.height - 5));
         back->addTouchEventListener([](Ref*, ui::Widget::TouchEventType type) {
             if (type != ui::Widget::TouchEventType::ENDED) return;
             playClick();
@@ -69,6 +72,7 @@ bool ChapterView::init() {
         });
         addChild(back);
         common->autoScaleNode(back);
+        ScreenEdges::pinTop(back);
     }
 
     listView->addEventListener(

@@ -6,6 +6,7 @@
 #include "game/core/GMConstants.h"
 #include "game/screens/DialogBackdrop.h"
 #include "game/ui/GMButtonFrame.h"
+#include "game/ui/ScreenEdges.h"
 
 using namespace engine;
 
@@ -33,11 +34,12 @@ DialogConfirm::~DialogConfirm() = default;
 
 bool DialogConfirm::init() {
     if (!Layer::init()) return false;
-    const Size visible = Director::getInstance()->getVisibleSize();
+    const Size design = Director::getInstance()->getWinSize();
 
     if (DialogBackdrop* backdrop = DialogBackdrop::create(100, 800, 1280)) {
-        backdrop->setPosition(Vec2(-visible.width * 0.5f, -visible.height * 0.6f));
+        backdrop->setPosition(Vec2(-design.width * 0.5f, -design.height * 0.6f));
         addChild(backdrop);
+        ScreenEdges::fill(backdrop);  // the whole screen, wherever the dialog stands
     }
     if (Scale9Sprite* panel = Scale9Sprite::create("dialog.png")) {
         panel->setContentSize(Size(kPanelWidth, kPanelHeight));

@@ -18,6 +18,7 @@
 #include "game/screens/DialogSetting.h"
 #include "game/screens/HomeScene.h"
 #include "game/ui/GMButtonFrame.h"
+#include "game/ui/ScreenEdges.h"
 
 using namespace engine;
 
@@ -39,11 +40,12 @@ DialogHome::~DialogHome() = default;
 bool DialogHome::init() {
     if (!Sprite::init()) return false;
     GMCommon* common = GMCommon::getInstance();
-    const Size visible = Director::getInstance()->getVisibleSize();
+    const Size design = Director::getInstance()->getWinSize();
 
     if (DialogBackdrop* backdrop = DialogBackdrop::create(200, 800, 1380)) {
-        backdrop->setPosition(Vec2(-visible.width * 0.5f, -visible.height * 0.6f));
+        backdrop->setPosition(Vec2(-design.width * 0.5f, -design.height * 0.6f));
         addChild(backdrop);
+        ScreenEdges::fill(backdrop);  // the whole screen, wherever the dialog stands
     }
     if (GMButtonFrame* close =
             DialogFrame::addPanelWithClose(this, Size(kPanelWidth, kPanelHeight), 0.2f, kTagClose)) {
@@ -95,9 +97,9 @@ float DialogHome::addButton(int tag, const char* normal, const char* pressed, co
 
 void DialogHome::onClose() {
     GameAdmob::getInstance()->hideBanner(kAdsTopBanner);
-    const Size visible = Director::getInstance()->getVisibleSize();
+    const Size design = Director::getInstance()->getWinSize();
     stopAllActions();
-    runAction(MoveTo::create(0.1f, Vec2(visible.width * 1.5f, getPositionY())));
+    runAction(MoveTo::create(0.1f, Vec2(design.width * 1.5f, getPositionY())));
 }
 
 void DialogHome::onResume() {

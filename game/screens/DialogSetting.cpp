@@ -18,6 +18,7 @@
 #include "game/screens/DialogTutorial.h"
 #include "game/ui/GMButtonFrame.h"
 #include "game/ui/GMImageViewFrame.h"
+#include "game/ui/ScreenEdges.h"
 
 using namespace engine;
 
@@ -51,11 +52,12 @@ DialogSetting::~DialogSetting() = default;
 bool DialogSetting::init() {
     if (!Sprite::init()) return false;
     GMCommon* common = GMCommon::getInstance();
-    const Size visible = Director::getInstance()->getVisibleSize();
+    const Size design = Director::getInstance()->getWinSize();
 
     if (DialogBackdrop* backdrop = DialogBackdrop::create(200, 800, 1380)) {
-        backdrop->setPosition(Vec2(-visible.width * 0.5f, -visible.height * 0.6f));
+        backdrop->setPosition(Vec2(-design.width * 0.5f, -design.height * 0.6f));
         addChild(backdrop);
+        ScreenEdges::fill(backdrop);  // the whole screen, wherever the dialog stands
     }
     if (GMButtonFrame* close =
             DialogFrame::addPanelWithClose(this, Size(kPanelWidth, kPanelHeight), 0.25f, kTagClose)) {

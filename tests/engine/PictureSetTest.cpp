@@ -14,8 +14,6 @@
 #include "RenderTestSupport.h"
 #include "engine/director/Director.h"
 #include "engine/director/HeadlessGLView.h"
-#include "engine/event/EventDispatcher.h"
-#include "engine/event/EventListenerCustom.h"
 #include "engine/platform/FileUtils.h"
 #include "engine/render/Image.h"
 #include "engine/render/Renderer.h"
@@ -250,18 +248,14 @@ TEST_F(PictureSetTest, TexturesAndFramesMeasureInPointsWhateverSetTheyCameFrom) 
     }
 }
 
-TEST_F(PictureSetTest, TheSetFollowsTheFrameInPlaceAndTheSceneHearsOfIt) {
+TEST_F(PictureSetTest, TheSetFollowsTheFrameInPlace) {
     writeSets({1, 2});
     FileUtils::getInstance()->setResourceRoot(res.path());
     std::unique_ptr<Harness> h;
     harness(h, {720, 1280});
     Scene* scene = Scene::create();
     h->runWithScene(scene);
-    int heard = 0;
-    h->director()->getEventDispatcher()->addEventListenerWithSceneGraphPriority(
-        EventListenerCustom::create(Director::kEventGeometryChanged, [&](EventCustom*) { ++heard; }), scene);
     h->step();
-    heard = 0;
 
     Sprite* sprite = Sprite::create("pic.png");
     ASSERT_NE(sprite, nullptr);
@@ -271,15 +265,14 @@ TEST_F(PictureSetTest, TheSetFollowsTheFrameInPlaceAndTheSceneHearsOfIt) {
     EXPECT_EQ(texture->getPixelsWide(), 30);
 
     // The window grows to twice the design: the same texture takes the 2x texels at once.
+    const uint64_t version = h->view()->getGeometryVersion();
     h->view()->setFrameSize(1440, 2560);
+    EXPECT_GT(h->view()->getGeometryVersion(), version);
     EXPECT_EQ(h->director()->getContentScaleFactor(), 2.f);
     EXPECT_EQ(sprite->getTexture(), texture);
     EXPECT_EQ(texture->getPixelsWide(), 60);
     EXPECT_EQ(sprite->getContentSize(), Size(30, 10));
     EXPECT_EQ(TextureCache::getInstance()->getTextureForKey("pic.png"), texture);
-    EXPECT_EQ(heard, 0);  // the scene hears of it at the start of the next frame, once
-    h->step(2);
-    EXPECT_EQ(heard, 1);
 
     // While a load is in flight the set waits for it, so the load's names and texels agree.
     bool loaded = false;
@@ -291,7 +284,6 @@ TEST_F(PictureSetTest, TheSetFollowsTheFrameInPlaceAndTheSceneHearsOfIt) {
     EXPECT_EQ(h->director()->getContentScaleFactor(), 1.f);
     EXPECT_EQ(texture->getPixelsWide(), 30);
     EXPECT_EQ(TextureCache::getInstance()->getTextureForKey("sheet.png")->getPixelsWide(), 64);
-    EXPECT_EQ(heard, 2);
 }
 
 TEST_F(PictureSetTest, ASetWhosePictureHasAnotherSizeIsNotTaken) {
@@ -369,7 +361,9 @@ TEST(RendererMagnification, TheMostAnyTexelIsEnlarged) {
         {"texel for pixel", AffineTransform::identity(), false, false, 1},
         {"twice as large", {2, 0, 0, 2, 10, 10}, false, false, 2},
         {"wider only", {3, 0, 0, 1, 10, 10}, false, false, 3},
-        {"halved", {0.5f, 0, 0, 0.5f, 10, 10}, false, false, 0.5f},
+        {"halved: from the half level, texel for pixel", {0.5f, 0, 0, 0.5f, 10, 10}, false, false, 1},
+        {"a third: from the half level", {1 / 3.f, 0, 0, 1 / 3.f, 10, 10}, false, false, 2 / 3.f},
+        {"a third across, 0.6 down: the full texels", {1 / 3.f, 0, 0, 0.6f, 10, 10}, false, false, 0.6f},
         {"turned 30 degrees at 1.5",
          {1.5f * 0.866f, 1.5f * 0.5f, -1.5f * 0.5f, 1.5f * 0.866f, 40, 10},
          false,
@@ -393,6 +387,33 @@ TEST(RendererMagnification, TheMostAnyTexelIsEnlarged) {
         r.endFrame();
         EXPECT_NEAR(r.stats().maxMagnification, c.magnification, 1e-3f);
     }
+}
+
+TEST(TextureHalfLevel, AveragesEachBlockOfTexelsAndFollowsTheTexels) {
+    AutoreleasePool pool;
+    // 3 × 2 premultiplied texels: the half level is 2 × 1, its last column the average of one column.
+    const std::vector<uint8_t> px = {200, 0, 0, 255, 100, 0, 0, 255, 10, 20, 30, 40,
+                                     0,   0, 0, 0,   2,   0, 0, 255, 30, 40, 50, 60};
+    RefPtr<Texture2D> t(new Texture2D());
+    t->release();
+    ASSERT_TRUE(t->initWithData(px, 3, 2, true));
+    t->setContentScale(2);
+    const Texture2D* half = t->halfLevel();
+    ASSERT_NE(half, nullptr);
+    EXPECT_EQ(half->getPixelsWide(), 2);
+    EXPECT_EQ(half->getPixelsHigh(), 1);
+    EXPECT_EQ(half->getContentScale(), 1.f);
+    EXPECT_EQ(half->getTexels()[0], 0xbf00004cu);  // (200 + 100 + 0 + 2) / 4 = 75.5 → 76; alpha 765 / 4
+    EXPECT_EQ(half->getTexels()[1], 0x32281e14u);  // (10, 20, 30, 40) and (30, 40, 50, 60), twice each
+    EXPECT_EQ(t->halfLevel(), half);               // kept
+    EXPECT_EQ(t->memoryBytes(), (3u * 2 + 2 * 1) * 4);
+    t->getMutableTexels()[0] = 0xffffffffu;
+    t->updateOpacity();
+    EXPECT_NE(t->halfLevel()->getTexels()[0], 0xbf00004cu);  // made again from the new texels
+    RefPtr<Texture2D> line(new Texture2D());
+    line->release();
+    ASSERT_TRUE(line->initWithData(std::vector<uint8_t>(4 * 4, 9), 4, 1, true));
+    EXPECT_EQ(line->halfLevel(), nullptr);
 }
 
 TEST(RendererMagnification, NinePatchCornersCountTheirEdgesAndCentreDoNot) {
