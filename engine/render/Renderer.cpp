@@ -475,7 +475,9 @@ Renderer::Renderer(int frameWidth, int frameHeight)
     scratch_.resize(static_cast<size_t>(width_));
     reuse_ = std::make_unique<FrameReuse>(width_, height_);
     setWideKernels(true);
-    filtered_ = std::make_unique<FilteredPictureCache>(kDefaultFilteredCacheBytes);
+    // Scaled pictures cover more pixels on larger frames: keep room for half a frame of them.
+    filtered_ = std::make_unique<FilteredPictureCache>(
+        std::max(kDefaultFilteredCacheBytes, static_cast<size_t>(width_) * height_ * 2));
 }
 
 void Renderer::setFilteredCacheCapacity(size_t bytes) {

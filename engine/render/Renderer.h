@@ -160,7 +160,8 @@ class Renderer {
     /// default). The frame is the same either way; tests turn it off to compare the two.
     void setOcclusion(bool on);
 
-    /// Bytes kept for filtered pictures between frames (default kDefaultFilteredCacheBytes); 0 keeps none.
+    /// Bytes kept for filtered pictures between frames (default: kDefaultFilteredCacheBytes, or half
+    /// the frame's own bytes when larger); 0 keeps none.
     void setFilteredCacheCapacity(size_t bytes);
     static constexpr size_t kDefaultFilteredCacheBytes = 4u << 20;
     /// Bytes the kept filtered pictures take now (never more than the capacity).

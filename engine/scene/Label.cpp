@@ -220,9 +220,10 @@ void Label::relayout() {
     auto place = [&](char32_t cp) {
         Placed p{cp, 0, false, {}, {}, {}, nullptr};
         if (ttf_) {
-            const FontGlyph& g = ttf_->glyph(cp);
+            // Drawn from another size, the layout font only measures.
+            const FontGlyph& g = rasterTtf_ == ttf_ ? ttf_->glyph(cp) : ttf_->metrics(cp);
             p.advance = g.advance;
-            if (g.texture && g.width > 0) {
+            if (g.width > 0 && g.height > 0) {
                 p.box = Rect(g.bearingX, -ascender + g.bearingY - g.height, static_cast<float>(g.width),
                              static_cast<float>(g.height));
                 // The picture: the glyph at frame pixels, drawn texel for pixel over the layout's place.
