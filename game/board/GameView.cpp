@@ -56,8 +56,9 @@ void GameView::setupData(const DataLevel& level) {
     labelFounded_ = Label::createWithTTF("", kFontSFUMetaBold, 32, Size::ZERO, TextHAlignment::CENTER,
                                          TextVAlignment::TOP);
     if (labelFounded_) {
-        labelFounded_->setGlobalZOrder(100);
-        labelFounded_->setOpacity(150);
+        // Dark on the light background, and in the tree's draw order: every dialog and outcome above
+        // the game view covers it.
+        labelFounded_->setTextColor(Color4B(74, 52, 13, 255));
         labelFounded_->setAnchorPoint(Vec2::ANCHOR_MIDDLE);
         addChild(labelFounded_);
     }
@@ -289,8 +290,7 @@ void GameView::handOver() {
     }
     if (outcome) {
         addChild(outcome);
-        // The counter draws at global z 100, above the outcome's dark layer; it would sit on top of the
-        // outcome's buttons.
+        // The outcome's veil would only dim it; the outcome tells the result itself.
         if (labelFounded_) labelFounded_->setVisible(false);
     }
     playEffect("clear.wav");

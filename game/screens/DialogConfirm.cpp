@@ -5,6 +5,7 @@
 #include "engine/scene/Scale9Sprite.h"
 #include "game/core/GMConstants.h"
 #include "game/screens/DialogBackdrop.h"
+#include "game/ui/BackKeyHandler.h"
 #include "game/ui/GMButtonFrame.h"
 
 using namespace engine;
@@ -33,12 +34,8 @@ DialogConfirm::~DialogConfirm() = default;
 
 bool DialogConfirm::init() {
     if (!Layer::init()) return false;
-    const Size visible = Director::getInstance()->getVisibleSize();
 
-    if (DialogBackdrop* backdrop = DialogBackdrop::create(100, 800, 1280)) {
-        backdrop->setPosition(Vec2(-visible.width * 0.5f, -visible.height * 0.6f));
-        addChild(backdrop);
-    }
+    if (DialogBackdrop* backdrop = DialogBackdrop::createCovering(100)) addChild(backdrop);
     if (Scale9Sprite* panel = Scale9Sprite::create("dialog.png")) {
         panel->setContentSize(Size(kPanelWidth, kPanelHeight));
         panel->setPosition(Vec2::ZERO);
@@ -67,6 +64,11 @@ bool DialogConfirm::init() {
         noButton_->addClickEventListener([this](Ref*) { removeFromParent(); });
         addChild(noButton_);
     }
+    // Back answers No.
+    BackKeyHandler::attachClose(this, [this] {
+        RefPtr<DialogConfirm> keep(this);
+        removeFromParent();
+    });
     return true;
 }
 

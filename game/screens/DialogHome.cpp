@@ -3,20 +3,19 @@
 #include "engine/action/Actions.h"
 #include "engine/base/Log.h"
 #include "engine/director/Director.h"
-#include "engine/platform/Application.h"
 #include "engine/scene/Label.h"
 #include "engine/scene/Scale9Sprite.h"
 #include "engine/scene/Scene.h"
 #include "engine/ui/ImageView.h"
 #include "game/core/GMCommon.h"
 #include "game/core/GMConstants.h"
-#include "game/core/GameConfig.h"
 #include "game/platform/GameAdmob.h"
 #include "game/screens/ChapterView.h"
 #include "game/screens/DialogBackdrop.h"
 #include "game/screens/DialogFrame.h"
 #include "game/screens/DialogSetting.h"
 #include "game/screens/HomeScene.h"
+#include "game/ui/BackKeyHandler.h"
 #include "game/ui/GMButtonFrame.h"
 
 using namespace engine;
@@ -24,6 +23,7 @@ using namespace engine;
 namespace {
 
 constexpr float kPanelWidth = 600, kPanelHeight = 450;
+constexpr float kCaptionGap = 18;
 
 template <class W>
 void onRelease(W* widget, DialogHome* dialog, void (DialogHome::*handler)()) {
@@ -39,12 +39,8 @@ DialogHome::~DialogHome() = default;
 bool DialogHome::init() {
     if (!Sprite::init()) return false;
     GMCommon* common = GMCommon::getInstance();
-    const Size visible = Director::getInstance()->getVisibleSize();
 
-    if (DialogBackdrop* backdrop = DialogBackdrop::create(200, 800, 1380)) {
-        backdrop->setPosition(Vec2(-visible.width * 0.5f, -visible.height * 0.6f));
-        addChild(backdrop);
-    }
+    if (DialogBackdrop* backdrop = DialogBackdrop::createCovering(200)) addChild(backdrop);
     if (GMButtonFrame* close =
             DialogFrame::addPanelWithClose(this, Size(kPanelWidth, kPanelHeight), 0.2f, kTagClose)) {
         onRelease(close, this, &DialogHome::onClose);
@@ -66,6 +62,7 @@ bool DialogHome::init() {
         addChild(promotion);
         common->autoScaleNode(promotion);
     }
+    BackKeyHandler::attachClose(this, [this] { onResume(); });
     return true;
 }
 
@@ -83,7 +80,8 @@ float DialogHome::addButton(int tag, const char* normal, const char* pressed, co
         common->autoScaleNode(b);
         buttonHeight = b->getContentSize().height;
     }
-    const float captionY = y - buttonHeight * 0.55f;
+    // Just below the button's ring, not on it.
+    const float captionY = y - buttonHeight * 0.5f - kCaptionGap;
     if (Label* label = Label::createWithTTF(caption, kFontAmerican, 26, Size::ZERO, TextHAlignment::CENTER)) {
         label->setTextColor(Color4B::WHITE);
         label->setPosition(Vec2(x, captionY));
@@ -131,10 +129,5 @@ void DialogHome::onSettings() {
 }
 
 void DialogHome::onPromotion() {
-    Application* app = Application::getInstance();
-    if (!app) {
-        log("DialogHome: no application to open the store page with");
-        return;
-    }
-    app->openURL(GameConfig::detailsPageUrl(GameConfig::kPromotedPackageName));
+    GMCommon::getInstance()->goToScreen(GMCommon::Screen::CALENDAR);
 }

@@ -16,6 +16,7 @@
 #include "game/screens/DialogBackdrop.h"
 #include "game/screens/DialogFrame.h"
 #include "game/screens/DialogTutorial.h"
+#include "game/ui/BackKeyHandler.h"
 #include "game/ui/GMButtonFrame.h"
 #include "game/ui/GMImageViewFrame.h"
 
@@ -51,12 +52,8 @@ DialogSetting::~DialogSetting() = default;
 bool DialogSetting::init() {
     if (!Sprite::init()) return false;
     GMCommon* common = GMCommon::getInstance();
-    const Size visible = Director::getInstance()->getVisibleSize();
 
-    if (DialogBackdrop* backdrop = DialogBackdrop::create(200, 800, 1380)) {
-        backdrop->setPosition(Vec2(-visible.width * 0.5f, -visible.height * 0.6f));
-        addChild(backdrop);
-    }
+    if (DialogBackdrop* backdrop = DialogBackdrop::createCovering(200)) addChild(backdrop);
     if (GMButtonFrame* close =
             DialogFrame::addPanelWithClose(this, Size(kPanelWidth, kPanelHeight), 0.25f, kTagClose)) {
         onRelease(close, this, &DialogSetting::onClose);
@@ -118,6 +115,7 @@ bool DialogSetting::init() {
     addButton(kTagShare, "B_blue.png", "B_blue_1.png", "Share", Vec2(140, contactY), &DialogSetting::onShare);
     addButton(kTagRate, "B_orange.png", "B_orange_0.png", "Rate", Vec2(-140, rateY), &DialogSetting::onRate);
     addButton(kTagInvite, "B_blue.png", "B_blue_1.png", "Invite", Vec2(140, rateY), &DialogSetting::onInvite);
+    BackKeyHandler::attachClose(this, [this] { onClose(); });
     return true;
 }
 

@@ -21,10 +21,12 @@ void goHome() {
 
 }  // namespace
 
-void ScreenHeader::addTo(Node* screen, const std::string& title) {
+float ScreenHeader::addTo(Node* screen, const std::string& title) {
     GMCommon* common = GMCommon::getInstance();
     const Size visible = Director::getInstance()->getVisibleSize();
+    float bottom = visible.height;
     if (Sprite* header = Sprite::create("TOPa.png")) {
+        bottom -= header->getContentSize().height;
         header->setAnchorPoint(Vec2(0.5f, 1));
         header->setPosition(Vec2(visible.width * 0.5f, visible.height));
         screen->addChild(header);
@@ -51,4 +53,5 @@ void ScreenHeader::addTo(Node* screen, const std::string& title) {
         common->autoScaleNode(home);
     }
     BackKeyHandler::attach(screen, goHome);
+    return bottom;
 }

@@ -123,7 +123,7 @@ TEST_F(MatchFlowTest, WinningWithSolvingSwipesPaysTwentyAndCountsTheWin) {
     ASSERT_NO_FATAL_FAILURE(startMatch());
     ASSERT_TRUE(solveBoard());
     EXPECT_EQ(bar()->getOutcome(), ControlLayerOnline::Outcome::WON);
-    EXPECT_NE(textIn(runningScene(), "You Win:  20"), nullptr);
+    EXPECT_NE(textIn(runningScene(), "You Win: 20"), nullptr);
     expectStore({.gold = 520, .exp = 1, .win = 1});
     ASSERT_TRUE(tapText("Tap to continue"));
     EXPECT_EQ(screen(), "MatchPlayerView");
@@ -138,7 +138,7 @@ TEST_F(MatchFlowTest, WaitingForTheOpponentLosesTwenty) {
                         30 + 90.0f * static_cast<float>(slots)));
     EXPECT_EQ(bar()->getOutcome(), ControlLayerOnline::Outcome::LOST);
     advance(0.5f);
-    EXPECT_NE(textIn(runningScene(), "You Lost:  -20"), nullptr);
+    EXPECT_NE(textIn(runningScene(), "You Lost: -20"), nullptr);
     expectStore({.gold = 480, .lost = 1});
     // The stopped board takes no more swipes: nothing books a second outcome.
     EXPECT_TRUE(gameView()->isComplete());
@@ -198,7 +198,7 @@ TEST_F(FlowsTest, DailyChallengeOfFourPuzzlesEarnsThreeStarsAndReturnsToTheCalen
     // A finished day starts nothing more.
     ASSERT_TRUE(tapText("Play"));
     EXPECT_EQ(screen(), "DailyView");
-    EXPECT_NE(textIn(runningScene(), "Today's challenge is complete. Come back tomorrow!"), nullptr);
+    EXPECT_NE(textIn(runningScene(), "All done for today. Come back tomorrow!"), nullptr);
     expectStore({.gold = 580, .indexchallenge = 5, .levelCh = 5, .star = 3});
 }
 

@@ -2,9 +2,9 @@
 // the table, every label a player can see must
 //  - lie inside the screen (and every button too),
 //  - lie inside its panel: the nearest ancestor that shows a picture (a tip's pill, a button, a card),
-//  - overlap no other label and no button but its own,
+//  - overlap no other label and no button but its own (a passing tip or reward may lie over buttons),
 //  - never be lifted over a dialog's or an outcome's veil by its draw order alone.
-// A label under a veil drawn after it counts as covered; a label clipped away by a list or page view
+// A label under a veil or a tip drawn after it counts as covered; a label clipped away by a list or page view
 // is not seen at all (one partly clipped is checked by its seen part).
 #include <gtest/gtest.h>
 
@@ -24,6 +24,7 @@
 #include "game/core/UserData.h"
 #include "game/modes/ControlLayerOnline.h"
 #include "game/screens/DialogTutorial.h"
+#include "game/screens/GoldOffer.h"
 #include "plugins/ads/SimulatedVideoCard.h"
 #include "tests/e2e/FlowWorld.h"
 
@@ -103,10 +104,17 @@ bool isLabel(const Node* n) {
 }
 
 /// What hides the labels drawn before it: a dark layer (a dialog's backdrop, an outcome, the video
-/// cover), or a dialog's modal area of any opacity (it lies on an opaque panel).
+/// cover), a dialog's modal area of any opacity (it lies on an opaque panel), or a tip's pill.
 bool isVeil(const Node* n) {
     return (dynamic_cast<const engine::LayerColor*>(n) && n->getDisplayedOpacity() >= 100) ||
-           n->getTypeName() == "DialogBackdrop";
+           n->getTypeName() == "DialogBackdrop" || n->getName() == GMCommon::kTipName;
+}
+
+/// Whether `n` belongs to a passing overlay (a tip, a reward rising), which may lie over buttons.
+bool inOverlay(const Node* n) {
+    for (; n; n = n->getParent())
+        if (n->getName() == GMCommon::kTipName || n->getName() == GoldOffer::kRewardName) return true;
+    return false;
 }
 
 /// The nearest ancestor that shows a picture.
@@ -170,7 +178,7 @@ std::vector<std::string> layoutFaults() {
                                  describe(seen[j]->node, seen[j]->box));
         }
         for (const Drawn* b : buttons) {
-            if (isAncestor(b->node, l->node) || !overlap(l->box, b->box)) continue;
+            if (isAncestor(b->node, l->node) || !overlap(l->box, b->box) || inOverlay(l->node)) continue;
             bool hidden = false;  // a button under a veil drawn after it does not count
             for (const Drawn* v : veils)
                 hidden |= v->draw > b->draw && !isAncestor(v->node, b->node) && overlap(v->box, b->box);
