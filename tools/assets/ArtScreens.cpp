@@ -242,6 +242,7 @@ void drawVideoCard(cairo_t* cr, double w, double h) {
     cairo_save(cr);
     roundRect(cr, sx, sy, sw, sh, 14);
     cairo_clip(cr);
+    cairo_rectangle(cr, sx, sy, sw, sh);
     fillVertical(cr, sy, sy + sh, rgb(120, 186, 236), rgb(222, 238, 250));
     cairo_new_path(cr);
     for (int i = 0; i < 2; ++i) {
@@ -254,7 +255,7 @@ void drawVideoCard(cairo_t* cr, double w, double h) {
         cairo_fill(cr);
     }
     // The band across the picture's corner.
-    cairo_translate(cr, sx + sw - 70, sy + 40);
+    cairo_translate(cr, sx + sw - 78, sy + 62);
     cairo_rotate(cr, M_PI / 4);
     cairo_rectangle(cr, -160, -18, 320, 36);
     setColour(cr, withAlpha(kDateRed, 0.9));
