@@ -16,6 +16,7 @@
 #include "game/modes/ControlLayerOnline.h"
 #include "game/modes/GameWin.h"
 #include "game/screens/DialogTutorial.h"
+#include "plugins/ads/SimulatedVideoCard.h"
 #include "tests/e2e/FlowWorld.h"
 
 namespace {
@@ -391,6 +392,65 @@ TEST_F(FlowsTest, HomeShareAndMoreGamesThenBackClosesTheGame) {
 
     driver().pressBack();
     EXPECT_TRUE(driver().ended());
+    expectStore({});
+}
+
+// --- The Back key ------------------------------------------------------------------------------------
+
+// Back closes the top-most dialog or card first; only on the bare home screen does it end the game.
+TEST_F(FlowsTest, BackClosesTheTopDialogFirstAndEndsTheGameOnlyFromTheBareHomeScreen) {
+    const struct Step {
+        const char* open;   // what is opened first ("" to open nothing)
+        const char* shown;  // the type Back takes away
+    } home[] = {{"settings.png", "DialogSetting"}, {"arrow.png", "DialogTutorial"}};
+    for (const Step& step : home) ASSERT_TRUE(tapImage(step.open));
+    for (int i = 1; i >= 0; --i) {
+        ASSERT_NE(findType(home[i].shown), nullptr);
+        driver().pressBack();
+        EXPECT_EQ(findType(home[i].shown), nullptr) << home[i].shown;
+        EXPECT_FALSE(driver().ended());
+    }
+    auto* card = plugins::SimulatedVideoCard::create(nullptr, "rewarded", 5, kFontAmerican);
+    ASSERT_NE(card, nullptr);
+    runningScene()->addChild(card, 1000);
+    driver().pressBack();
+    EXPECT_EQ(findType("SimulatedVideoCard"), nullptr) << "the video card closes";
+    EXPECT_FALSE(driver().ended());
+    driver().pressBack();
+    EXPECT_TRUE(driver().ended());
+}
+
+TEST_F(FlowsTest, BackInAGameClosesTutorialSettingsAndPauseInTurnThenPausesAgain) {
+    ASSERT_TRUE(tapImage("playnow.png"));
+    ASSERT_TRUE(tapImage("pause.png"));
+    ASSERT_TRUE(tapImage("st_1.png"));
+    ASSERT_TRUE(tapImage("arrow.png"));
+    for (const char* shown : {"DialogTutorial", "DialogSetting", "DialogHome"}) {
+        ASSERT_NE(findType(shown), nullptr) << shown;
+        driver().pressBack();
+        advance(0.2f);
+        EXPECT_EQ(findType(shown), nullptr) << shown;
+    }
+    EXPECT_EQ(screen(), "GameScene");
+    driver().pressBack();
+    advance(0.2f);
+    EXPECT_NE(findType("DialogHome"), nullptr) << "the bare game pauses";
+    // A pause closed by its cross lies off the screen; Back then slides it in again.
+    ASSERT_TRUE(tapImage("CLOSE_0.png", findType("DialogHome")));
+    driver().pressBack();
+    advance(0.2f);
+    EXPECT_EQ(findType("DialogHome")->getPosition(), engine::Vec2(360, 690));
+    EXPECT_FALSE(driver().ended());
+}
+
+TEST_F(MatchFlowTest, BackAsksToLeaveAndASecondBackAnswersNo) {
+    ASSERT_NO_FATAL_FAILURE(startMatch());
+    driver().pressBack();
+    ASSERT_NE(bar()->getConfirmDialog(), nullptr);
+    driver().pressBack();
+    EXPECT_EQ(bar()->getConfirmDialog(), nullptr);
+    EXPECT_EQ(screen(), "GameScene");
+    EXPECT_EQ(bar()->getOutcome(), ControlLayerOnline::Outcome::NONE);
     expectStore({});
 }
 
