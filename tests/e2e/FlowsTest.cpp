@@ -365,6 +365,7 @@ TEST_F(FlowsTest, RewardedVideoPaysItsRewardIntoTheGold) {
     ads->triggerDismiss("rewarded");
     advance(0.2f);
     expectStore({.gold = 550});
+    EXPECT_NE(textIn(runningScene(), "+50"), nullptr) << "the home screen shows what the video paid";
     EXPECT_EQ(ads->cached().back(), "rewarded") << "the next video is loaded ahead";
 
     // The play bar shows the new balance.

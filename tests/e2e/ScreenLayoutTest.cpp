@@ -230,6 +230,13 @@ class ScreenLayoutTest : public e2e::FlowWorld {
         tutorial->getPageView()->setCurrentPageIndex(page);
         advance(0.2f);
     }
+    /// Calendar → Play → every word: the challenge outcome.
+    void winTodaysChallenge() {
+        ASSERT_TRUE(tapImage("challenge.png"));
+        ASSERT_TRUE(tapText("Play"));
+        ASSERT_TRUE(solveBoard());
+        advance(1);
+    }
     void finishTodayBut(int left) {
         user()->setLevelChallenge(kYear, kMonth, kDay, UserData::kChallengesPerDay + 1 - left);
     }
@@ -281,20 +288,11 @@ std::vector<ScreenCase> screenCases() {
              ASSERT_TRUE(t.solveBoard());
              t.advance(1);
          }},
-        {"OutcomeChallenge",
-         [](T& t) {
-             ASSERT_TRUE(t.tapImage("challenge.png"));
-             ASSERT_TRUE(t.tapText("Play"));
-             ASSERT_TRUE(t.solveBoard());
-             t.advance(1);
-         }},
+        {"OutcomeChallenge", [](T& t) { ASSERT_NO_FATAL_FAILURE(t.winTodaysChallenge()); }},
         {"OutcomeChallengeDayFinished",
          [](T& t) {
              t.finishTodayBut(1);
-             ASSERT_TRUE(t.tapImage("challenge.png"));
-             ASSERT_TRUE(t.tapText("Play"));
-             ASSERT_TRUE(t.solveBoard());
-             t.advance(1);
+             ASSERT_NO_FATAL_FAILURE(t.winTodaysChallenge());
          }},
         {"MatchScreen",
          [](T& t) {
