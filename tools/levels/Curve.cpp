@@ -41,7 +41,7 @@ double Curve::offlineBase(int level) {
     // Size index by level: 0 = 2 x 2 ... 12 = 8 x 8.
     static const std::vector<std::pair<double, double>> kBase = {
         {1, 0.0},   {6, 1.2},   {20, 2.0},   {50, 2.8},   {100, 3.6},   {200, 4.6},   {350, 5.6},
-        {550, 6.6}, {800, 7.6}, {1100, 8.6}, {1500, 9.6}, {2000, 10.4}, {3000, 11.0},
+        {550, 6.6}, {800, 7.6}, {1100, 8.6}, {1500, 9.6}, {2000, 10.4}, {3000, 11.6},
     };
     return lerpTable(kBase, level);
 }

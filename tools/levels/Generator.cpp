@@ -197,6 +197,14 @@ std::optional<DataLevel> Generator::make(const LevelSpec& spec, const std::strin
     lastPositions_ = 0;
     if (!BoardSolver::isSupportedCount(spec.letters)) return std::nullopt;
     engine::LogCapture quiet;  // a walk cut off on a candidate is a rejection here, not a fault
+    // The pool builds its lists on first use; build the ones this level draws from before the threads
+    // share the pool.
+    for (int length = spec.minLength; length <= spec.maxLength; ++length) {
+        pool_.byRank(length, 0, spec.commonRank);
+        pool_.byRank(length, spec.commonRank, spec.maxRank);
+        pool_.byRank(length, 0, spec.maxRank);
+        pool_.classesByLength(length, spec.maxClass);
+    }
     for (int first = 0; first < spec.attempts; first += kBatch) {
         const int count = std::min(kBatch, spec.attempts - first);
         std::vector<std::optional<Candidate>> results(static_cast<size_t>(count));
