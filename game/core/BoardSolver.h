@@ -155,12 +155,12 @@ class BoardSolver {
     /// What a walk over every position reachable from a level's start found. A position is the tiles
     /// left and the words left; a dead one still has words to find but no order of them finishes.
     struct Survey {
-        bool complete = false;     ///< every reachable position was searched within the budget
-        size_t positions = 0;      ///< distinct reachable positions with words left, the start included
-        size_t deadPositions = 0;  ///< of them, the ones that can no longer be finished
-        size_t moves = 0;          ///< (position, word, path) choices over all searched positions
-        size_t deadMoves = 0;      ///< of them, the ones from a live position into a dead one
-        size_t firstMoves = 0;     ///< choices at the start
+        bool complete = false;      ///< every reachable position was searched within the budget
+        size_t positions = 0;       ///< distinct reachable positions with words left, the start included
+        size_t deadPositions = 0;   ///< of them, the ones that can no longer be finished
+        size_t moves = 0;           ///< (position, word, path) choices over all searched positions
+        size_t deadMoves = 0;       ///< of them, the ones from a live position into a dead one
+        size_t firstMoves = 0;      ///< choices at the start
         size_t deadFirstMoves = 0;  ///< of them, the ones into a dead position
         /// Chance that a player who swipes any word along any path, each choice as likely, strands.
         double strandAnyMove = 0;

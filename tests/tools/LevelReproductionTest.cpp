@@ -38,7 +38,8 @@ std::vector<DataLevel> committed(const std::string& name) {
 // The lists as the README's commands read them, from the repository's root.
 levels::WordSources sources() {
     levels::WordSources s;
-    for (std::string* path : {&s.blocklist, &s.sensitive, &s.frequencies, &s.profanity}) *path = kRoot + *path;
+    for (std::string* path : {&s.blocklist, &s.sensitive, &s.frequencies, &s.profanity})
+        *path = kRoot + *path;
     return s;
 }
 

@@ -307,9 +307,9 @@ struct WordFixture {
         write("sensitive.txt", "# comment\n[death]\nsuicide\n[violence]\nknife\n[sex]\nsexual\nbra\n");
         write("cuss.js", "export const cuss = {\n  babe: 1,\n  pric: 2,\n  'two words': 2,\n  cat: 0,\n}\n");
         std::string json = "[\n";
-        for (const char* w : {"Cat", "we", "dog", "tree", "baby", "babies", "prices", "price", "brass", "cant",
-                              "well", "idiotic", "damnation", "suicidal", "knifing", "sexuality", "team",
-                              "mate", "rare"})
+        for (const char* w :
+             {"Cat", "we", "dog", "tree", "baby", "babies", "prices", "price", "brass", "cant", "well",
+              "idiotic", "damnation", "suicidal", "knifing", "sexuality", "team", "mate", "rare"})
             json += std::string("  {\n    \"word\": \"") + w + "\",\n    \"count\": 5\n  },\n";
         write("index.json", json + "]\n");
         sources.scowl = dir.string();
@@ -371,7 +371,8 @@ TEST(WordPoolTest, RefusesBlockedSensitiveProfaneContractedAndRareWordsAndTheirF
 TEST(WordPoolTest, AMissingPackageListFailsTheLoadNamingIt) {
     const WordFixture fixture;
     for (std::string levels::WordSources::*list :
-         {&levels::WordSources::frequencies, &levels::WordSources::profanity, &levels::WordSources::sensitive}) {
+         {&levels::WordSources::frequencies, &levels::WordSources::profanity,
+          &levels::WordSources::sensitive}) {
         levels::WordSources sources = fixture.sources;
         sources.*list = (fixture.dir / "node_modules" / "missing.json").string();
         levels::WordPool pool;
@@ -512,7 +513,8 @@ TEST(LevelFileTest, ValidateReportsDeadPositionsRefusedWordsAndAnagrams) {
 
     // Out of budget is a problem, never a pass.
     BoardSolver small(5);
-    const auto starved = LevelFile::validate(LevelCodec::base64_encode(LevelCodec::formatLine(kStranding) + "\n"), small);
+    const auto starved =
+        LevelFile::validate(LevelCodec::base64_encode(LevelCodec::formatLine(kStranding) + "\n"), small);
     ASSERT_FALSE(starved.empty());
     EXPECT_NE(starved[0].reason.find("not proved"), std::string::npos) << starved[0].reason;
 }
@@ -524,8 +526,8 @@ TEST(DictionaryTest, HoldsCommonSpelledWordsWithoutBlockedOnesInTheFixedFormat) 
     ASSERT_TRUE(pool.load(fixture.sources, error)) << error;
     // "we" is short but a word; "rare" is past the top 18; "cant" reads as a contraction.
     EXPECT_EQ(levels::Dictionary::words(pool, 18),
-              (std::vector<std::string>{"babies", "baby", "brass", "cat", "dog", "mate", "price", "prices", "team",
-                                        "tree", "we", "well"}));
+              (std::vector<std::string>{"babies", "baby", "brass", "cat", "dog", "mate", "price", "prices",
+                                        "team", "tree", "we", "well"}));
     const std::string text = levels::Dictionary::text(pool, 18);
     EXPECT_EQ(levels::Dictionary::formatProblem(text), "");
     EXPECT_EQ(text.substr(text.size() - 9), "\nwe\nwell\n");
@@ -551,7 +553,8 @@ TEST(DictionaryTest, FormatProblemsNameTheLine) {
 
 TEST(DictionaryTest, TheCommittedFileKeepsTheFormat) {
     std::string text, error;
-    ASSERT_TRUE(LevelFile::read(std::string(GLYPHMAZE_SOURCE_DIR) + "/content/lang/words.txt", text, error)) << error;
+    ASSERT_TRUE(LevelFile::read(std::string(GLYPHMAZE_SOURCE_DIR) + "/content/lang/words.txt", text, error))
+        << error;
     EXPECT_EQ(levels::Dictionary::formatProblem(text), "");
 }
 

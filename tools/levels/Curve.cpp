@@ -56,7 +56,8 @@ LevelSpec Curve::offline(int level) {
     spec.maxClass = level <= 150 ? 10 : level <= 600 ? 20 : 35;
     // Words grow rarer all the way: the common band widens from the 2,000 most used words to 12,000, and
     // from level 600 on a share of each level comes from the band after it, up to the 20,000th.
-    spec.commonRank = static_cast<int>(std::lround(lerpTable({{1, 2000}, {300, 4000}, {1000, 8000}, {3000, 12000}}, level)));
+    spec.commonRank = static_cast<int>(
+        std::lround(lerpTable({{1, 2000}, {300, 4000}, {1000, 8000}, {3000, 12000}}, level)));
     spec.maxRank = level <= 600 ? spec.commonRank : 20000;
     if (level >= 1 && level <= 5) {
         spec.letters = kFirstChapter[level - 1][0];

@@ -118,14 +118,16 @@ std::optional<std::vector<std::string>> Generator::wordsFor(const LevelSpec& spe
     }();
     // Exactly `rareWords` words come from the rarer band, so levels of one stretch are alike.
     std::vector<char> rare(lengths.size(), 0);
-    for (int i = 0; i < std::min<int>(spec.rareWords, static_cast<int>(lengths.size())); ++i) rare[static_cast<size_t>(i)] = 1;
+    for (int i = 0; i < std::min<int>(spec.rareWords, static_cast<int>(lengths.size())); ++i)
+        rare[static_cast<size_t>(i)] = 1;
     rng.shuffle(rare);
     for (size_t n = 0; n < lengths.size(); ++n) {
         const int length = lengths[n];
         const std::vector<std::string>* list = nullptr;
         const std::vector<int>* classes = nullptr;
         if (ranked) {
-            list = &pool_.byRank(length, rare[n] ? spec.commonRank : 0, rare[n] ? spec.maxRank : spec.commonRank);
+            list = &pool_.byRank(length, rare[n] ? spec.commonRank : 0,
+                                 rare[n] ? spec.maxRank : spec.commonRank);
             if (list->empty()) list = &pool_.byRank(length, 0, spec.maxRank);
         } else {
             list = &pool_.byLength(length, spec.maxClass);
@@ -179,11 +181,14 @@ std::optional<Generator::Candidate> Generator::attempt(const LevelSpec& spec, co
                 tiles.push_back({key, shape.rows - 1 - static_cast<int>(y), static_cast<int>(c)});
             }
         }
-        const std::vector<std::string> left(words->begin() + static_cast<std::ptrdiff_t>(firstWord), words->end());
-        const BoardSolver::Survey survey = solver.survey(BoardSolver::State::fromTiles(letters, tiles), left, true);
+        const std::vector<std::string> left(words->begin() + static_cast<std::ptrdiff_t>(firstWord),
+                                            words->end());
+        const BoardSolver::Survey survey =
+            solver.survey(BoardSolver::State::fromTiles(letters, tiles), left, true);
         return survey.complete && survey.deadPositions == 0;
     };
-    auto letters = LevelBuilder::build(*words, shape.rows, shape.cols, spec.style, rng, kBuilds, live, kPlacements);
+    auto letters =
+        LevelBuilder::build(*words, shape.rows, shape.cols, spec.style, rng, kBuilds, live, kPlacements);
     if (!letters || boards_.count(*letters)) return std::nullopt;
     DataLevel level{header, *letters, *words};
     const BoardSolver::Survey survey = solver.survey(level, true);
@@ -213,7 +218,8 @@ std::optional<DataLevel> Generator::make(const LevelSpec& spec, const std::strin
         auto work = [&] {
             for (int i = next++; i < count; i = next++) {
                 if (i > found.load()) break;  // a smaller one already passed
-                const uint64_t key = mix(seed_ ^ mix(place * 0x9E3779B97F4A7C15ull + static_cast<uint64_t>(first + i)));
+                const uint64_t key =
+                    mix(seed_ ^ mix(place * 0x9E3779B97F4A7C15ull + static_cast<uint64_t>(first + i)));
                 results[static_cast<size_t>(i)] = attempt(spec, header, key);
                 if (results[static_cast<size_t>(i)]) {
                     int seen = found.load();

@@ -27,11 +27,11 @@ namespace levels {
 
 /// What one level should look like.
 struct LevelSpec {
-    int letters = 4;       ///< a supported letter count (BoardSolver::isSupportedCount)
-    int words = 1;         ///< number of hidden words
-    int minLength = 2;     ///< shortest word
-    int maxLength = 4;     ///< longest word
-    int maxClass = 10;     ///< largest SCOWL size class words may come from (when no ranks are given)
+    int letters = 4;    ///< a supported letter count (BoardSolver::isSupportedCount)
+    int words = 1;      ///< number of hidden words
+    int minLength = 2;  ///< shortest word
+    int maxLength = 4;  ///< longest word
+    int maxClass = 10;  ///< largest SCOWL size class words may come from (when no ranks are given)
     /// Words come from the `commonRank` most used words of the frequency list, except `rareWords` of
     /// them, which come from the ranks after it up to `maxRank`. 0: by size class only (no list loaded).
     int commonRank = 0;

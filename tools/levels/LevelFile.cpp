@@ -291,12 +291,14 @@ std::string LevelFile::stats(const std::string& content, const WordPool* words) 
     if (words) {
         std::map<int, std::string> rarest;  // rank -> word
         for (const auto& d : levels) {
-            for (const auto& w : d.wordFinds) rarest.emplace(words->rankOf(w) == 0 ? 1 << 30 : words->rankOf(w), w);
+            for (const auto& w : d.wordFinds)
+                rarest.emplace(words->rankOf(w) == 0 ? 1 << 30 : words->rankOf(w), w);
         }
         out << "\nrarest answers (rank):";
         int shown = 0;
         for (auto it = rarest.rbegin(); it != rarest.rend() && shown < 20; ++it, ++shown)
-            out << " " << it->second << " (" << (it->first == 1 << 30 ? std::string("-") : std::to_string(it->first)) << ")";
+            out << " " << it->second << " ("
+                << (it->first == 1 << 30 ? std::string("-") : std::to_string(it->first)) << ")";
         out << "\n";
     }
     return out.str();

@@ -47,9 +47,9 @@ std::string lowerAll(std::string text) {
 // ("ass" + "ist"). Two-letter bases get none ("ha" + "s").
 const std::vector<std::string> kInflections = {"s", "es", "ed", "ing", "er", "ers", "est", "ies", "ied"};
 const std::vector<std::string> kDerivations = {
-    "al",   "ally", "ic",   "ics",  "ical", "ically", "ation", "ations", "ness", "ity",  "ities", "ist",
-    "ists", "ism",  "isms", "ous",  "ly",   "ful",    "ish",   "less",   "ize",  "izes", "ized",  "izing",
-    "ual",  "ings", "ment", "ments", "ee",  "ees",    "ier",   "iest",   "ily",  "y"};
+    "al",   "ally", "ic",   "ics",   "ical", "ically", "ation", "ations", "ness", "ity",  "ities", "ist",
+    "ists", "ism",  "isms", "ous",   "ly",   "ful",    "ish",   "less",   "ize",  "izes", "ized",  "izing",
+    "ual",  "ings", "ment", "ments", "ee",   "ees",    "ier",   "iest",   "ily",  "y"};
 // Endings that replace a final "y": the base of "babies" is "baby", never "babe".
 const std::vector<std::string> kFromY = {"ies", "ied", "ier", "iest", "ily"};
 

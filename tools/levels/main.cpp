@@ -36,16 +36,17 @@ using levels::LevelFile;
 namespace {
 
 int usage() {
-    std::fprintf(stderr,
-                 "usage: glyphmaze-levels generate --kind offline|online --count N --seed S --out FILE\n"
-                 "                                 [--avoid LEVELFILE] [--first L] [--threads T] [LISTS]\n"
-                 "       glyphmaze-levels validate [LISTS] FILE...\n"
-                 "       glyphmaze-levels dictionary --out FILE [--top N] [LISTS]\n"
-                 "       glyphmaze-levels solve FILE [LEVEL]\n"
-                 "       glyphmaze-levels encode PLAIN OUT\n"
-                 "       glyphmaze-levels decode FILE OUT\n"
-                 "       glyphmaze-levels stats FILE [--dead-ends] [LISTS]\n"
-                 "LISTS: --words DIR --blocklist FILE --sensitive FILE --frequencies FILE --profanity FILE\n");
+    std::fprintf(
+        stderr,
+        "usage: glyphmaze-levels generate --kind offline|online --count N --seed S --out FILE\n"
+        "                                 [--avoid LEVELFILE] [--first L] [--threads T] [LISTS]\n"
+        "       glyphmaze-levels validate [LISTS] FILE...\n"
+        "       glyphmaze-levels dictionary --out FILE [--top N] [LISTS]\n"
+        "       glyphmaze-levels solve FILE [LEVEL]\n"
+        "       glyphmaze-levels encode PLAIN OUT\n"
+        "       glyphmaze-levels decode FILE OUT\n"
+        "       glyphmaze-levels stats FILE [--dead-ends] [LISTS]\n"
+        "LISTS: --words DIR --blocklist FILE --sensitive FILE --frequencies FILE --profanity FILE\n");
     return 2;
 }
 
@@ -191,7 +192,8 @@ int validate(const std::vector<std::string>& args) {
         // Positions searched per level, ten levels a line.
         size_t total = 0, most = 0, mostAt = 0;
         for (size_t i = 0; i < positions.size(); ++i) {
-            if (i % 10 == 0) std::printf("%s%s: positions of levels %zu-:", i ? "\n" : "", path.c_str(), i + 1);
+            if (i % 10 == 0)
+                std::printf("%s%s: positions of levels %zu-:", i ? "\n" : "", path.c_str(), i + 1);
             std::printf(" %zu", positions[i]);
             total += positions[i];
             if (positions[i] > most) most = positions[i], mostAt = i + 1;
@@ -215,8 +217,9 @@ int dictionary(const std::vector<std::string>& args) {
     if (!loadWords(opts, pool)) return 1;
     const std::string text = levels::Dictionary::text(pool, static_cast<int>(top));
     if (!writeOrSay(opts["out"], text)) return 1;
-    std::printf("wrote %zu words (%zu bytes) to %s\n", levels::Dictionary::words(pool, static_cast<int>(top)).size(),
-                text.size(), opts["out"].c_str());
+    std::printf("wrote %zu words (%zu bytes) to %s\n",
+                levels::Dictionary::words(pool, static_cast<int>(top)).size(), text.size(),
+                opts["out"].c_str());
     return 0;
 }
 
