@@ -41,6 +41,10 @@ bool WordShow::init() {
     selectedSprite_->setPosition(Vec2::ZERO);
     selectedSprite_->setVisible(false);
     addChild(selectedSprite_);
+    // Between the overlay and the letter: the path line runs over the pictures, under the letters.
+    pathPiece_ = WordPathPiece::create();
+    if (!pathPiece_) return false;
+    addChild(pathPiece_);
     letterSprite_->setAnchorPoint(Vec2::ANCHOR_BOTTOM_LEFT);
     letterSprite_->setPosition(Vec2::ZERO);
     addChild(letterSprite_);
@@ -74,6 +78,7 @@ void WordShow::setWordTexture(const std::string& letter) {
 void WordShow::setSize(const Size& size) {
     setContentSize(size);
     selectedSprite_->setContentSize(size);
+    pathPiece_->setContentSize(size);
     letterSprite_->setContentSize(size);
 }
 
@@ -84,6 +89,7 @@ void WordShow::setTextureSelected(bool on) {
 void WordShow::resetWord() {
     setIsSelect(false);
     setTextureSelected(false);
+    pathPiece_->clearLinks();
 }
 
 void WordShow::setPositionG(const Vec2& target) {
@@ -104,6 +110,7 @@ void WordShow::snapTo(const Vec2& cell) {
 
 void WordShow::runActionFounded(const Vec2& target, std::function<void()> done) {
     if (getNumberOfRunningActions() > 0) return;
+    pathPiece_->clearLinks();
     // Children of the clipping node: a global z above everything lets the tile leave the board's area.
     setGlobalZOrder(100);
     selectedSprite_->setGlobalZOrder(101);

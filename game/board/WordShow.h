@@ -1,8 +1,9 @@
 #pragma once
 // One square letter tile of the board's grid.
 //
-// A tile is its background frame ("bg_word_on_board.png"), a selection overlay drawn while the player's
-// swipe passes over it, and the picture of its letter; all three come from the "word" sheet. The tile
+// A tile is its background frame ("bg_word_on_board.png"), a selection overlay drawn while the tile is
+// selected, its piece of the selection's path line, and the picture of its letter on top; the pictures
+// come from the "word" sheet. The tile
 // knows nothing about words or neighbours: it keeps its grid coordinates and a few flags that the board
 // reads and writes, and offers the board's three animations (drop-in, fall, fly-away).
 //
@@ -16,6 +17,7 @@
 #include "engine/render/SpriteFrame.h"  // Sprite.h needs it complete
 #include "engine/scene/Scale9Sprite.h"
 #include "engine/scene/Sprite.h"
+#include "game/board/WordPathPiece.h"
 
 class WordShow : public engine::Scale9Sprite {
   public:
@@ -57,7 +59,7 @@ class WordShow : public engine::Scale9Sprite {
 
     /// Shows or hides the selection overlay.
     void setTextureSelected(bool on);
-    /// Unselects the tile and hides the overlay.
+    /// Unselects the tile and hides the overlay and its piece of the path line.
     void resetWord();
 
     /// Drop-in: puts the tile at (target.x, visible height) and moves it to `target` in 0.3 s.
@@ -78,6 +80,8 @@ class WordShow : public engine::Scale9Sprite {
 
     engine::Sprite* getSelectedSprite() const { return selectedSprite_; }
     engine::Sprite* getLetterSprite() const { return letterSprite_; }
+    /// The tile's piece of the selection's path line (drawn between the overlay and the letter).
+    WordPathPiece* getPathPiece() const { return pathPiece_; }
 
   private:
     std::string word_;
@@ -87,5 +91,6 @@ class WordShow : public engine::Scale9Sprite {
     int gravity_ = 0;
     bool isSelect_ = false;
     engine::Sprite* selectedSprite_ = nullptr;  // child
+    WordPathPiece* pathPiece_ = nullptr;        // child
     engine::Sprite* letterSprite_ = nullptr;    // child
 };
