@@ -31,7 +31,12 @@ namespace {
 constexpr float kTopFraction = 0.87f;  // top edge of row 0, share of the visible height
 constexpr float kFrame = 25.0f;        // the board frame reaches this far beyond the grid
 constexpr float kSideMargin = 80.0f;   // visible width minus this is shared by the rows
-constexpr float kPreviewGap = 35.0f;
+// The play bars keep the top of the screen (the strip with the gold and the title, or the match clock);
+// the preview sits just below it, over the frame's top edge, and stops short of the first row of tiles.
+constexpr float kTopStrip = 96.0f;
+constexpr float kPreviewMargin = 4.0f;
+constexpr float kPreviewScale = 0.8f;
+constexpr float kPreviewBoxHeight = 70.0f;
 constexpr size_t kTabPaths = 4096;  // paths Tab cycles through, at most
 
 // Whether a dialog's backdrop is shown anywhere under `node`: the board is then covered.
@@ -148,7 +153,9 @@ void WordCrossView::setUp(const std::string& letters, const std::string& /*heade
     wordPreview_->loadTextureBackground("", "TISHI_BROWN.png");
     wordPreview_->showWordView("");
     addChild(wordPreview_);
-    wordPreview_->setPosition(Vec2(visible.width * 0.5f, frameOrigin.y + kPreviewGap));
+    const float previewTop = visible.height - kTopStrip - kPreviewMargin;
+    wordPreview_->setPosition(Vec2(visible.width * 0.5f, previewTop - kPreviewBoxHeight * kPreviewScale / 2));
+    wordPreview_->setFit(kPreviewScale, visible.width - 8 * kPreviewMargin);
 }
 
 Vec2 WordCrossView::getPosition(int row, int col) const {

@@ -70,4 +70,25 @@ void WordFindWiew::showWordView(const std::string& text, bool onBoard) {
         caption_->setVisible(offBoard_);
         caption_->setPositionX(width / 2 - caption / 2);
     }
+    applyFit();
+}
+
+void WordFindWiew::setFit(float scale, float maxWidth) {
+    fitScale_ = scale;
+    fitWidth_ = maxWidth;
+    applyFit();
+}
+
+void WordFindWiew::applyFit() {
+    float scale = fitScale_;
+    // Letters are drawn wider than their box share for some glyphs: the label counts too.
+    float width = background_ ? background_->getContentSize().width : 0;
+    if (label_ && !offBoard_) width = std::max(width, label_->getContentSize().width);
+    if (fitWidth_ > 0 && width * scale > fitWidth_) scale = fitWidth_ / width;
+    setScale(scale);
+}
+
+Size WordFindWiew::getShownSize() const {
+    const float width = background_ ? background_->getContentSize().width : 0;
+    return Size(width * getScaleX(), kBoxHeight * getScaleY());
 }

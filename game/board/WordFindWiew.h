@@ -33,14 +33,23 @@ class WordFindWiew : public engine::Sprite {
     void showWordView(const std::string& text, bool onBoard = true);
     /// Whether the letters shown are marked as not on the board.
     bool isMarkedOffBoard() const { return offBoard_; }
+    /// Draws the box at `scale` (1 by default), smaller where it would be wider than `maxWidth` points;
+    /// a `maxWidth` of 0 sets no limit. Applied now and at every showWordView.
+    void setFit(float scale, float maxWidth);
+    /// The box as drawn: its height and its width at the current scale.
+    engine::Size getShownSize() const;
 
     engine::Scale9Sprite* getBackground() const { return background_; }
     engine::Label* getLabel() const { return label_; }
     engine::Label* getCaption() const { return caption_; }
 
   private:
+    void applyFit();
+
     engine::Scale9Sprite* background_ = nullptr;  // child, z 1
     engine::Label* label_ = nullptr;              // child, z 2
     engine::Label* caption_ = nullptr;            // child, z 2, shown with marked letters
     bool offBoard_ = false;
+    float fitScale_ = 1;
+    float fitWidth_ = 0;
 };

@@ -84,11 +84,23 @@ TEST_P(GridShapeTest, LaysTheLettersOutCentredAndDropsThemIn) {
     }
     const Vec2 first = board->getPosition(0, 0);
     EXPECT_FLOAT_EQ(first.y, 1280.0f * 0.87f - tile / 2);
-    // The frame reaches 25 points beyond the grid; the preview sits 35 points above it.
+    // The frame reaches 25 points beyond the grid.
     const engine::Rect frame = board->getBoardBackground()->getBoundingBox();
     EXPECT_FLOAT_EQ(frame.size.width, 50 + tile * static_cast<float>(c.cols));
     EXPECT_FLOAT_EQ(frame.getMaxY(), first.y + tile / 2 + 25);
-    EXPECT_FLOAT_EQ(board->getWordPreview()->getPositionY(), frame.getMaxY() + 35);
+    // The preview lies below the play bar's top strip (the top 96 points) and above the first row of
+    // tiles, centred, for a short word and for a long one that would not fit the screen at full size.
+    for (const char* typed : {"abc", "abcdefghijklmnop"}) {
+        for (const char* letter = typed; *letter; ++letter)
+            board->getWordPreview()->showWordView(std::string(typed, letter + 1), false);
+        WordFindWiew* preview = board->getWordPreview();
+        const engine::Size shown = preview->getShownSize();
+        EXPECT_LE(preview->getPositionY() + shown.height / 2, 1280.0f - 96) << typed;
+        EXPECT_GE(preview->getPositionY() - shown.height / 2, first.y + tile / 2) << typed;
+        EXPECT_FLOAT_EQ(preview->getPositionX(), 360.0f);
+        EXPECT_LE(shown.width, 720.0f - 20) << typed;
+        EXPECT_GT(shown.height, 40.0f) << typed << ": still readable";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Shapes, GridShapeTest,
