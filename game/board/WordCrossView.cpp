@@ -120,20 +120,8 @@ void WordCrossView::setUp(const std::string& letters, const std::string& /*heade
 
     columns_.assign(static_cast<size_t>(cols_), {});
     for (int i = 0; i < n && cols_ > 0; ++i) {
-        WordShow* tile = WordShow::create();
-        if (!tile) continue;
-        char letter[2];
-        std::snprintf(letter, sizeof letter, "%c", letters[static_cast<size_t>(i)]);
-        tile->setWordTexture(letter);
-        tile->setIsSelect(false);
-        tile->setSize(Size(tileSize_, tileSize_));
-        clipper_->addChild(tile);
-        tile->setRow(i / cols_);
-        tile->setCol(i % cols_);
-        tile->setPositionG(getPosition(tile->getRow(), tile->getCol()));
-        tile->setKey(i);
-        tileMap_[i] = tile;
         if (i < rows_ * cols_) columns_[static_cast<size_t>(i % cols_)].push_back(i);
+        if (WordShow* tile = makeTile(i)) tile->setPositionG(getPosition(tile->getRow(), tile->getCol()));
     }
 
     firstCellPos_ = getPosition(0, 0);
@@ -156,6 +144,22 @@ void WordCrossView::setUp(const std::string& letters, const std::string& /*heade
     const float previewTop = visible.height - kTopStrip - kPreviewMargin;
     wordPreview_->setPosition(Vec2(visible.width * 0.5f, previewTop - kPreviewBoxHeight * kPreviewScale / 2));
     wordPreview_->setFit(kPreviewScale, visible.width - 8 * kPreviewMargin);
+}
+
+WordShow* WordCrossView::makeTile(int key) {
+    WordShow* tile = WordShow::create();
+    if (!tile || !clipper_ || cols_ <= 0) return nullptr;
+    char letter[2];
+    std::snprintf(letter, sizeof letter, "%c", letters_[static_cast<size_t>(key)]);
+    tile->setWordTexture(letter);
+    tile->setIsSelect(false);
+    tile->setSize(Size(tileSize_, tileSize_));
+    clipper_->addChild(tile);
+    tile->setRow(key / cols_);
+    tile->setCol(key % cols_);
+    tile->setKey(key);
+    tileMap_[key] = tile;
+    return tile;
 }
 
 Vec2 WordCrossView::getPosition(int row, int col) const {
@@ -375,6 +379,7 @@ void WordCrossView::finishSelection() {
             tile->runActionFounded(target, [this, tile, fills, slot] { onTileLanded(tile, fills, slot); });
         }
         previousTile_ = nullptr;
+        foundWords_.push_back({columns_, keys, fills});
         takeOffColumns(keys);
         applyGravityWord();
     } else {
@@ -565,6 +570,45 @@ BoardSolver::State WordCrossView::gridState() const {
         }
     }
     return BoardSolver::State::fromTiles(letters_, places);
+}
+
+int WordCrossView::rowOf(int key) const {
+    for (const std::vector<int>& column : columns_) {
+        auto it = std::find(column.begin(), column.end(), key);
+        if (it != column.end())
+            return rows_ - static_cast<int>(column.size()) + static_cast<int>(it - column.begin());
+    }
+    return -1;
+}
+
+WordFills* WordCrossView::undoWord() {
+    if (!canUndoWord()) return nullptr;
+    FoundWord last = std::move(foundWords_.back());
+    foundWords_.pop_back();
+    clearSelection();
+    columns_ = std::move(last.columnsBefore);
+    const std::vector<WordFill*>& slots = last.fills->getLetterSlots();
+    for (size_t i = 0; i < last.keys.size(); ++i) {
+        const int key = last.keys[i];
+        if (tileMap_.count(key)) continue;
+        WordShow* tile = makeTile(key);
+        if (!tile) continue;
+        const int row = rowOf(key);
+        tile->setRow(row);
+        const Vec2 cell = getPosition(row, tile->getCol());
+        Vec2 from = cell;
+        if (i < slots.size() && slots[i]->getParent())
+            from = slots[i]->getParent()->convertToWorldSpace(slots[i]->getPosition());
+        tile->runActionReturn(from, cell, kUndoSeconds);
+    }
+    for (const auto& [key, tile] : tileMap_) {
+        const int row = rowOf(key);
+        if (row < 0 || row == tile->getRow()) continue;
+        tile->stopActionByTag(WordShow::kTagMove);
+        tile->runActionGravity(kUndoSeconds, getPosition(row, tile->getCol()));
+        tile->setRow(row);
+    }
+    return last.fills;
 }
 
 void WordCrossView::takeOffColumns(const std::vector<int>& keys) {

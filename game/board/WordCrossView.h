@@ -123,6 +123,19 @@ class WordCrossView : public engine::Layer {
     /// Letters typed after the selection that no path spells; shown in the preview, marked.
     const std::string& getTypedOffBoard() const { return typedOffBoard_; }
 
+    /// Seconds the tiles take to go back to their cells on an undo.
+    static constexpr float kUndoSeconds = 0.3f;
+    /// Whether the tiles of some found word are still flying to its row.
+    bool hasWordsInFlight() const { return !pendingFills_.empty(); }
+    /// Whether undoWord() has a word to put back: one found on this board (words restored at set-up are
+    /// not kept) whose tiles have landed, while no other word is in flight.
+    bool canUndoWord() const { return !foundWords_.empty() && pendingFills_.empty(); }
+    /// Puts the board back as it stood before the last found word: that word's tiles come back from its
+    /// row onto their cells and every other tile returns to where it stood (in 0.3 s). Clears the
+    /// selection. Returns the word's row, for the game view to reset, or nullptr when there is nothing
+    /// to undo.
+    WordFills* undoWord();
+
     /// Key of the tile on a cell of the grid, or -1 (empty cell, or outside the grid).
     int keyAt(int row, int col) const;
     /// The board position for the solver: the tiles on the grid and their cells.
@@ -172,6 +185,10 @@ class WordCrossView : public engine::Layer {
     void onKey(engine::KeyCode key, bool pressed, engine::Event* event);
     /// Takes `keys` off their columns (the tiles above take the freed cells).
     void takeOffColumns(const std::vector<int>& keys);
+    /// Row of a tile in its column, or -1 when it is on no column.
+    int rowOf(int key) const;
+    /// A new tile for letter `key` in the clipping node and the tile map, on the cell its key starts on.
+    WordShow* makeTile(int key);
 
     std::string letters_;
     int rows_ = 0;
@@ -189,6 +206,14 @@ class WordCrossView : public engine::Layer {
     std::string currentWord_;
     std::string typedOffBoard_;
     WordFills* foundFills_ = nullptr;
+    // The words found on this board, in order, with the columns as they stood before each: what an undo
+    // puts back.
+    struct FoundWord {
+        std::vector<std::vector<int>> columnsBefore;
+        std::vector<int> keys;  // first letter first
+        WordFills* fills = nullptr;
+    };
+    std::vector<FoundWord> foundWords_;
     // Rows matched whose letters are still flying: not offered to another swipe before they fill.
     std::set<WordFills*> pendingFills_;
     std::map<uint64_t, TouchTrack> touches_;  // by touch serial

@@ -106,15 +106,34 @@ void WordShow::runActionGravity(float seconds, const Vec2& target) {
 void WordShow::snapTo(const Vec2& cell) {
     stopAllActions();
     setPosition(cell);
+    setScale(1.0f);
+    setDrawnAbove(false);
+}
+
+void WordShow::runActionReturn(const Vec2& from, const Vec2& cell, float seconds) {
+    setPosition(from);
+    setScale(0.2f);
+    setDrawnAbove(true);
+    Action* move = Sequence::create(MoveTo::create(seconds, cell));
+    move->setTag(kTagMove);
+    runAction(move);
+    // Apart from the move: a fall that replaces the move must not leave the tile drawn above dialogs.
+    runAction(
+        Sequence::create(ScaleTo::create(seconds, 1.0f), CallFunc::create([this] { setDrawnAbove(false); })));
+}
+
+void WordShow::setDrawnAbove(bool above) {
+    setGlobalZOrder(above ? 100 : 0);
+    selectedSprite_->setGlobalZOrder(above ? 101 : 0);
+    pathPiece_->setGlobalZOrder(above ? 101 : 0);
+    letterSprite_->setGlobalZOrder(above ? 102 : 0);
 }
 
 void WordShow::runActionFounded(const Vec2& target, std::function<void()> done) {
     if (getNumberOfRunningActions() > 0) return;
     pathPiece_->clearLinks();
     // Children of the clipping node: a global z above everything lets the tile leave the board's area.
-    setGlobalZOrder(100);
-    selectedSprite_->setGlobalZOrder(101);
-    letterSprite_->setGlobalZOrder(102);
+    setDrawnAbove(true);
     runAction(Sequence::create(ScaleBy::create(0.08f, 1.2f),
                                Spawn::create(RotateBy::create(0.6f, 360.0f), ScaleBy::create(0.8f, 0.0f),
                                              MoveTo::create(0.6f, target)),

@@ -66,9 +66,12 @@ class WordShow : public engine::Scale9Sprite {
     void setPositionG(const engine::Vec2& target);
     /// Moves the tile to `target` (parent coordinates) in `seconds`; running actions keep running.
     void runActionGravity(float seconds, const engine::Vec2& target);
-    /// Finishes any move in progress at once by putting the tile on `cell` (parent coordinates).
-    /// Used before a fly-away so a word swiped across a moving tile still leaves the grid.
+    /// Finishes any move in progress at once by putting the tile on `cell` (parent coordinates), at full
+    /// size. Used before a fly-away so a word swiped across a moving tile still leaves the grid.
     void snapTo(const engine::Vec2& cell);
+    /// The way back of a fly-away (an undo): the tile appears small at `from` and grows while it moves to
+    /// `cell` in `seconds`, drawn above everything on the way as a flying tile is.
+    void runActionReturn(const engine::Vec2& from, const engine::Vec2& cell, float seconds);
 
     /// Fly-away into an answer slot: pop (0.08 s), then spin, shrink and move to `target` (world and
     /// parent coordinates coincide for the board) over 0.8 s, then `done`: 0.88 s in all. Draws above
@@ -84,6 +87,9 @@ class WordShow : public engine::Scale9Sprite {
     WordPathPiece* getPathPiece() const { return pathPiece_; }
 
   private:
+    /// Draws the tile above everything (it leaves the board's clipped area), or back in its place.
+    void setDrawnAbove(bool above);
+
     std::string word_;
     int key_ = 0;
     int row_ = 0;
