@@ -21,6 +21,7 @@
 #include "game/core/GMCommon.h"
 #include "game/core/GMConstants.h"
 #include "game/core/SoundGame.h"
+#include "game/core/WordDictionary.h"
 #include "game/platform/GameAdmob.h"
 #include "game/screens/DialogBackdrop.h"
 
@@ -382,6 +383,11 @@ void WordCrossView::finishSelection() {
         foundWords_.push_back({columns_, keys, fills});
         takeOffColumns(keys);
         applyGravityWord();
+    } else if (!currentWord_.empty() && isRealWordNotAnswer(currentWord_)) {
+        resetWordShow();
+        playEffect(kRealWordSound);
+        const float width = Director::getInstance()->getVisibleSize().width;
+        GMCommon::getInstance()->showTips(kRealWordTip, 1.2f, Vec2(width * 0.5f, 300));
     } else {
         const bool hadWord = !currentWord_.empty();
         resetWordShow();
@@ -390,6 +396,14 @@ void WordCrossView::finishSelection() {
     currentWord_.clear();
     typedOffBoard_.clear();
     if (wordPreview_) wordPreview_->showWordView("");
+}
+
+bool WordCrossView::isRealWordNotAnswer(const std::string& word) const {
+    if (GameView* view = gameView()) {
+        for (const WordFills* row : view->getWordFills())
+            if (row->getWords() == word) return false;
+    }
+    return WordDictionary::getInstance()->contains(word);
 }
 
 void WordCrossView::clearSelection() {

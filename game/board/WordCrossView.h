@@ -5,6 +5,8 @@
 // match flies the tiles into the row, takes them off the grid and lets the tiles above fall into the gaps;
 // a miss clears the selection.
 //
+// A word that matches no answer is a miss; one the dictionary knows gets its own sound and tip.
+//
 // Three ways to select, freely mixed:
 // - Swipe: a touch across tiles selects each neighbour it enters; moving back onto the tile before the
 //   last takes the last one back; lifting the finger checks the word.
@@ -57,6 +59,11 @@ class WordCrossView : public engine::Layer {
 
     /// Seconds of the fall of the remaining tiles after a word is found.
     static constexpr float kFallSeconds = 0.2f;
+    /// A selected word that is no answer of the level but a word of the dictionary (WordDictionary) is not
+    /// a typo: it gets this sound and, for 1.2 s, this tip instead of the error sound. Nothing else
+    /// happens. Answers of the level, found or not, never count as such.
+    static constexpr const char* kRealWordSound = "realword.mp3";
+    static constexpr const char* kRealWordTip = "A word, but not in this puzzle";
 
     /// Priority of the board's keyboard listener: ahead of every scene-graph listener, so that the board
     /// hears Escape before the screens' Back handlers do.
@@ -178,6 +185,8 @@ class WordCrossView : public engine::Layer {
     void finishSelection();
     /// Clears the selection, the typed letters and the preview without a sound.
     void clearSelection();
+    /// Whether `word` is a real word that is no answer of the level.
+    bool isRealWordNotAnswer(const std::string& word) const;
     /// Replaces the selection by the tiles of `keys`, in order.
     void selectPath(const std::vector<int>& keys);
     /// Shows the selection in the preview and along the path line.

@@ -12,6 +12,7 @@
 #include "engine/event/EventListenerKeyboard.h"
 #include "engine/render/Renderer.h"
 #include "game/board/WordPathPiece.h"
+#include "game/core/WordDictionary.h"
 #include "game/screens/DialogBackdrop.h"
 #include "tests/game/BoardTestWorld.h"
 
@@ -718,6 +719,73 @@ TEST_F(WordCrossViewTest, PathLineIsDrawnUnderTheLetters) {
     typeKeys(*world.harness, "~");
     EXPECT_NE(pixel(), line);
 }
+
+// ---- real words that are no answers -------------------------------------------------------------------
+
+bool showsText(engine::Node* node, const std::string& text) {
+    if (node->isVisible() && node->getDumpText() == text) return true;
+    for (engine::Node* child : node->getChildren())
+        if (showsText(child, text)) return true;
+    return false;
+}
+
+struct RealWordCase {
+    const char* name;
+    std::vector<std::vector<std::pair<int, int>>> swipes;  // the last one is judged
+    const char* typed;                                     // instead of the last swipe, when set
+    const char* sound;
+    bool tip;
+};
+
+class RealWordTest : public WordCrossViewTest, public ::testing::WithParamInterface<RealWordCase> {};
+
+TEST_P(RealWordTest, AWordThatIsNoAnswerIsNotATypo) {
+    const RealWordCase& c = GetParam();
+    // a b c x / a b c y / e f g h / z z z z; "abc" is both an answer and a word of the dictionary.
+    world.env.writeResource(WordDictionary::kFile, "# fixture\nabc\nbc\nfg\nzz\n");
+    WordCrossView* board = open("abcxabcyefghzzzz", {"abc", "zz"});
+    world.settle();
+    UserData::getInstance()->setGold(500);
+    for (size_t i = 0; i + 1 < c.swipes.size(); ++i) {
+        world.swipe(board, c.swipes[i]);
+        world.harness->advance(1.0f);
+    }
+    const size_t tiles = board->tileMap().size();
+    const std::vector<std::string> found = view->getWordsFounded();
+    const size_t before = world.effects().size();
+    if (c.typed) {
+        typeKeys(*world.harness, c.typed);
+    } else {
+        world.swipe(board, c.swipes.back());
+    }
+    const std::vector<std::string> effects = world.effects();
+    ASSERT_EQ(effects.size(), before + 1);
+    EXPECT_EQ(effects.back(), c.sound);
+    EXPECT_EQ(showsText(world.harness->runningScene(), WordCrossView::kRealWordTip), c.tip);
+    world.harness->advance(1.3f);
+    if (std::string(c.sound) != "correct.mp3") {
+        // Nothing moves and nothing is counted or paid.
+        EXPECT_EQ(board->tileMap().size(), tiles);
+        EXPECT_EQ(view->getWordsFounded(), found);
+        EXPECT_TRUE(board->selection().empty());
+    }
+    EXPECT_EQ(UserData::getInstance()->getGold(), 500);
+    EXPECT_FALSE(showsText(world.harness->runningScene(), WordCrossView::kRealWordTip)) << "a brief tip";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Words, RealWordTest,
+    ::testing::Values(RealWordCase{"WordOfTheDictionary", {{{0, 1}, {0, 2}}}, nullptr, "realword.mp3", true},
+                      RealWordCase{"TypedWordOfTheDictionary", {{}}, "fg!", "realword.mp3", true},
+                      RealWordCase{"NoWord", {{{0, 1}, {1, 1}}}, nullptr, "error.mp3", false},
+                      RealWordCase{"Answer", {{{0, 0}, {0, 1}, {0, 2}}}, nullptr, "correct.mp3", false},
+                      RealWordCase{"AnswerFoundBefore",
+                                   {{{0, 0}, {0, 1}, {0, 2}}, {{1, 0}, {1, 1}, {1, 2}}},
+                                   nullptr,
+                                   "error.mp3",
+                                   false},
+                      RealWordCase{"LettersNotOnTheBoard", {{}}, "bcq!", "error.mp3", false}),
+    [](const ::testing::TestParamInfo<RealWordCase>& info) { return std::string(info.param.name); });
 
 // Draws a board mid-game with the game's artwork to <build>/board-render.png for a visual check.
 TEST(WordCrossViewRender, DrawsABoardMidSwipe) {
