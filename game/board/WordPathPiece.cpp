@@ -8,7 +8,8 @@ using namespace engine;
 
 namespace {
 
-constexpr float kFirstJointScale = 2.0f;  // the first tile's joint, against the line's width
+constexpr float kStartRing = 1.6f;  // radius of the first tile's ring, in line widths
+constexpr int kRingSides = 8;
 
 // A solid quad along a -> b, `halfWidth` to each side.
 void drawSegment(Renderer* renderer, const AffineTransform& toWorld, Vec2 a, Vec2 b, float halfWidth,
@@ -53,7 +54,8 @@ void WordPathPiece::clearLinks() {
 }
 
 void WordPathPiece::draw(Renderer* renderer, const AffineTransform& nodeToWorld, uint32_t /*flags*/) {
-    if (!renderer || !shown_) return;
+    // A tile alone has no line to join: its overlay says enough.
+    if (!renderer || !shown_ || (toPrevious_ == Vec2::ZERO && toNext_ == Vec2::ZERO)) return;
     const Size size = getContentSize();
     const float side = std::min(size.width, size.height);
     if (side <= 0) return;
@@ -68,5 +70,14 @@ void WordPathPiece::draw(Renderer* renderer, const AffineTransform& nodeToWorld,
         const Vec2 end(centre.x + step.x * size.width / 2, centre.y + step.y * size.height / 2);
         drawSegment(renderer, nodeToWorld, centre, end, width / 2, color, z);
     }
-    drawJoint(renderer, nodeToWorld, centre, first_ ? width * kFirstJointScale : width, color, z);
+    drawJoint(renderer, nodeToWorld, centre, width, color, z);
+    if (!first_) return;
+    // Where the word starts: a ring around the first tile's centre.
+    const float r = width * kStartRing;
+    for (int k = 0; k < kRingSides; ++k) {
+        const float a0 = kPi * (2.0f * static_cast<float>(k) + 1) / kRingSides;
+        const float a1 = a0 + 2 * kPi / kRingSides;
+        drawSegment(renderer, nodeToWorld, centre + Vec2(r * std::cos(a0), r * std::sin(a0)),
+                    centre + Vec2(r * std::cos(a1), r * std::sin(a1)), width / 4, color, z);
+    }
 }

@@ -5,11 +5,11 @@
 //
 // Each tile draws its own piece between its selection overlay and its letter, so the line runs over the
 // tile pictures and under every letter. A half-segment ends on the tile's edge (or corner, for a diagonal
-// step), where the neighbour's half begins. The first tile of a selection gets a larger joint: the line
-// shows where the word starts.
+// step), where the neighbour's half begins. A ring around the first tile's centre shows where the word
+// starts.
 //
 // The piece is drawn by the renderer as solid quads in the tile's own space; it draws nothing while it
-// has no links. Ownership: created autoreleased and owned by its tile.
+// has no links, nor for a tile selected alone. Ownership: created autoreleased and owned by its tile.
 
 #include "engine/base/Math.h"
 #include "engine/scene/Node.h"
