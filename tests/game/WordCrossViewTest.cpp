@@ -37,6 +37,20 @@ class WordCrossViewTest : public ::testing::Test {
         for (WordShow* tile : board->selection()) keys.push_back(tile->getKey());
         return keys;
     }
+    // The selection holds `keys` spelling `word`: the preview shows the word in capitals, and only the
+    // selected tiles are marked and show the overlay.
+    void expectSelection(WordCrossView* board, const std::vector<int>& keys, const std::string& word) const {
+        EXPECT_EQ(selectedKeys(board), keys);
+        EXPECT_EQ(board->getCurrentWord(), word);
+        std::string upper = word;
+        for (char& ch : upper) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+        EXPECT_EQ(board->getWordPreview()->getLabel()->getString(), upper);
+        for (const auto& [key, tile] : board->tileMap()) {
+            const bool selected = std::find(keys.begin(), keys.end(), key) != keys.end();
+            EXPECT_EQ(tile->getIsSelect(), selected) << key;
+            EXPECT_EQ(tile->getSelectedSprite()->isVisible(), selected) << key;
+        }
+    }
     // Touches the tiles where they stand at each frame (they may be moving).
     void swipeTiles(const std::vector<WordShow*>& tiles) {
         Vec2 p = tiles[0]->getPosition();
@@ -159,21 +173,9 @@ TEST_P(SelectionTest, FollowsTheFinger) {
         p = board->getPosition(c.cells[i].first, c.cells[i].second);
         world.harness->touchMove(p.x, p.y);
     }
-    EXPECT_EQ(selectedKeys(board), c.keys);
-    EXPECT_EQ(board->getCurrentWord(), c.word);
-    // The preview shows the word in capitals; only selected tiles show the overlay.
-    std::string upper = c.word;
-    for (char& ch : upper) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
-    EXPECT_EQ(board->getWordPreview()->getLabel()->getString(), upper);
-    for (const auto& [key, tile] : board->tileMap()) {
-        const bool selected = std::find(c.keys.begin(), c.keys.end(), key) != c.keys.end();
-        EXPECT_EQ(tile->getIsSelect(), selected) << key;
-        EXPECT_EQ(tile->getSelectedSprite()->isVisible(), selected) << key;
-    }
+    expectSelection(board, c.keys, c.word);
     world.harness->touchUp(p.x, p.y);
-    EXPECT_EQ(selectedKeys(board), c.tap ? c.keys : std::vector<int>{});
-    EXPECT_EQ(board->getCurrentWord(), c.tap ? c.word : "");
-    EXPECT_EQ(board->getWordPreview()->getLabel()->getString(), c.tap ? upper : "");
+    expectSelection(board, c.tap ? c.keys : std::vector<int>{}, c.tap ? c.word : "");
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -418,15 +420,7 @@ TEST_P(TapTest, SelectsAsThePlayerExpects) {
         const Vec2 p = cellPoint(board, row, col);
         world.harness->tap(p.x, p.y);
     }
-    EXPECT_EQ(selectedKeys(board), c.keys);
-    EXPECT_EQ(board->getCurrentWord(), c.word);
-    std::string upper = c.word;
-    for (char& ch : upper) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
-    EXPECT_EQ(board->getWordPreview()->getLabel()->getString(), upper);
-    for (const auto& [key, tile] : board->tileMap()) {
-        const bool selected = std::find(c.keys.begin(), c.keys.end(), key) != c.keys.end();
-        EXPECT_EQ(tile->getSelectedSprite()->isVisible(), selected) << key;
-    }
+    expectSelection(board, c.keys, c.word);
     EXPECT_TRUE(world.effects().empty()) << "no tap here checks a word";
 }
 
