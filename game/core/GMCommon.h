@@ -143,6 +143,13 @@ class GMCommon : public Singleton<GMCommon> {
     /// the screen's width less kTipMargin each side; a text too long for that wraps onto more lines.
     /// Logs and does nothing without a running scene or picture.
     void showTips(const std::string& text, float duration, engine::Vec2 position);
+    /// A tip that offers something: `text` as showTips shows it, then a button titled `button` on the same
+    /// "tips_bg.png" (stretched to hold both), at `position` of the running scene. It stays until its
+    /// button is pressed ("button.mp3" while sound is on, then `action`, then the tip goes) or its owner
+    /// removes it. Returns the tip (owned by the scene), or nullptr with a log line without a running
+    /// scene or picture.
+    engine::Node* showTipsWithButton(const std::string& text, const std::string& button,
+                                     std::function<void()> action, engine::Vec2 position);
     /// Corrects a node's proportions for a screen shaped unlike the 720 × 1280 design: multiplies the
     /// horizontal scale by a / c on relatively wider screens, else the vertical scale by c / a
     /// (a = 720 / 1280, c = frame width / height). Returns the factor applied (1 for the design's

@@ -165,6 +165,21 @@ EMSCRIPTEN_KEEPALIVE void gm_key_back(int pressed) {
         view->handleKey(engine::KeyCode::BACK, pressed != 0);
 }
 
+/// A typing key of the page: `code` is a letter's character code (either case), 8 Backspace, 9 Tab or
+/// 13 Enter. Other codes are ignored.
+EMSCRIPTEN_KEEPALIVE void gm_key(int code, int pressed) {
+    engine::KeyCode key = engine::KeyCode::NONE;
+    if (code >= 'a' && code <= 'z') code -= 'a' - 'A';
+    if (code >= 'A' && code <= 'Z')
+        key = static_cast<engine::KeyCode>(static_cast<int>(engine::KeyCode::A) + code - 'A');
+    if (code == 8) key = engine::KeyCode::BACKSPACE;
+    if (code == 9) key = engine::KeyCode::TAB;
+    if (code == 13) key = engine::KeyCode::ENTER;
+    auto* director = engine::Director::peekInstance();
+    auto* view = director ? director->getOpenGLView() : nullptr;
+    if (view && key != engine::KeyCode::NONE) view->handleKey(key, pressed != 0);
+}
+
 EMSCRIPTEN_KEEPALIVE void gm_resize(int width, int height) {
     if (!gHost || !gHost->renderer) return;
     resize(width, height);

@@ -150,12 +150,25 @@
   }
   canvas.addEventListener('contextmenu', function(e) { e.preventDefault(); });
 
+  // Typing keys: letters, Backspace, Tab and Enter, as character codes; shortcuts keep their meaning.
+  function typingCode(e) {
+    if (e.ctrlKey || e.altKey || e.metaKey) return 0;
+    if (e.key.length === 1 && /[a-zA-Z]/.test(e.key)) return e.key.charCodeAt(0);
+    return {Backspace: 8, Tab: 9, Enter: 13}[e.key] || 0;
+  }
   window.addEventListener('keydown', function(e) {
     unlockAudio();
     if (e.key === 'Escape' && !e.repeat && launched) Module['_gm_key_back'](1);
+    var code = typingCode(e);
+    if (code && launched) {
+      if (!e.repeat) Module['_gm_key'](code, 1);
+      e.preventDefault();  // Tab would leave the page's canvas, Backspace may leave the page
+    }
   });
   window.addEventListener('keyup', function(e) {
     if (e.key === 'Escape' && launched) Module['_gm_key_back'](0);
+    var code = typingCode(e);
+    if (code && launched) Module['_gm_key'](code, 0);
   });
   window.addEventListener('resize', function() {
     if (!launched) return;
