@@ -72,6 +72,8 @@ inline bool bandSpan(const Command& c, const EdgeBands::Band& b, float yc, int x
         hi = std::max(hi, xi);
     }
     if (hi <= lo) return false;
+    // Crossings of a huge quad may lie beyond any int: they are cut to the frame's reach first.
+    lo = std::clamp(lo, -1e6f, 1e6f), hi = std::clamp(hi, -1e6f, 1e6f);
     out.x0 = std::max(x0, static_cast<int>(std::ceil(lo - 0.5f)));
     out.x1 = std::min(x1, static_cast<int>(std::ceil(hi - 0.5f)));
     return out.x0 < out.x1;
