@@ -304,8 +304,8 @@ void Renderer::State::record(const Command& c) {
 // What a command's pixels depend on, for comparing frames. Builds the command's clip mask first (as
 // rasterising it would) so that the mask's build stamp and bounds are known.
 QuadKey Renderer::State::reuseKey(const Command& c) {
-    QuadKey k;
-    k.texture = c.tex;
+    QuadKey k{};
+    k.texture = reinterpret_cast<uintptr_t>(c.tex);
     k.version = c.tex ? c.tex->getVersion() : 0;
     for (int i = 0; i < 4; ++i) k.x[i] = c.x[i], k.y[i] = c.y[i];
     k.uo = c.uo, k.dudx = c.dudx, k.dudy = c.dudy, k.vo = c.vo, k.dvdx = c.dvdx, k.dvdy = c.dvdy;
@@ -313,9 +313,6 @@ QuadKey Renderer::State::reuseKey(const Command& c) {
     k.color = c.color;
     k.blend = static_cast<uint32_t>(c.blend);
     k.clip = c.clip;
-    k.clipRect = 0;
-    k.clipStamp = 0;
-    k.cx0 = k.cy0 = k.cx1 = k.cy1 = 0;
     if (c.clip >= 0) {
         const raster::ClipRegion& clip = masks.build(c.clip);
         k.clipRect = clip.rect ? 1 : 0;
