@@ -119,9 +119,10 @@ class FrameReuse {
     void take(const Region& r, const uint32_t* frame);
     /// After a frame drawn whole: the pixel count of command `index`.
     void drawnWhole(size_t index, int64_t pixels) { counts_[index] = pixels; }
-    /// Ends the frame: its commands become the previous frame's; `drawnPixels` is how many pixels the
-    /// renderer drew this frame (the rest of the pixel count came from the frame buffer or bands).
-    void finish(int64_t drawnPixels);
+    /// Ends the frame: its commands become the previous frame's; `reusedPixels` is how many pixels of
+    /// the frame's pixel count the renderer did not draw but kept (unchanged rows, bands), as
+    /// reusedPixels() then tells.
+    void finish(int64_t reusedPixels);
     /// Forgets the bands and the previous frame (releases memory and texture references). The next frame
     /// is drawn whole.
     void reset();
