@@ -262,7 +262,8 @@ void Renderer::State::rasterise(const Command& c, int y0, int y1, size_t index, 
         uint32_t* row = pixels + static_cast<size_t>(y) * width;
         // Pixels under a later opaque picture are counted but not drawn: that picture replaces them.
         stats.pixels += sp.x1 - sp.x0;
-        occlusion.cut(hiders, y, sp, [&](Span piece) { painter.drawSpan(paint, piece, sp, row, y); });
+        stats.hiddenPixels +=
+            occlusion.cut(hiders, y, sp, [&](Span piece) { painter.drawSpan(paint, piece, sp, row, y); });
     });
 }
 

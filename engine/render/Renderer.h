@@ -75,6 +75,9 @@ struct RenderStats {
     int clips = 0;          ///< clip regions used
     int64_t pixels = 0;     ///< pixels written by picture quads
     int filteredQuads = 0;  ///< scaled picture quads drawn from kept filtered pictures
+    /// Of `pixels`, those left undrawn because a later opaque picture replaces them (see setOcclusion).
+    /// Like filteredQuads, only rows actually drawn count (none of the rows frame reuse kept).
+    int64_t hiddenPixels = 0;
 };
 
 class Renderer {
