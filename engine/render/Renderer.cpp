@@ -1388,6 +1388,7 @@ void Renderer::endFrame() {
         planned = reuse_->plan(key);
     }
     findHiders(first);
+    changed_ = !planned || !reuse_->regions().empty();
     if (planned) {
         drawPlanned(first, cleared);
     } else {

@@ -125,6 +125,9 @@ class Renderer {
     void endClip();
 
     const RenderStats& stats() const { return stats_; }
+    /// Whether the last endFrame() may have changed the frame buffer: false when frame reuse found every
+    /// command as the frame before drew it, so a host need not present the frame again.
+    bool frameChanged() const { return changed_; }
 
     /// Turns reuse of what did not change since the previous frame on (the default) or off. Off, every
     /// frame is drawn whole and the kept rows and texture references are released. For tests,
@@ -221,6 +224,7 @@ class Renderer {
     FrameStore frame_;
     Color4B clearColor_{0, 0, 0, 255};
     bool inFrame_ = false;
+    bool changed_ = true;
 
     std::vector<Command> commands_;
     std::vector<Command> stencilCommands_;

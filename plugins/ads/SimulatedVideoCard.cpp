@@ -75,8 +75,9 @@ bool SimulatedVideoCard::initCard(DesktopAds* owner, const std::string& placemen
     } else {
         fontOk = false;
     }
-    if (auto* note =
-            makeText("No real advertisement: desktop stand-in (\"" + placement + "\")", fontFile, 20, grey)) {
+    if (auto* note = makeText(
+            std::string("No real advertisement: ") + DesktopAds::standInName() + " (\"" + placement + "\")",
+            fontFile, 20, grey)) {
         note->setPosition(kCardWidth / 2, kCardHeight - 200);
         card_->addChild(note);
     }

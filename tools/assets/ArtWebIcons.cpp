@@ -1,0 +1,58 @@
+// The browser build's app icons (its web app manifest and the phone's home-screen shortcut): the
+// loading screen's honey wall in a wooden frame with the game's initial on a letter tile. The
+// "maskable" icon paints to every edge with the tile inside the middle 80 %, since launchers cut such
+// icons to their own shape.
+#include <cairo.h>
+
+#include "Art.h"
+#include "Paint.h"
+
+namespace assets {
+namespace {
+
+void wall(cairo_t* cr, double w, double h) {
+    cairo_rectangle(cr, 0, 0, w, h);
+    fillVertical(cr, 0, h, rgb(252, 228, 184), rgb(214, 158, 96));
+    cairo_new_path(cr);
+    cairo_pattern_t* light = cairo_pattern_create_radial(w / 2, h * 0.3, 0, w / 2, h * 0.3, h * 0.75);
+    cairo_pattern_add_color_stop_rgba(light, 0, 1, 0.98, 0.9, 0.6);
+    cairo_pattern_add_color_stop_rgba(light, 1, 1, 0.98, 0.9, 0);
+    cairo_set_source(cr, light);
+    cairo_paint(cr);
+    cairo_pattern_destroy(light);
+}
+
+// The tile with "G" in the middle `fraction` of the square.
+void tile(cairo_t* cr, double w, double fraction) {
+    const double s = w * fraction, x = (w - s) / 2;
+    drawTile(cr, x, x, s, false);
+    drawLetter(cr, x, x, s, 'g');
+}
+
+void roundIcon(cairo_t* cr, double w, double h) {
+    const double r = w * 0.2, m = w * 0.03;
+    cairo_save(cr);
+    roundRect(cr, m, m, w - 2 * m, h - 2 * m, r);
+    cairo_clip(cr);
+    wall(cr, w, h);
+    cairo_restore(cr);
+    roundRect(cr, m, m, w - 2 * m, h - 2 * m, r);
+    setColour(cr, palette::kWoodEdge);
+    cairo_set_line_width(cr, w * 0.035);
+    cairo_stroke(cr);
+    tile(cr, w, 0.66);
+}
+
+void maskableIcon(cairo_t* cr, double w, double h) {
+    wall(cr, w, h);
+    tile(cr, w, 0.56);
+}
+
+}  // namespace
+
+void addWebIconArt(PainterMap& m) {
+    for (const char* name : {"web/icon-180.png", "web/icon-192.png", "web/icon-512.png"}) m[name] = roundIcon;
+    m["web/icon-maskable-512.png"] = maskableIcon;
+}
+
+}  // namespace assets
