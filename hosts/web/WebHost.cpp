@@ -1,11 +1,15 @@
 // The web host: runs the game in a browser page. The engine's software renderer draws into a frame
-// buffer that is put on the page's canvas each animation frame (ImageData); the page's pointer and key
-// events (glyphmaze-pre.js) arrive here as touches and the Back key. Resources are preloaded into the
-// virtual file system at /res; the writable folder /data lives on IndexedDB (mounted and loaded before
-// main runs), so the store outlasts a reload.
+// buffer that is put on the page's canvas (ImageData) after each animation frame that changed it; the
+// page's pointer, wheel and key events and its history's Back (glyphmaze-pre.js) arrive here as
+// touches, wheel scrolls and the Back key. Resources are loaded into the virtual file system at /res
+// (what the home screen needs before main runs, the rest after the home screen shows); the writable
+// folder /data lives on IndexedDB (mounted and loaded before main runs), so the store outlasts a reload.
 //
 // Start-up: main() sets the folders and asks the page to load the fonts; once they are loaded the page
 // calls gm_launch with the canvas size, which starts the game and the frame loop.
+//
+// A page cannot quit: when the game asks to end (Back on the bare home screen) the host withdraws the
+// request and tells the page, which lets the browser's next Back leave the page.
 
 #include <emscripten.h>
 
@@ -13,6 +17,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/base/Log.h"
 #include "engine/director/Director.h"
@@ -24,8 +29,12 @@
 #include "engine/render/Renderer.h"
 #include "engine/render/TextureCache.h"
 #include "engine/scene/Node.h"
+#include "engine/scene/Scene.h"
+#include "engine/ui/PageView.h"
+#include "engine/ui/ScrollView.h"
 #include "game/board/GameView.h"
 #include "game/core/GameApplication.h"
+#include "game/screens/GMLoadingScene.h"
 #include "hosts/desktop/GameAgent.h"
 #include "hosts/web/WebFacebook.h"
 #include "plugins/facebook/FacebookPlugin.h"
@@ -41,8 +50,15 @@ EM_JS(void, gm_open_url, (const char* url), {
 EM_JS(void, gm_prepare, (), {
     Module["gmPrepare"]();
 });
-EM_JS(void, gm_ended, (), {
-    Module["gmEnded"]();
+EM_JS(void, gm_back_done, (int ended), {
+    Module["gmBackDone"](ended);
+});
+EM_JS(void, gm_home_shown, (), {
+    Module["gmHomeShown"]();
+});
+// Ordinary engine lines are for developers: the console's verbose level, not its warnings.
+EM_JS(void, gm_log_line, (const char* line), {
+    console.debug(UTF8ToString(line));
 });
 // clang-format on
 
@@ -76,7 +92,11 @@ struct Host {
     int width = 0, height = 0;
     double last = 0;
     bool visible = true;
-    bool ended = false;
+    bool presentNext = true;   // the canvas lost its picture (resized) or never had one
+    bool backPending = false;  // a Back release waits for its frame
+    bool homeShown = false;
+    engine::WebAudioBackend* audio = nullptr;  // owned by the audio engine
+    std::vector<float> frameMs;  // what each frame cost (game and presenting), since the page last asked
 };
 
 Host* gHost = nullptr;
@@ -88,6 +108,7 @@ void resize(int w, int h) {
     gHost->width = w;
     gHost->height = h;
     gHost->renderer = std::make_unique<engine::Renderer>(w, h);
+    gHost->presentNext = true;
     auto* director = engine::Director::getInstance();
     director->setRenderer(gHost->renderer.get());
     if (auto* view = director->getOpenGLView())
@@ -99,14 +120,43 @@ void frame() {
     double now = emscripten_get_now();
     float dt = static_cast<float>((now - gHost->last) / 1000.0);
     gHost->last = now;
-    if (!gHost->visible || gHost->ended) return;
+    if (!gHost->visible) return;
     director->mainLoop(std::clamp(dt, 0.0f, 0.1f));
-    gm_present(gHost->renderer->pixels(), gHost->renderer->frameWidth(), gHost->renderer->frameHeight());
-    if (director->isEnded()) {
-        gHost->ended = true;
-        emscripten_cancel_main_loop();
-        gm_ended();
+    engine::Renderer& r = *gHost->renderer;
+    // A still frame is not handed to the page: putting it on the canvas costs more than drawing it.
+    if (r.frameChanged() || gHost->presentNext) {
+        gHost->presentNext = false;
+        gm_present(r.pixels(), r.frameWidth(), r.frameHeight());
     }
+    if (gHost->frameMs.size() < 8192)
+        gHost->frameMs.push_back(static_cast<float>(emscripten_get_now() - now));
+    const bool ended = director->isEnded();
+    if (ended) director->cancelEnd();
+    if (gHost->backPending) {
+        gHost->backPending = false;
+        gm_back_done(ended ? 1 : 0);
+    }
+    if (!gHost->homeShown) {
+        engine::Scene* scene = director->getRunningScene();
+        if (scene && !dynamic_cast<GMLoadingScene*>(scene) && !director->isInTransition()) {
+            gHost->homeShown = true;
+            gm_home_shown();
+        }
+    }
+}
+
+// The scroll view a wheel over `point` (design points) moves: the last one drawn there, so a list in a
+// dialog wins over one under it. Page views are left out: they snap to whole pages.
+engine::ui::ScrollView* scrollViewAt(engine::Node* node, engine::Vec2 point, engine::ui::ScrollView* found) {
+    if (!node->isVisible()) return found;
+    auto* view = dynamic_cast<engine::ui::ScrollView*>(node);
+    if (view && !dynamic_cast<engine::ui::PageView*>(node)) {
+        const engine::Size s = node->getContentSize();
+        const engine::Rect box = node->getNodeToWorldTransform().apply(engine::Rect(0, 0, s.width, s.height));
+        if (box.containsPoint(point)) found = view;
+    }
+    for (engine::Node* child : node->getChildren()) found = scrollViewAt(child, point, found);
+    return found;
 }
 
 void appendPoint(std::string& out, engine::Vec2 design) {
@@ -125,7 +175,9 @@ EMSCRIPTEN_KEEPALIVE void gm_launch(int width, int height) {
     auto* director = engine::Director::getInstance();
     director->setOpenGLView(WebGLView::create(std::max(width, 1), std::max(height, 1)));
     resize(width, height);
-    engine::AudioEngine::getInstance()->setBackend(std::make_unique<engine::WebAudioBackend>());
+    auto audio = std::make_unique<engine::WebAudioBackend>();
+    gHost->audio = audio.get();
+    engine::AudioEngine::getInstance()->setBackend(std::move(audio));
     engine::TextureCache::getInstance()->setWaitForPendingDecodes(false);
     plugins::FacebookPlugin::install(std::make_unique<glyphmaze::web::WebFacebook>());
     gHost->app.initGLContextAttrs();
@@ -158,11 +210,27 @@ EMSCRIPTEN_KEEPALIVE void gm_touch(int phase, int id, float x, float y) {
     }
 }
 
-/// The Back key (Escape on the page).
+/// The Back key (Escape, or the browser's Back). After the frame that handles a release the page hears
+/// gmBackDone(ended): 1 when the game asked to end (nothing was left to go back from).
 EMSCRIPTEN_KEEPALIVE void gm_key_back(int pressed) {
     auto* director = engine::Director::peekInstance();
-    if (auto* view = director ? director->getOpenGLView() : nullptr)
-        view->handleKey(engine::KeyCode::BACK, pressed != 0);
+    auto* view = director ? director->getOpenGLView() : nullptr;
+    if (!view || !gHost) return;
+    view->handleKey(engine::KeyCode::BACK, pressed != 0);
+    if (!pressed) gHost->backPending = true;
+}
+
+/// A mouse wheel at (x, y) frame pixels from the top left, moved by (dx, dy) frame pixels (positive:
+/// further right / down): scrolls the list under it.
+EMSCRIPTEN_KEEPALIVE void gm_wheel(float x, float y, float dx, float dy) {
+    auto* director = engine::Director::peekInstance();
+    auto* view = director ? director->getOpenGLView() : nullptr;
+    engine::Scene* scene = director ? director->getRunningScene() : nullptr;
+    if (!view || !scene || director->isInTransition() || view->getScaleX() <= 0 || view->getScaleY() <= 0)
+        return;
+    const engine::Vec2 at = view->convertFrameToDesign({x, y});
+    if (engine::ui::ScrollView* list = scrollViewAt(scene, at, nullptr))
+        list->scrollByWheel({dx / view->getScaleX(), dy / view->getScaleY()});
 }
 
 EMSCRIPTEN_KEEPALIVE void gm_resize(int width, int height) {
@@ -189,7 +257,7 @@ EMSCRIPTEN_KEEPALIVE const char* gm_debug_state() {
     static std::string out;
     out = "{";
     if (!gHost || !gHost->renderer) return (out += "\"running\":false}").c_str();
-    out += "\"running\":true,\"ended\":" + std::string(gHost->ended ? "true" : "false");
+    out += "\"running\":true";
     out += ",\"level\":" + std::to_string(engine::UserDefault::getInstance()->getIntegerForKey("level", 1));
     out += ",\"frame\":[" + std::to_string(gHost->width) + "," + std::to_string(gHost->height) + "]";
     GameView* view = GameAgent::currentGameView();
@@ -220,6 +288,26 @@ EMSCRIPTEN_KEEPALIVE const char* gm_debug_state() {
     return out.c_str();
 }
 
+/// The page's later packages are in the file system.
+EMSCRIPTEN_KEEPALIVE void gm_files_arrived() {
+    if (gHost && gHost->audio) gHost->audio->filesArrived();
+}
+
+/// The cost in milliseconds of each frame since the last call, as a JSON array (for the benchmark).
+EMSCRIPTEN_KEEPALIVE const char* gm_debug_frames() {
+    static std::string out;
+    out = "[";
+    if (gHost) {
+        char buf[32];
+        for (size_t i = 0; i < gHost->frameMs.size(); ++i) {
+            std::snprintf(buf, sizeof buf, "%s%.3f", i ? "," : "", static_cast<double>(gHost->frameMs[i]));
+            out += buf;
+        }
+        gHost->frameMs.clear();
+    }
+    return (out += "]").c_str();
+}
+
 /// The centre, in frame pixels, of the first shown node whose image ends with `what` or whose text is
 /// `what`, as "[x,y]"; "" when there is none.
 EMSCRIPTEN_KEEPALIVE const char* gm_debug_find(const char* what) {
@@ -235,6 +323,7 @@ EMSCRIPTEN_KEEPALIVE const char* gm_debug_find(const char* what) {
 }  // extern "C"
 
 int main() {
+    engine::addLogSink([](const std::string& line) { gm_log_line(line.c_str()); });
     auto* files = engine::FileUtils::getInstance();
     files->setResourceRoot("/res");
     files->setWritablePath("/data");

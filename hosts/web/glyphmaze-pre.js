@@ -1,30 +1,35 @@
 // The page side of the web host (WebHost.cpp), run inside the module before the game starts: the
-// persistent folder, the canvas layout and presentation, input, downloads, and the `glyphmaze` debug hook
-// that tests and curious players can use from the console.
+// persistent folder, the canvas layout and presentation, the later packages, input (pointers, wheel,
+// Escape and the history's Back), and the `glyphmaze` debug hook that tests and curious players can use
+// from the console. The loader in index.html has fetched the program and the start package.
 (function() {
   var canvas = document.getElementById('screen');
-  var statusLine = document.getElementById('status');
+  var loading = document.getElementById('loading');
+  var waitNote = document.getElementById('wait');
   var ctx2d = canvas.getContext('2d', {alpha: false});
-  var image = null;
-  var launched = false;
-  // The game is laid out in 720 × 1280 points; more pixels than this only cost drawing time.
-  var kMaxFrameHeight = 1280;
+  var launched = false, presented = false;
+  // Frames wider than this only cost drawing time: past it the frame keeps its shape at this width.
+  var kMaxFrameWidth = 1440;
   var frameW = 720, frameH = 1280;
 
-  function say(text) {
-    if (!statusLine) return;
-    statusLine.textContent = text;
-    statusLine.style.display = text ? 'block' : 'none';
-  }
-
-  Module['print'] = function(text) { console.log(text); };
+  Module['print'] = function(text) { console.debug(text); };
   Module['printErr'] = function(text) { console.warn(text); };
-  Module['setStatus'] = function(text) { if (!launched) say(text ? 'Loading… ' + text.replace(/^Downloading data\.\.\. /, '') : ''); };
-  Module['onAbort'] = function(what) { say('Glyphmaze stopped: ' + what); };
+  Module['onAbort'] = function(what) {
+    if (Module['gmAudioSuspend']) Module['gmAudioSuspend']();
+    if (Module['gmProblem']) Module['gmProblem']('Glyphmaze stopped (' + what + '). Reload the page to play again.');
+    if (loading) loading.className = 'bg';
+  };
 
-  // The writable folder lives on IndexedDB; it is loaded before main() runs.
   Module['preRun'] = Module['preRun'] || [];
   Module['preRun'].push(function() {
+    // The pictures the loading screen showed, handed to the game instead of being fetched twice.
+    var page = Module['gmPageFiles'] || {};
+    Object.keys(page).forEach(function(path) {
+      FS.mkdirTree(path.replace(/\/[^/]*$/, ''));
+      FS.writeFile(path, new Uint8Array(page[path]));
+    });
+    delete Module['gmPageFiles'];
+    // The writable folder lives on IndexedDB; it is loaded before main() runs.
     FS.mkdir('/data');
     FS.mount(IDBFS, {}, '/data');
     addRunDependency('gm-store');
@@ -34,63 +39,97 @@
     });
   });
 
-  // A portrait 9:16 canvas as large as the window allows, backed by device pixels up to the cap.
+  // The canvas fills the page; its frame has one pixel per device pixel up to kMaxFrameWidth.
   function layout() {
-    var vw = window.innerWidth, vh = window.innerHeight;
-    var cssH = Math.min(vh, vw * 16 / 9), cssW = cssH * 9 / 16;
-    canvas.style.width = Math.round(cssW) + 'px';
-    canvas.style.height = Math.round(cssH) + 'px';
+    var r = canvas.getBoundingClientRect();
     var dpr = window.devicePixelRatio || 1;
-    frameH = Math.max(16, Math.min(kMaxFrameHeight, Math.round(cssH * dpr)));
-    frameW = Math.max(9, Math.round(frameH * 9 / 16));
+    var w = Math.max(1, r.width * dpr), h = Math.max(1, r.height * dpr);
+    var k = Math.min(1, kMaxFrameWidth / w, 4096 / h);
+    frameW = Math.max(1, Math.round(w * k));
+    frameH = Math.max(1, Math.round(h * k));
   }
 
+  var presents = 0;
   Module['gmPresent'] = function(pixels, w, h) {
     if (canvas.width !== w || canvas.height !== h) {
       canvas.width = w;
       canvas.height = h;
     }
-    image = new ImageData(pixels, w, h);  // a view of the frame buffer; putImageData copies it
-    ctx2d.putImageData(image, 0, 0);
+    ctx2d.putImageData(new ImageData(pixels, w, h), 0, 0);  // a view of the frame buffer; copied here
+    ++presents;
+    if (!presented) {
+      presented = true;
+      loading.className = 'bg gone';
+      setTimeout(function() { loading.style.display = 'none'; }, 400);
+    }
   };
 
   Module['gmPrepare'] = function() {
-    say('Loading fonts…');
     Module['gmFontPreload']('/res', function() {
       layout();
       launched = true;
-      say('');
       Module['_gm_launch'](frameW, frameH);
     });
   };
 
-  Module['gmEnded'] = function() {
-    say('Thanks for playing. Reload the page to play again.');
+  // --- the later packages: the rest of the pictures and effects, then the music, once the home screen
+  // shows (so they never slow it down); then the service worker, which finds them in the HTTP cache.
+  var packages = {rest: 'waiting', music: 'waiting'};
+  var restReady = false, queued = [];
+  var arrived = {};
+  Module['gmFilesArrived'] = new Promise(function(resolve) { arrived.resolve = resolve; });
+  function loadPackage(name) {
+    packages[name] = 'loading';
+    return Module['gmFetch'](name + '.data', function() {}).then(function(data) {
+      return Module['gmFetch'](name + '.js', function() {}).then(function(js) {
+        Module['buffers'][name + '.data'] = data;
+        Module['gmRunScript'](new TextDecoder().decode(js));  // the runtime runs: the files appear now
+        packages[name] = 'loaded';
+      });
+    }).catch(function(e) {
+      packages[name] = 'failed';
+      console.warn('Web: the ' + name + ' package did not load (' + e + '); some pictures or sounds are missing');
+    });
+  }
+  function releaseInput() {
+    restReady = true;
+    waitNote.style.display = 'none';
+    var q = queued;
+    queued = [];
+    q.forEach(function(f) { f(); });
+  }
+  Module['gmHomeShown'] = function() {
+    loadPackage('rest').then(function() {
+      releaseInput();
+      return loadPackage('music');
+    }).then(function() {
+      arrived.resolve();
+      Module['_gm_files_arrived']();
+      registerWorker();
+    });
   };
+  function registerWorker() {
+    if (!('serviceWorker' in navigator)) return;
+    navigator.serviceWorker.register('sw.js').catch(function(e) {
+      console.warn('Web: no offline play (' + e + ')');
+    });
+  }
+  // Input before the rest of the pictures waits for them (a tap on Play needs the board's).
+  function whenReady(f) {
+    if (restReady) return f();
+    queued.push(f);
+    waitNote.style.display = 'block';
+  }
 
-  Module['gmDownloads'] = [];
-  Module['gmOfferDownload'] = function(path, name) {
-    var bytes;
-    try { bytes = FS.readFile(path); } catch (e) { return console.warn('Web: no file ' + path + ' to download'); }
-    var url = URL.createObjectURL(new Blob([bytes], {type: /\.png$/i.test(name) ? 'image/png' : 'application/octet-stream'}));
-    var a = document.createElement('a');
-    a.href = url;
-    a.download = name;
-    document.body.appendChild(a);
-    a.click();
-    a.remove();
-    Module['gmDownloads'].push(name);
-    setTimeout(function() { URL.revokeObjectURL(url); }, 60000);
-  };
-
-  // --- input: pointers (mouse, pen, touch) become the engine's touches, Escape its Back key.
+  // --- input: pointers (mouse, pen, touch) become the engine's touches.
   function toFrame(clientX, clientY) {
     var r = canvas.getBoundingClientRect();
     return [(clientX - r.left) * canvas.width / r.width, (clientY - r.top) * canvas.height / r.height];
   }
 
-  function unlockAudio() {
+  function gesture() {
     if (Module['gmAudioUnlock']) Module['gmAudioUnlock']();
+    guardHistory();
   }
 
   var touchIds = {};  // browser pointer id -> small engine touch id
@@ -106,13 +145,14 @@
   function send(phase, pointerId, clientX, clientY) {
     if (!launched) return;
     var p = toFrame(clientX, clientY);
-    Module['_gm_touch'](phase, touchId(pointerId), p[0], p[1]);
+    var id = touchId(pointerId);
     if (phase >= 2) delete touchIds[pointerId];
+    whenReady(function() { Module['_gm_touch'](phase, id, p[0], p[1]); });
   }
 
   if (window.PointerEvent) {
     canvas.addEventListener('pointerdown', function(e) {
-      unlockAudio();
+      gesture();
       if (e.pointerType === 'mouse' && e.button !== 0) return;
       if (e.pointerId in touchIds) return;
       try { canvas.setPointerCapture(e.pointerId); } catch (err) {}
@@ -132,7 +172,7 @@
     // Browsers without pointer events: touch events, and the mouse as touch "mouse".
     var touches = function(phase) {
       return function(e) {
-        if (phase === 0) unlockAudio();
+        if (phase === 0) gesture();
         for (var i = 0; i < e.changedTouches.length; i++) {
           var t = e.changedTouches[i];
           if (phase === 0 || ('t' + t.identifier) in touchIds) send(phase, 't' + t.identifier, t.clientX, t.clientY);
@@ -144,26 +184,81 @@
     canvas.addEventListener('touchmove', touches(1), {passive: false});
     canvas.addEventListener('touchend', touches(2), {passive: false});
     canvas.addEventListener('touchcancel', touches(3), {passive: false});
-    canvas.addEventListener('mousedown', function(e) { unlockAudio(); if (e.button === 0) send(0, 'mouse', e.clientX, e.clientY); });
+    canvas.addEventListener('mousedown', function(e) { gesture(); if (e.button === 0) send(0, 'mouse', e.clientX, e.clientY); });
     window.addEventListener('mousemove', function(e) { if ('mouse' in touchIds) send(1, 'mouse', e.clientX, e.clientY); });
     window.addEventListener('mouseup', function(e) { if ('mouse' in touchIds) send(2, 'mouse', e.clientX, e.clientY); });
   }
   canvas.addEventListener('contextmenu', function(e) { e.preventDefault(); });
 
+  // The wheel scrolls the list under the pointer; lines and pages become pixels as a browser scrolls them.
+  canvas.addEventListener('wheel', function(e) {
+    e.preventDefault();
+    if (!launched) return;
+    var r = canvas.getBoundingClientRect();
+    var unit = e.deltaMode === 1 ? 40 : e.deltaMode === 2 ? r.height * 0.9 : 1;
+    var sx = canvas.width / r.width, sy = canvas.height / r.height;
+    var p = toFrame(e.clientX, e.clientY), dx = e.deltaX * unit * sx, dy = e.deltaY * unit * sy;
+    whenReady(function() { Module['_gm_wheel'](p[0], p[1], dx, dy); });
+  }, {passive: false});
+
+  // --- Back. Escape and the browser's (or phone's) Back are the game's Back key. For the history's
+  // Back the page keeps one entry of its own above its first: Back returns to the first entry, the game
+  // hears Back, and the entry is put back unless the game had nothing left to go back from (the bare
+  // home screen, where it asks to end): then the next Back leaves the page, as leaving an app would. A
+  // page cannot quit, so the game's end request itself changes nothing. Browsers skip entries a page
+  // added before the user touched it, so the entry is added on the first gesture.
+  var guarded = false, historyBack = false;
+  var backs = [];  // per Back handled: whether the game asked to end (for the debug hook)
+  function guardHistory() {
+    if (guarded || !launched) return;
+    guarded = true;
+    if (!history.state || history.state.glyphmaze !== 'base') history.replaceState({glyphmaze: 'base'}, '');
+    history.pushState({glyphmaze: 'top'}, '');
+  }
+  function pressBack() {
+    whenReady(function() {
+      Module['_gm_key_back'](1);
+      Module['_gm_key_back'](0);
+    });
+  }
+  window.addEventListener('popstate', function(e) {
+    if (!launched || !guarded || (e.state && e.state.glyphmaze === 'top')) return;
+    guarded = false;
+    historyBack = true;
+    pressBack();
+  });
+  Module['gmBackDone'] = function(ended) {
+    backs.push({ended: !!ended, fromHistory: historyBack});
+    if (historyBack) {
+      historyBack = false;
+      if (!ended) guardHistory();
+    }
+  };
+
   window.addEventListener('keydown', function(e) {
-    unlockAudio();
-    if (e.key === 'Escape' && !e.repeat && launched) Module['_gm_key_back'](1);
+    gesture();
+    if (e.key !== 'Escape' || !launched) return;
+    e.preventDefault();
+    if (!e.repeat) whenReady(function() { Module['_gm_key_back'](1); });
   });
   window.addEventListener('keyup', function(e) {
-    if (e.key === 'Escape' && launched) Module['_gm_key_back'](0);
+    if (e.key === 'Escape' && launched) whenReady(function() { Module['_gm_key_back'](0); });
   });
+
   window.addEventListener('resize', function() {
     if (!launched) return;
     layout();
     Module['_gm_resize'](frameW, frameH);
   });
+  // A hidden tab draws nothing and sounds nothing.
   document.addEventListener('visibilitychange', function() {
-    if (launched) Module['_gm_visible'](document.hidden ? 0 : 1);
+    if (!launched) return;
+    if (document.hidden) {
+      if (Module['gmAudioSuspend']) Module['gmAudioSuspend']();
+    } else if (Module['gmAudioResume']) {
+      Module['gmAudioResume']();
+    }
+    Module['_gm_visible'](document.hidden ? 0 : 1);
   });
   // Writes are synced as they happen; this only catches one still queued when the page goes away.
   window.addEventListener('pagehide', function() {
@@ -199,5 +294,29 @@
     },
     downloads: function() { return Module['gmDownloads'].slice(); },
     audio: function() { return Module['gmAudioState'] ? Module['gmAudioState']() : null; },
+    // Frames the game put on the canvas (one a frame while anything changes, none while all is still).
+    presents: function() { return presents; },
+    // Each Back the game handled: {ended: it asked to end, fromHistory: it was the browser's Back}.
+    backs: function() { return backs.slice(); },
+    // What each frame cost (milliseconds, game and presenting) since the last call.
+    frames: function() { return launched ? JSON.parse(UTF8ToString(Module['_gm_debug_frames']())) : []; },
+    // The later packages: "waiting", "loading", "loaded" or "failed".
+    packages: function() { return JSON.parse(JSON.stringify(packages)); },
+    version: Module['version'],
+  };
+
+  Module['gmDownloads'] = [];
+  Module['gmOfferDownload'] = function(path, name) {
+    var bytes;
+    try { bytes = FS.readFile(path); } catch (e) { return console.warn('Web: no file ' + path + ' to download'); }
+    var url = URL.createObjectURL(new Blob([bytes], {type: /\.png$/i.test(name) ? 'image/png' : 'application/octet-stream'}));
+    var a = document.createElement('a');
+    a.href = url;
+    a.download = name;
+    document.body.appendChild(a);
+    a.click();
+    a.remove();
+    Module['gmDownloads'].push(name);
+    setTimeout(function() { URL.revokeObjectURL(url); }, 60000);
   };
 })();
