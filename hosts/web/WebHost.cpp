@@ -26,7 +26,9 @@
 #include "engine/platform/FileUtils.h"
 #include "engine/platform/UserDefault.h"
 #include "engine/platform/web/WebAudioBackend.h"
+#include "engine/render/Image.h"
 #include "engine/render/Renderer.h"
+#include "engine/render/Texture2D.h"
 #include "engine/render/TextureCache.h"
 #include "engine/scene/Node.h"
 #include "engine/scene/Scene.h"
@@ -55,6 +57,9 @@ EM_JS(void, gm_back_done, (int ended), {
 });
 EM_JS(void, gm_home_shown, (), {
     Module["gmHomeShown"]();
+});
+EM_JS(void, gm_warn, (const char* line), {
+    console.warn(UTF8ToString(line));
 });
 // Ordinary engine lines are for developers: the console's verbose level, not its warnings.
 EM_JS(void, gm_log_line, (const char* line), {
@@ -286,6 +291,26 @@ EMSCRIPTEN_KEEPALIVE const char* gm_debug_state() {
     }
     out += "}";
     return out.c_str();
+}
+
+/// The picture of `path` (a full path) arrived in place of the blank stand-in the game loaded: the texture
+/// cached for it takes the new texels (same size), so everything showing it shows the picture.
+EMSCRIPTEN_KEEPALIVE void gm_reload_texture(const char* path) {
+    engine::Texture2D* texture = engine::TextureCache::getInstance()->getTextureForKey(path);
+    if (!texture) return;  // not loaded yet: its first load reads the picture
+    std::vector<uint8_t> bytes = engine::FileUtils::getInstance()->getDataFromFile(path);
+    engine::Image image;
+    std::string why = "empty file";
+    if (!bytes.empty() && image.initWithImageData(bytes.data(), bytes.size(), &why, {.premultiply = true}))
+        why = "its size differs";
+    if (image.isEmpty() || image.getWidth() != texture->getPixelsWide() ||
+        image.getHeight() != texture->getPixelsHigh()) {
+        gm_warn(
+            ("Web: the picture \"" + std::string(path) + "\" cannot replace its stand-in: " + why).c_str());
+        return;
+    }
+    image.setPremultipliedAlpha(true);
+    texture->initWithImage(std::move(image));
 }
 
 /// The page's later packages are in the file system.

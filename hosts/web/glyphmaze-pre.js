@@ -50,6 +50,7 @@
   }
 
   var presents = 0;
+  var times = {};  // performance.now() of the first frame, the home screen, each later package
   Module['gmPresent'] = function(pixels, w, h) {
     if (canvas.width !== w || canvas.height !== h) {
       canvas.width = w;
@@ -59,6 +60,7 @@
     ++presents;
     if (!presented) {
       presented = true;
+      times.firstFrame = performance.now();
       loading.className = 'bg gone';
       setTimeout(function() { loading.style.display = 'none'; }, 400);
     }
@@ -84,11 +86,27 @@
       return Module['gmFetch'](name + '.js', function() {}).then(function(js) {
         Module['buffers'][name + '.data'] = data;
         Module['gmRunScript'](new TextDecoder().decode(js));  // the runtime runs: the files appear now
+        if (name === 'rest') swapInPictures();
         packages[name] = 'loaded';
+        times[name] = performance.now();
       });
     }).catch(function(e) {
       packages[name] = 'failed';
       console.warn('Web: the ' + name + ' package did not load (' + e + '); some pictures or sounds are missing');
+    });
+  }
+  // The sheets that started as blank stand-ins: their pictures move into place and the game reads them
+  // again into the textures it already shows.
+  function swapInPictures() {
+    (Module['swapped'] || []).forEach(function(path) {
+      var from = Module['swapDir'] + path.replace(/^\/res/, '');
+      try {
+        FS.unlink(path);
+        FS.rename(from, path);
+      } catch (e) {
+        return console.warn('Web: cannot put ' + path + ' in place (' + e + ')');
+      }
+      Module['ccall']('gm_reload_texture', null, ['string'], [path]);
     });
   }
   function releaseInput() {
@@ -99,6 +117,7 @@
     q.forEach(function(f) { f(); });
   }
   Module['gmHomeShown'] = function() {
+    times.home = performance.now();
     loadPackage('rest').then(function() {
       releaseInput();
       return loadPackage('music');
@@ -300,6 +319,8 @@
     backs: function() { return backs.slice(); },
     // What each frame cost (milliseconds, game and presenting) since the last call.
     frames: function() { return launched ? JSON.parse(UTF8ToString(Module['_gm_debug_frames']())) : []; },
+    // When (performance.now()) the first frame, the home screen and each later package showed up.
+    times: function() { return JSON.parse(JSON.stringify(times)); },
     // The later packages: "waiting", "loading", "loaded" or "failed".
     packages: function() { return JSON.parse(JSON.stringify(packages)); },
     version: Module['version'],

@@ -12,10 +12,13 @@ What it writes into --out (and nothing else stays there):
 
 The resources go into three packages, loaded in this order: "start" (everything the loading scene and
 the home screen read), "rest" (the other pictures and effects, loaded once the home screen shows) and
-"music". The logo and the loading background are separate files, because the page shows them itself
-while the program loads; the page then hands them to the game. PNG pictures are stored with their
-image data uncompressed (still valid PNG files): the host's brotli compresses the whole package better
-than each file's own deflate would. The fonts keep only the characters the game can show.
+"music". The loading scene loads every sprite sheet; a sheet no frame of which the home screen shows
+starts as a blank stand-in of its size (a few hundred bytes), and its picture comes with "rest" under
+SWAP_DIR, from where the page moves it into place and has the game read it again. The logo and the
+loading background are separate files, because the page shows them itself while the program loads; the
+page then hands them to the game. PNG pictures are stored with their image data uncompressed (still
+valid PNG files): the host's brotli compresses the whole package better than each file's own deflate
+would. The fonts keep only the characters the game can show.
 """
 import argparse
 import gzip
@@ -37,6 +40,7 @@ START_SCREENS = {'loading', 'home', 'all'}
 # Latin text, the typographic punctuation and the few symbols the game's texts use.
 FONT_UNICODES = ('U+0020-007E,U+00A0-00FF,U+0131,U+0152-0153,U+2013-2014,U+2018-201E,U+2022,U+2026,'
                  'U+2039-203A,U+20AC,U+2122,U+2190-2193,U+2212')
+SWAP_DIR = '__later__'
 COMPRESSED_TYPES = ('.js', '.wasm', '.data', '.html', '.webmanifest', '.png', '.json', '.txt')
 
 
@@ -84,21 +88,38 @@ def stored_png(data):
     return b''.join(out)
 
 
+def png_size(data):
+    return struct.unpack('>II', data[16:24])
+
+
+def blank_png(width, height):
+    """A fully transparent picture of that size: one-bit grey whose single shade is transparent."""
+    row = b'\0' * (1 + (width + 7) // 8)
+    ihdr = struct.pack('>IIBBBBB', width, height, 1, 0, 0, 0, 0)
+    return b''.join([b'\x89PNG\r\n\x1a\n', png_chunk(b'IHDR', ihdr), png_chunk(b'tRNS', b'\0\0'),
+                     png_chunk(b'IDAT', zlib.compress(row * height, 9)), png_chunk(b'IEND', b'')])
+
+
 def subset_font(path, out):
     subprocess.run([sys.executable, '-m', 'fontTools.subset', path, '--output-file=' + out,
                     '--unicodes=' + FONT_UNICODES, "--layout-features=*", '--no-hinting'],
                    check=True, stderr=subprocess.DEVNULL)
 
 
-def start_images(manifest):
-    """Image files of the manifest that the loading scene or the home screen shows."""
-    names = set()
+def read_manifest(manifest):
+    """The image files the loading scene or the home screen shows, and the sheets (texture file names)
+    none of whose frames they show."""
+    images, sheets, shown = set(), {}, set()
     with open(manifest, encoding='utf-8') as f:
         for line in f:
             fields = line.split('#', 1)[0].split()
-            if len(fields) >= 5 and fields[0] == 'image' and START_SCREENS & set(fields[4].split(',')):
-                names.add(fields[1])
-    return names
+            if len(fields) >= 3 and fields[0] == 'sheet':
+                sheets[fields[2]] = os.path.splitext(fields[1])[0] + '.png'
+            elif len(fields) >= 6 and fields[0] == 'frame' and START_SCREENS & set(fields[5].split(',')):
+                shown.add(fields[1])
+            elif len(fields) >= 5 and fields[0] == 'image' and START_SCREENS & set(fields[4].split(',')):
+                images.add(fields[1])
+    return images, {png for key, png in sheets.items() if key not in shown}
 
 
 def package_of(rel, start_pictures, res):
@@ -118,9 +139,10 @@ def package_of(rel, start_pictures, res):
 
 
 def stage_resources(res, staging, manifest):
-    """Copies the resources into one folder per package, transformed for the page."""
-    start_pictures = start_images(manifest)
-    page = {}
+    """Copies the resources into one folder per package, transformed for the page. Returns the page
+    files and the files that come later under SWAP_DIR."""
+    start_pictures, later_sheets = read_manifest(manifest)
+    page, swapped = {}, []
     for root, _, files in os.walk(res):
         for name in sorted(files):
             src = os.path.join(root, name)
@@ -128,6 +150,15 @@ def stage_resources(res, staging, manifest):
             pkg = package_of(rel, start_pictures, res)
             if pkg is None:
                 continue
+            if rel in later_sheets:
+                with open(src, 'rb') as f:
+                    data = f.read()
+                dst = os.path.join(staging, 'start', rel)
+                os.makedirs(os.path.dirname(dst), exist_ok=True)
+                with open(dst, 'wb') as f:
+                    f.write(blank_png(*png_size(data)))
+                pkg, rel = 'rest', SWAP_DIR + '/' + rel
+                swapped.append('/res/' + rel[len(SWAP_DIR) + 1:])
             dst = os.path.join(staging, pkg, rel)
             os.makedirs(os.path.dirname(dst), exist_ok=True)
             ext = os.path.splitext(rel)[1].lower()
@@ -145,7 +176,7 @@ def stage_resources(res, staging, manifest):
     for rel in PAGE_FILES:
         if rel not in page:
             fail('the resource folder has no ' + rel)
-    return page
+    return page, sorted(swapped)
 
 
 def run_packager(staging, pkg, work):
@@ -193,7 +224,7 @@ def main():
     work = tempfile.mkdtemp(prefix='glyphmaze-publish-')
     try:
         staging = os.path.join(work, 'stage')
-        page_files = stage_resources(args.res, staging, args.manifest)
+        page_files, swapped = stage_resources(args.res, staging, args.manifest)
         sources = {'glyphmaze.js': os.path.join(args.link, 'glyphmaze.js'),
                    'glyphmaze.wasm': os.path.join(args.link, 'glyphmaze.wasm')}
         for pkg in ('start', 'rest', 'music'):
@@ -239,6 +270,7 @@ def main():
         with open(os.path.join(args.src, 'index.html'), encoding='utf-8') as f:
             html = f.read()
         html = html.replace('/*@FILES@*/null', json.dumps(files, sort_keys=True)).replace('@VERSION@', version)
+        html = html.replace('/*@SWAPPED@*/[]', json.dumps(swapped)).replace('@SWAP_DIR@', '/res/' + SWAP_DIR)
         for name, entry in files.items():
             html = html.replace('@' + name + '@', entry['url'])
         with open(os.path.join(args.src, 'sw.js'), encoding='utf-8') as f:
