@@ -1388,7 +1388,10 @@ void Renderer::endFrame() {
         planned = reuse_->plan(key);
     }
     findHiders(first);
-    changed_ = !planned || !reuse_->regions().empty();
+    changedY0_ = planned ? height_ : 0, changedY1_ = planned ? 0 : height_;
+    if (planned)
+        for (const FrameReuse::Region& r : reuse_->regions())
+            changedY0_ = std::min(changedY0_, r.y0), changedY1_ = std::max(changedY1_, r.y1);
     if (planned) {
         drawPlanned(first, cleared);
     } else {

@@ -127,7 +127,9 @@ class Renderer {
     const RenderStats& stats() const { return stats_; }
     /// Whether the last endFrame() may have changed the frame buffer: false when frame reuse found every
     /// command as the frame before drew it, so a host need not present the frame again.
-    bool frameChanged() const { return changed_; }
+    bool frameChanged() const { return changedY0_ < changedY1_; }
+    /// The rows [y0, y1) the last endFrame() may have changed (all of them when it drew the whole frame).
+    void changedRows(int& y0, int& y1) const { y0 = changedY0_, y1 = changedY1_; }
 
     /// Turns reuse of what did not change since the previous frame on (the default) or off. Off, every
     /// frame is drawn whole and the kept rows and texture references are released. For tests,
@@ -224,7 +226,7 @@ class Renderer {
     FrameStore frame_;
     Color4B clearColor_{0, 0, 0, 255};
     bool inFrame_ = false;
-    bool changed_ = true;
+    int changedY0_ = 0, changedY1_ = 0;
 
     std::vector<Command> commands_;
     std::vector<Command> stencilCommands_;

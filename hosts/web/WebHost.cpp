@@ -42,8 +42,8 @@
 #include "plugins/facebook/FacebookPlugin.h"
 
 // clang-format off
-EM_JS(void, gm_present, (const uint8_t* pixels, int width, int height), {
-    Module["gmPresent"](new Uint8ClampedArray(HEAPU8.buffer, pixels, width * height * 4), width, height);
+EM_JS(void, gm_present, (const uint8_t* pixels, int width, int height, int y0, int y1), {
+    Module["gmPresent"](new Uint8ClampedArray(HEAPU8.buffer, pixels, width * height * 4), width, height, y0, y1);
 });
 EM_JS(void, gm_open_url, (const char* url), {
     // noopener: the opened page gets no handle on this one.
@@ -101,7 +101,10 @@ struct Host {
     bool backPending = false;  // a Back release waits for its frame
     bool homeShown = false;
     engine::WebAudioBackend* audio = nullptr;  // owned by the audio engine
+    int stillFrames = 0;  // frames in a row that changed nothing
+    bool idle = false;    // the loop runs on a slow timer instead of every animation frame
     std::vector<float> frameMs;  // what each frame cost (game and presenting), since the page last asked
+    std::vector<float> presentMs;  // of that, putting it on the canvas
 };
 
 Host* gHost = nullptr;
@@ -120,6 +123,20 @@ void resize(int w, int h) {
         view->setFrameSize(static_cast<float>(w), static_cast<float>(h));
 }
 
+// A still screen needs no frame every display refresh: after half a second without a change the loop
+// runs ten times a second (the game's timers still run; the first change brings full speed back), and
+// the browser has nothing to composite. Input brings full speed back at once.
+constexpr int kIdleAfterFrames = 30;
+constexpr int kIdleIntervalMs = 100;
+
+void wake() {
+    if (!gHost) return;
+    gHost->stillFrames = 0;
+    if (!gHost->idle) return;
+    gHost->idle = false;
+    emscripten_set_main_loop_timing(EM_TIMING_RAF, 1);
+}
+
 void frame() {
     auto* director = engine::Director::getInstance();
     double now = emscripten_get_now();
@@ -128,13 +145,24 @@ void frame() {
     if (!gHost->visible) return;
     director->mainLoop(std::clamp(dt, 0.0f, 0.1f));
     engine::Renderer& r = *gHost->renderer;
-    // A still frame is not handed to the page: putting it on the canvas costs more than drawing it.
+    // A still frame is not handed to the page, and a changed one only in its changed rows: putting a
+    // frame on the canvas costs more than drawing what changed in it.
+    const double drawn = emscripten_get_now();
     if (r.frameChanged() || gHost->presentNext) {
+        int y0 = 0, y1 = r.frameHeight();
+        if (!gHost->presentNext) r.changedRows(y0, y1);
         gHost->presentNext = false;
-        gm_present(r.pixels(), r.frameWidth(), r.frameHeight());
+        gm_present(r.pixels(), r.frameWidth(), r.frameHeight(), y0, y1);
+        wake();
+    } else if (++gHost->stillFrames == kIdleAfterFrames && !gHost->idle) {
+        gHost->idle = true;
+        emscripten_set_main_loop_timing(EM_TIMING_SETTIMEOUT, kIdleIntervalMs);
     }
-    if (gHost->frameMs.size() < 8192)
-        gHost->frameMs.push_back(static_cast<float>(emscripten_get_now() - now));
+    const double end = emscripten_get_now();
+    if (gHost->frameMs.size() < 8192) {
+        gHost->frameMs.push_back(static_cast<float>(end - now));
+        gHost->presentMs.push_back(static_cast<float>(end - drawn));
+    }
     const bool ended = director->isEnded();
     if (ended) director->cancelEnd();
     if (gHost->backPending) {
@@ -196,6 +224,7 @@ EMSCRIPTEN_KEEPALIVE void gm_launch(int width, int height) {
 
 /// phase 0 down, 1 move, 2 up, 3 cancel; x, y in frame pixels from the top left.
 EMSCRIPTEN_KEEPALIVE void gm_touch(int phase, int id, float x, float y) {
+    wake();
     auto* director = engine::Director::peekInstance();
     auto* view = director ? director->getOpenGLView() : nullptr;
     if (!view) return;
@@ -221,6 +250,7 @@ EMSCRIPTEN_KEEPALIVE void gm_key_back(int pressed) {
     auto* director = engine::Director::peekInstance();
     auto* view = director ? director->getOpenGLView() : nullptr;
     if (!view || !gHost) return;
+    wake();
     view->handleKey(engine::KeyCode::BACK, pressed != 0);
     if (!pressed) gHost->backPending = true;
 }
@@ -233,6 +263,7 @@ EMSCRIPTEN_KEEPALIVE void gm_wheel(float x, float y, float dx, float dy) {
     engine::Scene* scene = director ? director->getRunningScene() : nullptr;
     if (!view || !scene || director->isInTransition() || view->getScaleX() <= 0 || view->getScaleY() <= 0)
         return;
+    wake();
     const engine::Vec2 at = view->convertFrameToDesign({x, y});
     if (engine::ui::ScrollView* list = scrollViewAt(scene, at, nullptr))
         list->scrollByWheel({dx / view->getScaleX(), dy / view->getScaleY()});
@@ -240,6 +271,7 @@ EMSCRIPTEN_KEEPALIVE void gm_wheel(float x, float y, float dx, float dy) {
 
 EMSCRIPTEN_KEEPALIVE void gm_resize(int width, int height) {
     if (!gHost || !gHost->renderer) return;
+    wake();
     resize(width, height);
     gHost->app.applicationScreenSizeChanged(gHost->width, gHost->height);
 }
@@ -247,6 +279,7 @@ EMSCRIPTEN_KEEPALIVE void gm_resize(int width, int height) {
 EMSCRIPTEN_KEEPALIVE void gm_visible(int visible) {
     if (!gHost || !gHost->renderer || gHost->visible == (visible != 0)) return;
     gHost->visible = visible != 0;
+    wake();
     if (gHost->visible) {
         gHost->app.applicationWillEnterForeground();
         gHost->last = emscripten_get_now();
@@ -318,19 +351,25 @@ EMSCRIPTEN_KEEPALIVE void gm_files_arrived() {
     if (gHost && gHost->audio) gHost->audio->filesArrived();
 }
 
-/// The cost in milliseconds of each frame since the last call, as a JSON array (for the benchmark).
+/// What each frame since the last call cost in milliseconds, as JSON: {"frame": [...], "present":
+/// [...]}, the second the part spent putting it on the canvas (for the benchmark).
 EMSCRIPTEN_KEEPALIVE const char* gm_debug_frames() {
     static std::string out;
-    out = "[";
+    out = "{";
     if (gHost) {
         char buf[32];
-        for (size_t i = 0; i < gHost->frameMs.size(); ++i) {
-            std::snprintf(buf, sizeof buf, "%s%.3f", i ? "," : "", static_cast<double>(gHost->frameMs[i]));
-            out += buf;
+        for (const auto* list : {&gHost->frameMs, &gHost->presentMs}) {
+            out += list == &gHost->frameMs ? "\"frame\":[" : "],\"present\":[";
+            for (size_t i = 0; i < list->size(); ++i) {
+                std::snprintf(buf, sizeof buf, "%s%.3f", i ? "," : "", static_cast<double>((*list)[i]));
+                out += buf;
+            }
         }
+        out += "]";
         gHost->frameMs.clear();
+        gHost->presentMs.clear();
     }
-    return (out += "]").c_str();
+    return (out += "}").c_str();
 }
 
 /// The centre, in frame pixels, of the first shown node whose image ends with `what` or whose text is

@@ -22,13 +22,6 @@
 
   Module['preRun'] = Module['preRun'] || [];
   Module['preRun'].push(function() {
-    // The pictures the loading screen showed, handed to the game instead of being fetched twice.
-    var page = Module['gmPageFiles'] || {};
-    Object.keys(page).forEach(function(path) {
-      FS.mkdirTree(path.replace(/\/[^/]*$/, ''));
-      FS.writeFile(path, new Uint8Array(page[path]));
-    });
-    delete Module['gmPageFiles'];
     // The writable folder lives on IndexedDB; it is loaded before main() runs.
     FS.mkdir('/data');
     FS.mount(IDBFS, {}, '/data');
@@ -37,7 +30,36 @@
       if (err) console.warn('UserDefault: the browser storage cannot be read (' + err + '); progress lasts this visit only');
       removeRunDependency('gm-store');
     });
+    // The start package, still arriving while the program compiled.
+    addRunDependency('gm-start');
+    Module['gmStart'].then(function(start) {
+      Module['buffers']['start.data'] = start.data;
+      Module['gmRunScript'](start.loader);
+      // The package's loader queued its work for a start that has begun already: run it now.
+      var queued = (Module['preRun'] || []).splice(0);
+      queued.forEach(function(f) { f(); });
+      // The pictures the loading screen showed, handed to the game instead of being fetched twice.
+      Object.keys(start.pageFiles).forEach(function(path) {
+        FS.mkdirTree(path.replace(/\/[^/]*$/, ''));
+        FS.writeFile(path, new Uint8Array(start.pageFiles[path]));
+      });
+      encodeTexts();
+      removeRunDependency('gm-start');
+    });
   });
+
+  // Text files that came decoded go back to what the game reads: one base64 string.
+  function encodeTexts() {
+    (Module['encoded'] || []).forEach(function(path) {
+      var from = Module['base64Dir'] + path.replace(/^\/res/, '');
+      var bytes;
+      try { bytes = FS.readFile(from); } catch (e) { return; }  // in a later package
+      var parts = [];
+      for (var i = 0; i < bytes.length; i += 0x8000) parts.push(String.fromCharCode.apply(null, bytes.subarray(i, i + 0x8000)));
+      FS.writeFile(path, btoa(parts.join('')));
+      FS.unlink(from);
+    });
+  }
 
   // The canvas fills the page; its frame has one pixel per device pixel up to kMaxFrameWidth.
   function layout() {
@@ -51,12 +73,14 @@
 
   var presents = 0;
   var times = {};  // performance.now() of the first frame, the home screen, each later package
-  Module['gmPresent'] = function(pixels, w, h) {
+  // Rows y0 … y1 of the frame changed (a resized canvas lost its picture: the host sends all rows then).
+  Module['gmPresent'] = function(pixels, w, h, y0, y1) {
     if (canvas.width !== w || canvas.height !== h) {
       canvas.width = w;
       canvas.height = h;
     }
-    ctx2d.putImageData(new ImageData(pixels, w, h), 0, 0);  // a view of the frame buffer; copied here
+    // A view of the frame buffer; the changed rows are copied here.
+    ctx2d.putImageData(new ImageData(pixels, w, h), 0, 0, 0, y0, w, y1 - y0);
     ++presents;
     if (!presented) {
       presented = true;
@@ -87,6 +111,7 @@
         Module['buffers'][name + '.data'] = data;
         Module['gmRunScript'](new TextDecoder().decode(js));  // the runtime runs: the files appear now
         if (name === 'rest') swapInPictures();
+        encodeTexts();
         packages[name] = 'loaded';
         times[name] = performance.now();
       });
@@ -317,10 +342,15 @@
     presents: function() { return presents; },
     // Each Back the game handled: {ended: it asked to end, fromHistory: it was the browser's Back}.
     backs: function() { return backs.slice(); },
-    // What each frame cost (milliseconds, game and presenting) since the last call.
-    frames: function() { return launched ? JSON.parse(UTF8ToString(Module['_gm_debug_frames']())) : []; },
-    // When (performance.now()) the first frame, the home screen and each later package showed up.
-    times: function() { return JSON.parse(JSON.stringify(times)); },
+    // What each frame cost since the last call: {frame: [ms…], present: [ms of putting it on the canvas…]}.
+    frames: function() { return launched ? JSON.parse(UTF8ToString(Module['_gm_debug_frames']())) : {frame: [], present: []}; },
+    // When (performance.now()) the start package was in, the first frame, the home screen and each
+    // later package showed up.
+    times: function() {
+      var t = JSON.parse(JSON.stringify(times));
+      t.downloaded = Module['gmDownloaded'];
+      return t;
+    },
     // The later packages: "waiting", "loading", "loaded" or "failed".
     packages: function() { return JSON.parse(JSON.stringify(packages)); },
     version: Module['version'],

@@ -16,11 +16,14 @@ the home screen read), "rest" (the other pictures and effects, loaded once the h
 starts as a blank stand-in of its size (a few hundred bytes), and its picture comes with "rest" under
 SWAP_DIR, from where the page moves it into place and has the game read it again. The logo and the
 loading background are separate files, because the page shows them itself while the program loads; the
-page then hands them to the game. PNG pictures are stored with their image data uncompressed (still
+page then hands them to the game. Text files that are one base64 string (the level files) travel
+decoded under BASE64_DIR and the page encodes them again. PNG pictures are stored with their image data uncompressed (still
 valid PNG files): the host's brotli compresses the whole package better than each file's own deflate
 would. The fonts keep only the characters the game can show.
 """
 import argparse
+import base64
+import binascii
 import gzip
 import hashlib
 import json
@@ -41,6 +44,9 @@ START_SCREENS = {'loading', 'home', 'all'}
 FONT_UNICODES = ('U+0020-007E,U+00A0-00FF,U+0131,U+0152-0153,U+2013-2014,U+2018-201E,U+2022,U+2026,'
                  'U+2039-203A,U+20AC,U+2122,U+2190-2193,U+2212')
 SWAP_DIR = '__later__'
+# Text files that are one base64 string (the level files) travel decoded, which compresses better; the
+# page encodes them again before the game starts.
+BASE64_DIR = '__base64__'
 COMPRESSED_TYPES = ('.js', '.wasm', '.data', '.html', '.webmanifest', '.png', '.json', '.txt')
 
 
@@ -100,6 +106,15 @@ def blank_png(width, height):
                      png_chunk(b'IDAT', zlib.compress(row * height, 9)), png_chunk(b'IEND', b'')])
 
 
+def base64_payload(data):
+    """The bytes `data` encodes when it is exactly one standard base64 string, else None."""
+    try:
+        decoded = base64.b64decode(data, validate=True)
+    except (binascii.Error, ValueError):
+        return None
+    return decoded if decoded and base64.b64encode(decoded) == data else None
+
+
 def subset_font(path, out):
     subprocess.run([sys.executable, '-m', 'fontTools.subset', path, '--output-file=' + out,
                     '--unicodes=' + FONT_UNICODES, "--layout-features=*", '--no-hinting'],
@@ -142,7 +157,7 @@ def stage_resources(res, staging, manifest):
     """Copies the resources into one folder per package, transformed for the page. Returns the page
     files and the files that come later under SWAP_DIR."""
     start_pictures, later_sheets = read_manifest(manifest)
-    page, swapped = {}, []
+    page, swapped, encoded = {}, [], []
     for root, _, files in os.walk(res):
         for name in sorted(files):
             src = os.path.join(root, name)
@@ -169,6 +184,11 @@ def stage_resources(res, staging, manifest):
                     data = f.read()
                 if ext == '.png':
                     data = stored_png(data)
+                elif ext == '.txt' and base64_payload(data) is not None:
+                    data = base64_payload(data)
+                    dst = os.path.join(staging, pkg, BASE64_DIR, rel)
+                    os.makedirs(os.path.dirname(dst), exist_ok=True)
+                    encoded.append('/res/' + rel)
                 with open(dst, 'wb') as f:
                     f.write(data)
             if pkg == 'page':
@@ -176,7 +196,7 @@ def stage_resources(res, staging, manifest):
     for rel in PAGE_FILES:
         if rel not in page:
             fail('the resource folder has no ' + rel)
-    return page, sorted(swapped)
+    return page, sorted(swapped), sorted(encoded)
 
 
 def run_packager(staging, pkg, work):
@@ -224,7 +244,7 @@ def main():
     work = tempfile.mkdtemp(prefix='glyphmaze-publish-')
     try:
         staging = os.path.join(work, 'stage')
-        page_files, swapped = stage_resources(args.res, staging, args.manifest)
+        page_files, swapped, encoded = stage_resources(args.res, staging, args.manifest)
         sources = {'glyphmaze.js': os.path.join(args.link, 'glyphmaze.js'),
                    'glyphmaze.wasm': os.path.join(args.link, 'glyphmaze.wasm')}
         for pkg in ('start', 'rest', 'music'):
@@ -271,6 +291,7 @@ def main():
             html = f.read()
         html = html.replace('/*@FILES@*/null', json.dumps(files, sort_keys=True)).replace('@VERSION@', version)
         html = html.replace('/*@SWAPPED@*/[]', json.dumps(swapped)).replace('@SWAP_DIR@', '/res/' + SWAP_DIR)
+        html = html.replace('/*@ENCODED@*/[]', json.dumps(encoded)).replace('@BASE64_DIR@', '/res/' + BASE64_DIR)
         for name, entry in files.items():
             html = html.replace('@' + name + '@', entry['url'])
         with open(os.path.join(args.src, 'sw.js'), encoding='utf-8') as f:

@@ -440,4 +440,15 @@ TEST(FrameReuseTest, FrameChangedOnlyWhenACommandChanged) {
         draw(r, s);
         EXPECT_EQ(r.frameChanged(), step.changed) << step.what;
     }
+    // A small sprite that moves changes its own rows (and a few around them), not the whole frame.
+    s.quads.push_back({2, 60, 20, 6, 6, 0, {0, 0, 16, 16}, Color4B::WHITE, BlendMode::NORMAL, 1, -1});
+    draw(r, s);
+    draw(r, s);
+    s.quads.back().y += 2;  // frame rows 36 … 44 before, 34 … 42 after
+    draw(r, s);
+    int y0 = -1, y1 = -1;
+    r.changedRows(y0, y1);
+    EXPECT_LE(y0, kH - 28);
+    EXPECT_GE(y1, kH - 20);
+    EXPECT_LT(y1 - y0, kH) << y0 << " … " << y1;
 }

@@ -53,14 +53,16 @@ async function load(browser, url, network) {
   await waitForState(page, (s) => s.running && s.playNow, 'the home screen', 120000);
   const t = await page.evaluate(() => {
     const paint = performance.getEntriesByName('first-contentful-paint')[0];
-    return { fcp: paint ? paint.startTime : NaN, home: window.glyphmaze.times().home, origin: performance.timeOrigin };
+    const times = window.glyphmaze.times();
+    return { fcp: paint ? paint.startTime : NaN, home: times.home, downloaded: times.downloaded,
+             firstFrame: times.firstFrame, origin: performance.timeOrigin };
   });
   const homeWall = t.origin + t.home;
   // Everything asked for before the home screen showed has arrived by then (the page waits for it).
   let before = 0;
   for (const r of requests.values()) if (r.wall <= homeWall) before += r.bytes;
   await context.close();
-  return { loadingScreen: t.fcp, home: t.home, bytes: before };
+  return { loadingScreen: t.fcp, home: t.home, downloaded: t.downloaded, firstFrame: t.firstFrame, bytes: before };
 }
 
 async function stillCpu(browser, url) {
@@ -82,8 +84,9 @@ async function stillCpu(browser, url) {
     const m = Object.fromEntries(metrics.map((x) => [x.name, x.value]));
     return { task: m.TaskDuration, time: m.Timestamp };
   };
+  // Wall time, not frames: asking the page for frames would keep it drawing.
   const a = await metric();
-  await animationFrames(page, 300);
+  await new Promise((done) => setTimeout(done, 5000));
   const b = await metric();
   await context.close();
   return (100 * (b.task - a.task)) / (b.time - a.time);
@@ -96,7 +99,7 @@ async function frames(browser, url) {
   await waitForState(page, (s) => s.running && s.playNow, 'the home screen');
   await waitForPackages(page);
   const cdp = await emulate(page, context, { cpu: 4 });
-  const take = () => page.evaluate(() => window.glyphmaze.frames());
+  const take = () => page.evaluate(() => window.glyphmaze.frames());  // {frame: [ms], present: [ms]}
   const out = {};
   await take();
   await animationFrames(page, 120);
@@ -143,12 +146,17 @@ try {
       loadingScreenMs: median(samples.map((x) => x.loadingScreen)),
       homeMs: median(samples.map((x) => x.home)),
       homeMsWorst: Math.max(...samples.map((x) => x.home)),
+      downloadedMs: median(samples.map((x) => x.downloaded)),
+      firstFrameMs: median(samples.map((x) => x.firstFrame)),
       bytesBeforeHome: median(samples.map((x) => x.bytes)),
     };
   }
   result.stillCpuPercent = await stillCpu(browser, server.url);
-  for (const [screen, ms] of Object.entries(await frames(browser, server.url))) {
-    result.frames[screen] = { frames: ms.length, p50: median(ms), p95: percentile(ms, 95), p99: percentile(ms, 99), max: Math.max(...ms) };
+  for (const [screen, { frame: ms, present }] of Object.entries(await frames(browser, server.url))) {
+    result.frames[screen] = {
+      frames: ms.length, p50: median(ms), p95: percentile(ms, 95), p99: percentile(ms, 99), max: Math.max(...ms),
+      presentP99: percentile(present, 99),
+    };
   }
 } finally {
   await browser.close();
@@ -158,12 +166,13 @@ try {
 mkdirSync(outDir, { recursive: true });
 writeFileSync(`${outDir}/bench.json`, JSON.stringify(result, null, 1));
 const f1 = (x) => (Number.isFinite(x) ? x.toFixed(1) : '–');
-console.log(`\n| network (${runs} cold loads, median) | loading screen | home screen (worst) | sent before the home screen |`);
-console.log('|---|---|---|---|');
-for (const [name, l] of Object.entries(result.loads))
-  console.log(`| ${name} | ${(l.loadingScreenMs / 1000).toFixed(2)} s | ${(l.homeMs / 1000).toFixed(2)} s (${(l.homeMsWorst / 1000).toFixed(2)} s) | ${(l.bytesBeforeHome / 1e6).toFixed(2)} MB |`);
-console.log(`\nStill home screen: ${result.stillCpuPercent.toFixed(2)} % of a core (page main thread).\n`);
-console.log('| screen (CPU 4x slower, 1170 x 2532 frame) | frames | median | p95 | p99 | worst |');
+const sec = (ms) => `${(ms / 1000).toFixed(2)} s`;
+console.log(`\n| network (${runs} cold loads, median) | loading screen | start package in | game's first frame | home screen (worst) | sent before the home screen |`);
 console.log('|---|---|---|---|---|---|');
+for (const [name, l] of Object.entries(result.loads))
+  console.log(`| ${name} | ${sec(l.loadingScreenMs)} | ${sec(l.downloadedMs)} | ${sec(l.firstFrameMs)} | ${sec(l.homeMs)} (${sec(l.homeMsWorst)}) | ${(l.bytesBeforeHome / 1e6).toFixed(2)} MB |`);
+console.log(`\nStill home screen: ${result.stillCpuPercent.toFixed(2)} % of a core (page main thread).\n`);
+console.log('| screen (CPU 4x slower, 1170 x 2532 frame) | frames | median | p95 | p99 | worst | p99 of putting it on the canvas |');
+console.log('|---|---|---|---|---|---|---|');
 for (const [name, f] of Object.entries(result.frames))
-  console.log(`| ${name} | ${f.frames} | ${f1(f.p50)} ms | ${f1(f.p95)} ms | ${f1(f.p99)} ms | ${f1(f.max)} ms |`);
+  console.log(`| ${name} | ${f.frames} | ${f1(f.p50)} ms | ${f1(f.p95)} ms | ${f1(f.p99)} ms | ${f1(f.max)} ms | ${f1(f.presentP99)} ms |`);
