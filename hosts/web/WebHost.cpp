@@ -31,6 +31,7 @@
 #include "engine/render/Texture2D.h"
 #include "engine/render/TextureCache.h"
 #include "engine/scene/Node.h"
+#include "engine/scene/NodeDump.h"
 #include "engine/scene/Scene.h"
 #include "engine/ui/PageView.h"
 #include "engine/ui/ScrollView.h"
@@ -101,9 +102,9 @@ struct Host {
     bool backPending = false;  // a Back release waits for its frame
     bool homeShown = false;
     engine::WebAudioBackend* audio = nullptr;  // owned by the audio engine
-    int stillFrames = 0;  // frames in a row that changed nothing
-    bool idle = false;    // the loop runs on a slow timer instead of every animation frame
-    std::vector<float> frameMs;  // what each frame cost (game and presenting), since the page last asked
+    int stillFrames = 0;                       // frames in a row that changed nothing
+    bool idle = false;             // the loop runs on a slow timer instead of every animation frame
+    std::vector<float> frameMs;    // what each frame cost (game and presenting), since the page last asked
     std::vector<float> presentMs;  // of that, putting it on the canvas
 };
 
@@ -370,6 +371,15 @@ EMSCRIPTEN_KEEPALIVE const char* gm_debug_frames() {
         gHost->presentMs.clear();
     }
     return (out += "}").c_str();
+}
+
+/// The running scene's node tree as JSON (the desktop host's --dump), "null" without one.
+EMSCRIPTEN_KEEPALIVE const char* gm_debug_dump() {
+    static std::string out;
+    auto* director = engine::Director::peekInstance();
+    engine::Scene* scene = director ? director->getRunningScene() : nullptr;
+    out = scene ? engine::dumpNodeTree(scene) : "null";
+    return out.c_str();
 }
 
 /// The centre, in frame pixels, of the first shown node whose image ends with `what` or whose text is

@@ -44,6 +44,7 @@
         FS.writeFile(path, new Uint8Array(start.pageFiles[path]));
       });
       encodeTexts();
+      times.unpacked = performance.now();
       removeRunDependency('gm-start');
     });
   });
@@ -91,7 +92,9 @@
   };
 
   Module['gmPrepare'] = function() {
+    times.main = performance.now();
     Module['gmFontPreload']('/res', function() {
+      times.launch = performance.now();
       layout();
       launched = true;
       Module['_gm_launch'](frameW, frameH);
@@ -123,8 +126,8 @@
   // The sheets that started as blank stand-ins: their pictures move into place and the game reads them
   // again into the textures it already shows.
   function swapInPictures() {
-    (Module['swapped'] || []).forEach(function(path) {
-      var from = Module['swapDir'] + path.replace(/^\/res/, '');
+    (Module['swapped'] || []).forEach(function(entry) {
+      var path = entry.path, from = Module['swapDir'] + path.replace(/^\/res/, '');
       try {
         FS.unlink(path);
         FS.rename(from, path);
@@ -331,6 +334,8 @@
       var p = JSON.parse(text), r = canvas.getBoundingClientRect();
       return {x: r.left + p[0] * r.width / canvas.width, y: r.top + p[1] * r.height / canvas.height};
     },
+    // The running scene's node tree (as the desktop host's --dump writes it).
+    dump: function() { return launched ? JSON.parse(UTF8ToString(Module['_gm_debug_dump']())) : null; },
     // True when every write to the store has reached the browser's storage.
     storeSynced: function() {
       var st = Module['gmStoreSync'];

@@ -14,7 +14,7 @@ The resources go into three packages, loaded in this order: "start" (everything 
 the home screen read), "rest" (the other pictures and effects, loaded once the home screen shows) and
 "music". The loading scene loads every sprite sheet; a sheet no frame of which the home screen shows
 starts as a blank stand-in of its size (a few hundred bytes), and its picture comes with "rest" under
-SWAP_DIR, from where the page moves it into place and has the game read it again. The logo and the
+SWAP_DIR, from where the page moves it into place and has the game read it into the texture it made. The logo and the
 loading background are separate files, because the page shows them itself while the program loads; the
 page then hands them to the game. Text files that are one base64 string (the level files) travel
 decoded under BASE64_DIR and the page encodes them again. PNG pictures are stored with their image data uncompressed (still
@@ -170,10 +170,11 @@ def stage_resources(res, staging, manifest):
                     data = f.read()
                 dst = os.path.join(staging, 'start', rel)
                 os.makedirs(os.path.dirname(dst), exist_ok=True)
+                width, height = png_size(data)
                 with open(dst, 'wb') as f:
-                    f.write(blank_png(*png_size(data)))
+                    f.write(blank_png(width, height))
+                swapped.append({'path': '/res/' + rel, 'width': width, 'height': height})
                 pkg, rel = 'rest', SWAP_DIR + '/' + rel
-                swapped.append('/res/' + rel[len(SWAP_DIR) + 1:])
             dst = os.path.join(staging, pkg, rel)
             os.makedirs(os.path.dirname(dst), exist_ok=True)
             ext = os.path.splitext(rel)[1].lower()
@@ -196,7 +197,7 @@ def stage_resources(res, staging, manifest):
     for rel in PAGE_FILES:
         if rel not in page:
             fail('the resource folder has no ' + rel)
-    return page, sorted(swapped), sorted(encoded)
+    return page, sorted(swapped, key=lambda e: e['path']), sorted(encoded)
 
 
 def run_packager(staging, pkg, work):

@@ -470,6 +470,18 @@ uint8_t to8(uint32_t v, int depth) {
 void convertRow(const Header& h, const Palette& pal, const uint8_t* row, uint32_t count, uint8_t* dst,
                 size_t dstStep) {
     const int d = h.depth;
+    // What the pictures of this game are (8-bit RGBA, 8-bit RGB): whole rows at once.
+    if (d == 8 && h.colorType == 6 && dstStep == 4) {
+        std::memcpy(dst, row, static_cast<size_t>(count) * 4);
+        return;
+    }
+    if (d == 8 && h.colorType == 2 && !pal.hasKey) {
+        for (uint32_t x = 0; x < count; ++x, dst += dstStep, row += 3) {
+            dst[0] = row[0], dst[1] = row[1], dst[2] = row[2];
+            dst[3] = 255;
+        }
+        return;
+    }
     for (uint32_t x = 0; x < count; ++x, dst += dstStep) {
         switch (h.colorType) {
             case 0: {
