@@ -18,6 +18,17 @@ import {
 
 mkdirSync(outDir, { recursive: true });
 
+// A server of the page and a browser, both gone when test `t` ends.
+async function serveAndLaunch(t) {
+  const server = await startServer();
+  const browser = await launchChromium();
+  t.after(async () => {
+    await browser.close();
+    await server.stop();
+  });
+  return { server, browser };
+}
+
 test('level 1 played in Chromium is kept across a reload, also offline; a new version replaces the cache', async (t) => {
   let server = await startServer();
   const profile = mkdtempSync(join(tmpdir(), 'glyphmaze-profile-'));
@@ -154,12 +165,7 @@ test('level 1 played in Chromium is kept across a reload, also offline; a new ve
 });
 
 test('Escape and the browser Back close what the game closes and never end the page', async (t) => {
-  const server = await startServer();
-  const browser = await launchChromium();
-  t.after(async () => {
-    await browser.close();
-    await server.stop();
-  });
+  const { server, browser } = await serveAndLaunch(t);
   const page = await browser.newPage({ viewport: { width: 450, height: 800 } });
   const problems = watchProblems(page);
   await page.goto('about:blank');
@@ -239,12 +245,7 @@ test('Escape and the browser Back close what the game closes and never end the p
 });
 
 test('a still screen presents nothing, and the frame has every device pixel', async (t) => {
-  const server = await startServer();
-  const browser = await launchChromium();
-  t.after(async () => {
-    await browser.close();
-    await server.stop();
-  });
+  const { server, browser } = await serveAndLaunch(t);
 
   await t.test('nothing moves on the home screen: no frame reaches the canvas', async () => {
     const page = await browser.newPage({ viewport: { width: 450, height: 800 } });
