@@ -3,7 +3,8 @@
 // that the page is installable, that after one visit the game plays with the server stopped and keeps
 // its progress, that a new version replaces the old cache; that Escape and the browser's Back close
 // what the game closes and never end the page; that the wheel scrolls a list; that a still screen puts
-// nothing on the canvas; and that the frame has one pixel per device pixel.
+// nothing on the canvas; that the frame has one pixel per device pixel; and that the server sends the
+// headers a real host should.
 //
 // Run by tests/web/run (scripts/web --test), which sets GLYPHMAZE_WEB_DIR.
 import { test } from 'node:test';
@@ -284,5 +285,41 @@ test('a still screen presents nothing, and the frame has every device pixel', as
       await page.screenshot({ path: `${outDir}/${phone.shot}` });
       await context.close();
     });
+  }
+});
+
+test('the page\'s server sends what a real host should', async (t) => {
+  const server = await startServer();
+  t.after(() => server.stop());
+  const { get } = await import('node:http');
+  const request = (path, headers = {}) => new Promise((resolve, reject) => {
+    get(new URL(path, server.url), { headers }, (res) => {
+      const chunks = [];
+      res.on('data', (c) => chunks.push(c));
+      res.on('end', () => resolve({ status: res.statusCode, headers: res.headers, body: Buffer.concat(chunks) }));
+    }).on('error', reject);
+  });
+  const index = await request('/');
+  assert.equal(index.status, 200);
+  assert.equal(index.headers['cache-control'], 'no-cache');
+  const wasmName = /"glyphmaze\.wasm": \{"size": \d+, "url": "([^"]+)"/.exec(index.body.toString())?.[1];
+  assert.ok(wasmName, 'the page names its hashed program');
+  const cases = [
+    { path: `/${wasmName}`, accept: 'gzip, br', encoding: 'br', type: 'application/wasm', cache: /immutable/ },
+    { path: `/${wasmName}`, accept: 'gzip', encoding: 'gzip', type: 'application/wasm', cache: /immutable/ },
+    { path: `/${wasmName}`, accept: 'br;q=0, gzip;q=0', encoding: undefined, type: 'application/wasm', cache: /immutable/ },
+    { path: '/sw.js', accept: 'br', encoding: 'br', type: /javascript/, cache: /^no-cache$/ },
+  ];
+  for (const c of cases) {
+    const r = await request(c.path, { 'accept-encoding': c.accept });
+    assert.equal(r.status, 200, c.path);
+    assert.equal(r.headers['content-encoding'], c.encoding, `${c.path} for "${c.accept}"`);
+    assert.match(r.headers['content-type'], c.type instanceof RegExp ? c.type : new RegExp(`^${c.type}`));
+    assert.match(r.headers['cache-control'], c.cache);
+    assert.equal(r.headers.vary, 'Accept-Encoding');
+    if (!c.encoding) assert.deepEqual(r.body.subarray(0, 4), Buffer.from([0, 0x61, 0x73, 0x6d]), 'the wasm itself');
+  }
+  for (const path of ['/../serve.py', '/missing.js', '/.hidden', '/licenses/']) {
+    assert.equal((await request(path)).status, 404, path);
   }
 });
