@@ -225,8 +225,9 @@ def compress_beside(path, force):
             packed = subprocess.run(['brotli', '-c', '-q', '11', '-w', '24', path], check=True,
                                     stdout=subprocess.PIPE).stdout
         if len(packed) < len(data) * 0.95:
-            with open(out, 'wb') as f:
+            with open(out + '.part', 'wb') as f:  # a build stopped half-way leaves no truncated copy
                 f.write(packed)
+            os.replace(out + '.part', out)
         elif os.path.exists(out):
             os.remove(out)
 
@@ -262,8 +263,9 @@ def main():
             url = hashed_name(name, data)
             path = os.path.join(args.out, url)
             if not os.path.exists(path):
-                with open(path, 'wb') as f:
+                with open(path + '.part', 'wb') as f:
                     f.write(data)
+                os.replace(path + '.part', path)
             compress_beside(path, False)
             files[name] = {'url': url, 'size': len(data)}
             written.update({url, url + '.gz', url + '.br'})
