@@ -10,16 +10,9 @@
 namespace assets {
 namespace {
 
+// The loading screen's wall, as its own painter draws it.
 void wall(cairo_t* cr, double w, double h) {
-    cairo_rectangle(cr, 0, 0, w, h);
-    fillVertical(cr, 0, h, rgb(252, 228, 184), rgb(214, 158, 96));
-    cairo_new_path(cr);
-    cairo_pattern_t* light = cairo_pattern_create_radial(w / 2, h * 0.3, 0, w / 2, h * 0.3, h * 0.75);
-    cairo_pattern_add_color_stop_rgba(light, 0, 1, 0.98, 0.9, 0.6);
-    cairo_pattern_add_color_stop_rgba(light, 1, 1, 0.98, 0.9, 0);
-    cairo_set_source(cr, light);
-    cairo_paint(cr);
-    cairo_pattern_destroy(light);
+    painters().at("login_bg1.png")(cr, w, h);
 }
 
 // The tile with "G" in the middle `fraction` of the square.
