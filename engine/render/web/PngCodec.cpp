@@ -475,6 +475,22 @@ void convertRow(const Header& h, const Palette& pal, const uint8_t* row, uint32_
         std::memcpy(dst, row, static_cast<size_t>(count) * 4);
         return;
     }
+    // One-bit grey: blank stand-in pictures are all one transparent shade. `dst` starts zeroed, which is
+    // what a transparent black sample is, so whole bytes of it are skipped.
+    if (d == 1 && h.colorType == 0) {
+        const bool blankZero = pal.hasKey && pal.key[0] == 0;
+        for (uint32_t x = 0; x < count; ++x, dst += dstStep) {
+            if (blankZero && (x & 7) == 0 && row[x >> 3] == 0 && x + 8 <= count) {
+                x += 7;
+                dst += 7 * dstStep;
+                continue;
+            }
+            const uint32_t v = (row[x >> 3] >> (7 - (x & 7))) & 1;
+            dst[0] = dst[1] = dst[2] = v ? 255 : 0;
+            dst[3] = pal.hasKey && v == pal.key[0] ? 0 : 255;
+        }
+        return;
+    }
     if (d == 8 && h.colorType == 2 && !pal.hasKey) {
         for (uint32_t x = 0; x < count; ++x, dst += dstStep, row += 3) {
             dst[0] = row[0], dst[1] = row[1], dst[2] = row[2];
