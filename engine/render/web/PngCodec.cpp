@@ -43,6 +43,17 @@ class BitReader {
         return v;
     }
     void alignToByte() { drop(count_ % 8); }
+    /// After alignToByte(): appends the next `n` bytes to `out` (a stored block) with block copies. What
+    /// lies past the end of the input is not copied, but counts as read (overrun() tells).
+    void copyBytes(std::vector<uint8_t>& out, size_t n) {
+        for (; n > 0 && count_ >= 8; --n) {
+            out.push_back(static_cast<uint8_t>(buf_));
+            drop(8);
+        }
+        const size_t take = std::min(n, pos_ < size_ ? size_ - pos_ : 0);
+        out.insert(out.end(), data_ + pos_, data_ + pos_ + take);
+        pos_ += n;
+    }
     /// Bits consumed went past the end of the input.
     bool overrun() const { return consumedBits() > size_ * 8; }
     /// Bytes consumed so far, counting a partly read byte as whole.
@@ -155,14 +166,13 @@ struct Inflater {
         uint32_t nlen = in.bits(16);
         if (in.overrun()) return fail("compressed data is truncated");
         if ((len ^ 0xffff) != nlen) return fail("stored block length is corrupt");
-        for (uint32_t i = 0; i < len; ++i) {
-            if (out.size() >= maxOutput) {
-                if (stopWhenFull) return full = true;
-                return fail("too much data");
-            }
-            out.push_back(static_cast<uint8_t>(in.bits(8)));
-        }
+        const size_t room = maxOutput > out.size() ? maxOutput - out.size() : 0;
+        in.copyBytes(out, std::min<size_t>(len, room));
         if (in.overrun()) return fail("compressed data is truncated");
+        if (len > room) {
+            if (stopWhenFull) return full = true;
+            return fail("too much data");
+        }
         return true;
     }
 

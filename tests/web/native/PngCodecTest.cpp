@@ -30,7 +30,8 @@ struct Spec {
     int depth;
     bool interlace;
     bool trns;
-    uint8_t key = 1;  // the transparent sample of grey and RGB images, and the value of the rows' runs
+    uint8_t key = 1;      // the transparent sample of grey and RGB images, and the value of the rows' runs
+    bool stored = false;  // image data in stored (uncompressed) deflate blocks, as the web build ships it
 };
 
 // A PNG written by libpng itself with pseudo-random samples (seeded, so a failure repeats).
@@ -43,6 +44,7 @@ std::vector<uint8_t> libpngFile(const Spec& s, int w, int h, unsigned seed) {
         return {};
     }
     png_set_write_fn(png, &out, appendBytes, nullptr);
+    if (s.stored) png_set_compression_level(png, 0);
     png_set_IHDR(png, info, w, h, s.depth, s.colorType,
                  s.interlace ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                  PNG_FILTER_TYPE_DEFAULT);
@@ -135,6 +137,23 @@ TEST(PngCodec, DecodesEveryColourTypeDepthAndInterlaceAsLibpngDoes) {
                                          std::to_string(s.depth) + (s.interlace ? " interlaced" : "") +
                                          (s.trns ? " tRNS" : "") + " " + std::to_string(w) + "x" +
                                          std::to_string(h));
+        }
+    }
+}
+
+// Stored blocks (the web build's pictures): several blocks per image, copied whole; every truncation of
+// one fails.
+TEST(PngCodec, StoredImageDataDecodesAsLibpngDoesAndTruncationFails) {
+    for (const Spec& s : {Spec{6, 8, false, false, 1, true}, Spec{2, 8, true, false, 1, true}}) {
+        std::vector<uint8_t> file = libpngFile(s, 181, 97, 5);  // 70 KB of RGBA rows: two blocks and more
+        ASSERT_FALSE(file.empty());
+        expectSameAsLibpng(file, "stored, type " + std::to_string(s.colorType));
+        std::vector<uint8_t> pixels;
+        int w = 0, h = 0;
+        std::string error;
+        for (size_t n = 64; n + 12 < file.size(); n += 997) {
+            std::vector<uint8_t> cut(file.begin(), file.begin() + n);
+            EXPECT_FALSE(web::decodePng(cut.data(), cut.size(), pixels, w, h, error)) << n;
         }
     }
 }
