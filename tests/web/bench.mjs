@@ -8,7 +8,8 @@
 //     home screen, scrolling the level list, swiping words on the board and on the outcome screen, with
 //     the CPU 4x slower: median, p95, p99 and the worst.
 // Figures go to stdout (a Markdown table for bench/README.md) and build/web-test/bench.json. Not a test:
-// the numbers depend on the machine.
+// the numbers depend on the machine. GLYPHMAZE_BENCH_RUNS sets the loads per network (default 3);
+// GLYPHMAZE_BENCH_VERBOSE=1 prints each load's start-up steps.
 import { writeFileSync, mkdirSync } from 'node:fs';
 import {
   animationFrames, launchChromium, outDir, startServer, swipeNextWord, waitForNode, waitForPackages, waitForState,
@@ -55,8 +56,9 @@ async function load(browser, url, network) {
     const paint = performance.getEntriesByName('first-contentful-paint')[0];
     const times = window.glyphmaze.times();
     return { fcp: paint ? paint.startTime : NaN, home: times.home, downloaded: times.downloaded,
-             firstFrame: times.firstFrame, origin: performance.timeOrigin };
+             firstFrame: times.firstFrame, origin: performance.timeOrigin, times };
   });
+  if (process.env.GLYPHMAZE_BENCH_VERBOSE) console.log(network.name, JSON.stringify(t.times));
   const homeWall = t.origin + t.home;
   // Everything asked for before the home screen showed has arrived by then (the page waits for it).
   let before = 0;
