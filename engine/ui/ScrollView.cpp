@@ -251,7 +251,7 @@ void ScrollView::stopScroll() {
 }
 
 bool ScrollView::scrollByWheel(const Vec2& delta) {
-    if (dragging_ || !inner_) return false;
+    if (dragging_ || !inner_ || !isTouchEnabled()) return false;
     const Vec2 p = inner_->getPosition(), lo = motion_.minOffset(), hi = motion_.maxOffset();
     const float dx = !scrollsX() ? 0 : (scrollsY() || delta.x != 0) ? delta.x : delta.y;
     const float dy = scrollsY() ? delta.y : 0;

@@ -160,7 +160,7 @@ void frame() {
         emscripten_set_main_loop_timing(EM_TIMING_SETTIMEOUT, kIdleIntervalMs);
     }
     const double end = emscripten_get_now();
-    if (gHost->frameMs.size() < 8192) {
+    if (gHost->frameMs.size() < gHost->frameMs.capacity()) {  // no allocation in a frame
         gHost->frameMs.push_back(static_cast<float>(end - now));
         gHost->presentMs.push_back(static_cast<float>(end - drawn));
     }
@@ -219,6 +219,8 @@ EMSCRIPTEN_KEEPALIVE void gm_launch(int width, int height) {
         engine::log("Web: the game did not start");
         return;
     }
+    gHost->frameMs.reserve(8192);
+    gHost->presentMs.reserve(8192);
     gHost->last = emscripten_get_now();
     emscripten_set_main_loop(frame, 0, 0);
 }

@@ -109,15 +109,14 @@
   Module['gmFilesArrived'] = new Promise(function(resolve) { arrived.resolve = resolve; });
   function loadPackage(name) {
     packages[name] = 'loading';
-    return Module['gmFetch'](name + '.data', function() {}).then(function(data) {
-      return Module['gmFetch'](name + '.js', function() {}).then(function(js) {
-        Module['buffers'][name + '.data'] = data;
-        Module['gmRunScript'](new TextDecoder().decode(js));  // the runtime runs: the files appear now
-        if (name === 'rest') swapInPictures();
-        encodeTexts();
-        packages[name] = 'loaded';
-        times[name] = performance.now();
-      });
+    var none = function() {};
+    return Promise.all([Module['gmFetch'](name + '.data', none), Module['gmFetch'](name + '.js', none)]).then(function(got) {
+      Module['buffers'][name + '.data'] = got[0];
+      Module['gmRunScript'](new TextDecoder().decode(got[1]));  // the runtime runs: the files appear now
+      if (name === 'rest') swapInPictures();
+      encodeTexts();
+      packages[name] = 'loaded';
+      times[name] = performance.now();
     }).catch(function(e) {
       packages[name] = 'failed';
       console.warn('Web: the ' + name + ' package did not load (' + e + '); some pictures or sounds are missing');

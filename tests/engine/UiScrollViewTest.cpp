@@ -251,6 +251,9 @@ TEST_F(ScrollFixture, WheelScrollsWithinTheRange) {
     EXPECT_FALSE(view->scrollByWheel({0, -100}));
     EXPECT_FLOAT_EQ(offset(), dragged);
     stage.h.touchUp(150, 160);
+    view->setTouchEnabled(false);
+    EXPECT_FALSE(view->scrollByWheel({0, -100}));
+    view->setTouchEnabled(true);
 
     ScrollView* sideways = ScrollView::create();
     sideways->setDirection(ScrollView::Direction::HORIZONTAL);
