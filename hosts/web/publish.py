@@ -204,8 +204,12 @@ def run_packager(staging, pkg, work):
     src = os.path.join(staging, pkg)
     data, js = os.path.join(work, pkg + '.data'), os.path.join(work, pkg + '.js')
     packager = os.environ.get('EMSCRIPTEN_FILE_PACKAGER', '/usr/share/emscripten/tools/file_packager.py')
-    subprocess.run([sys.executable, packager, data, '--preload', src + '@/res', '--js-output=' + js, '--no-node'],
-                   check=True, stdout=subprocess.DEVNULL)
+    # Its reminder to build the program with FORCE_FILESYSTEM (hosts/web/CMakeLists.txt does) is noise;
+    # what it says when it fails is not.
+    done = subprocess.run([sys.executable, packager, data, '--preload', src + '@/res', '--js-output=' + js,
+                           '--no-node'], stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
+    if done.returncode != 0:
+        fail('the file packager failed for %s:\n%s' % (pkg, done.stderr))
     return data, js
 
 

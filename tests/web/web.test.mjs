@@ -18,6 +18,9 @@ import {
 } from './support.mjs';
 
 mkdirSync(outDir, { recursive: true });
+// A test that waits on something that never comes fails instead of holding CI (a fresh 2-core machine
+// needs about a minute for the longest).
+const limit = { timeout: 240000 };
 
 // A server of the page and a browser, both gone when test `t` ends.
 async function serveAndLaunch(t) {
@@ -30,7 +33,7 @@ async function serveAndLaunch(t) {
   return { server, browser };
 }
 
-test('level 1 played in Chromium is kept across a reload, also offline; a new version replaces the cache', async (t) => {
+test('level 1 played in Chromium is kept across a reload, also offline; a new version replaces the cache', limit, async (t) => {
   let server = await startServer();
   const profile = mkdtempSync(join(tmpdir(), 'glyphmaze-profile-'));
   const context = await launchProfile(profile, { viewport: { width: 450, height: 800 } });
@@ -165,7 +168,7 @@ test('level 1 played in Chromium is kept across a reload, also offline; a new ve
   console.log(`# page loaded to the home screen in ${loadMs} ms; level 1 solved with ${words} swipes`);
 });
 
-test('Escape and the browser Back close what the game closes and never end the page', async (t) => {
+test('Escape and the browser Back close what the game closes and never end the page', limit, async (t) => {
   const { server, browser } = await serveAndLaunch(t);
   const page = await browser.newPage({ viewport: { width: 450, height: 800 } });
   const problems = watchProblems(page);
@@ -245,7 +248,7 @@ test('Escape and the browser Back close what the game closes and never end the p
   assert.deepEqual(problems, []);
 });
 
-test('a still screen presents nothing, and the frame has every device pixel', async (t) => {
+test('a still screen presents nothing, and the frame has every device pixel', limit, async (t) => {
   const { server, browser } = await serveAndLaunch(t);
 
   await t.test('nothing moves on the home screen: no frame reaches the canvas', async () => {
@@ -288,7 +291,7 @@ test('a still screen presents nothing, and the frame has every device pixel', as
   }
 });
 
-test('the page\'s server sends what a real host should', async (t) => {
+test('the page\'s server sends what a real host should', limit, async (t) => {
   const server = await startServer();
   t.after(() => server.stop());
   const { get } = await import('node:http');
