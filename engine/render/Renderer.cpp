@@ -92,6 +92,7 @@ struct Renderer::State {
     FrameStore frame;
     Color4B clearColor{0, 0, 0, 255};
     bool inFrame = false;
+    int changedY0 = 0, changedY1 = 0;  // rows the last frame may have changed
     std::vector<Command> commands;
     std::vector<uint32_t> order;  // drawing order: commands sorted by (z, submission)
     uint32_t sequence = 0;
@@ -134,6 +135,14 @@ void Renderer::setClearColor(Color4B c) {
 
 const RenderStats& Renderer::stats() const {
     return s_->stats;
+}
+
+bool Renderer::frameChanged() const {
+    return s_->changedY0 < s_->changedY1;
+}
+
+void Renderer::changedRows(int& y0, int& y1) const {
+    y0 = s_->changedY0, y1 = s_->changedY1;
 }
 
 void Renderer::recordInto(std::vector<DrawRecord>* records) {
@@ -422,6 +431,10 @@ void Renderer::State::endFrame() {
         planned = reuse->plan(key);
     }
     occlusion.findHiders(commands, order, first);
+    changedY0 = planned ? height : 0, changedY1 = planned ? 0 : height;
+    if (planned)
+        for (const FrameReuse::Region& r : reuse->regions())
+            changedY0 = std::min(changedY0, r.y0), changedY1 = std::max(changedY1, r.y1);
     if (planned)
         drawPlanned(first, cleared);
     else

@@ -119,6 +119,11 @@ class Renderer {
     void endClip();
 
     const RenderStats& stats() const;
+    /// Whether the last endFrame() may have changed the frame buffer: false when frame reuse found every
+    /// command as the frame before drew it, so a host need not present the frame again.
+    bool frameChanged() const ;
+    /// The rows [y0, y1) the last endFrame() may have changed (all of them when it drew the whole frame).
+    void changedRows(int& y0, int& y1) const ;
 
     /// Turns reuse of what did not change since the previous frame on (the default) or off. Off, every
     /// frame is drawn whole and the kept rows and texture references are released. For tests,

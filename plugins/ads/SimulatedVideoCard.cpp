@@ -87,8 +87,9 @@ bool SimulatedVideoCard::initCard(DesktopAds* owner, const std::string& placemen
     } else {
         fontOk = false;
     }
-    if (auto* note =
-            makeText("No real advertisement: desktop stand-in (\"" + placement + "\")", fontFile, 18, grey)) {
+    if (auto* note = makeText(
+            std::string("No real advertisement: ") + DesktopAds::standInName() + " (\"" + placement + "\")",
+            fontFile, 18, grey)) {
         note->setPosition(kCardWidth / 2, 90);
         card_->addChild(note);
     }

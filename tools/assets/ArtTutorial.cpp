@@ -318,6 +318,7 @@ const PainterMap& painters() {
         addBoardArt(m);
         addScreenArt(m);
         addTutorialArt(m);
+        addWebIconArt(m);
         return m;
     }();
     return map;
