@@ -1,5 +1,6 @@
-// Level data speed: the whole chapter file validated (goal: under 10 s on one core), one 6 x 6 level
-// generated (goal: under 50 ms median), and the chapter file decoded and parsed.
+// Level data speed: the whole chapter file validated with every reachable position searched (goal: under
+// 10 s on one core), the 8 x 8 boards searched alone, one 6 x 6 level generated (goal: under 50 ms
+// median), and the chapter file decoded and parsed.
 
 #include <benchmark/benchmark.h>
 
@@ -32,6 +33,16 @@ const std::string& offlineContent() {
     return content;
 }
 
+// The word lists as the tool reads them, from the repository's root.
+bool loadPool(levels::WordPool& pool, std::string& error) {
+    const std::string root = std::string(GLYPHMAZE_SOURCE_DIR) + "/";
+    levels::WordSources sources;
+    for (std::string* path :
+         {&sources.blocklist, &sources.sensitive, &sources.frequencies, &sources.profanity})
+        *path = root + *path;
+    return pool.load(sources, error);
+}
+
 void BM_ValidateOfflineFile(benchmark::State& state) {
     const std::string& content = offlineContent();
     if (content.empty()) {
@@ -52,8 +63,7 @@ BENCHMARK(BM_ValidateOfflineFile)->Unit(benchmark::kMillisecond)->Iterations(3);
 void BM_Generate6x6(benchmark::State& state) {
     levels::WordPool pool;
     std::string error;
-    if (!pool.load("/usr/share/dict/scowl", {10, 20, 35},
-                   std::string(GLYPHMAZE_SOURCE_DIR) + "/content/levels/blocklist.txt", error)) {
+    if (!loadPool(pool, error)) {
         state.SkipWithError(error.c_str());
         return;
     }
@@ -99,8 +109,7 @@ BENCHMARK(BM_DecodeAndParseOfflineFile)->Unit(benchmark::kMillisecond);
 void BM_Generate100PerShape(benchmark::State& state) {
     levels::WordPool pool;
     std::string error;
-    if (!pool.load("/usr/share/dict/scowl", {10, 20, 35, 40, 50},
-                   std::string(GLYPHMAZE_SOURCE_DIR) + "/content/levels/blocklist.txt", error)) {
+    if (!loadPool(pool, error)) {
         state.SkipWithError(error.c_str());
         return;
     }
@@ -126,6 +135,33 @@ void BM_Generate100PerShape(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_Generate100PerShape)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// Every reachable position of each 8 x 8 chapter level searched, as validate does (the check that no
+// position is dead). Counters: levels searched and positions per level.
+void BM_SurveyLargestBoards(benchmark::State& state) {
+    const std::string& content = offlineContent();
+    std::vector<DataLevel> largest;
+    LevelCodec::forEachLevel(content, [&](size_t, const DataLevel& level) {
+        if (level.letters.size() == 64) largest.push_back(level);
+    });
+    if (largest.empty()) {
+        state.SkipWithError("no 8 x 8 chapter level");
+        return;
+    }
+    size_t positions = 0;
+    for (auto _ : state) {
+        positions = 0;
+        BoardSolver solver;
+        for (const DataLevel& level : largest) {
+            const auto survey = solver.survey(level);
+            if (!survey.complete || survey.deadPositions) state.SkipWithError("a board has dead positions");
+            positions += survey.positions;
+        }
+    }
+    state.counters["levels"] = static_cast<double>(largest.size());
+    state.counters["positions/level"] = static_cast<double>(positions) / static_cast<double>(largest.size());
+}
+BENCHMARK(BM_SurveyLargestBoards)->Unit(benchmark::kMillisecond);
 
 // What the game does at start-up with stored level 1: the whole chapter file decoded into lines, then
 // only lines 0 to 30 parsed (the later ones are parsed when play reaches them).

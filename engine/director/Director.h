@@ -96,6 +96,8 @@ class Director {
     /// Asks the host to quit; hosts poll isEnded(). The scene keeps running until destroyInstance().
     void end() { ended_ = true; }
     bool isEnded() const { return ended_; }
+    /// Withdraws an end() request: a host that cannot quit (a browser page) keeps the game running.
+    void cancelEnd() { ended_ = false; }
     /// One frame of `dt` seconds (see the header comment).
     void mainLoop(float dt);
     /// Frames run by mainLoop() so far.

@@ -147,6 +147,17 @@ Application* Application::getInstance() {
 
 bool Application::isValidURL(const std::string& url) {
     if (url.empty() || url.size() > kMaxURLLength) return false;
+    for (unsigned char c : url)
+        if (c <= 0x20 || c >= 0x7f) return false;  // spaces, control characters, raw non-ASCII
+    if (startsWithNoCase(url, "mailto:")) {
+        // One address, local part and domain both present; header fields may follow after '?'.
+        const size_t query = url.find('?');
+        const std::string address = url.substr(7, query == std::string::npos ? query : query - 7);
+        const size_t at = address.find('@');
+        return at != std::string::npos && at > 0 && at + 1 < address.size() &&
+               address.find_first_of("@,;/:", at + 1) == std::string::npos &&
+               address.find_first_of(",;/:") == std::string::npos;
+    }
     size_t schemeLength = 0;
     if (startsWithNoCase(url, "https://")) {
         schemeLength = 8;
@@ -155,8 +166,6 @@ bool Application::isValidURL(const std::string& url) {
     } else {
         return false;
     }
-    for (unsigned char c : url)
-        if (c <= 0x20 || c >= 0x7f) return false;  // spaces, control characters, raw non-ASCII
     // The host part must not be empty ("https://" or "https:///path").
     size_t hostEnd = url.find_first_of("/?#", schemeLength);
     if (hostEnd == std::string::npos) hostEnd = url.size();
@@ -171,7 +180,7 @@ void Application::setOpenURLRecorder(std::function<void(const std::string&)> fn)
 
 bool Application::openURL(const std::string& url) {
     if (!isValidURL(url)) {
-        log("Application: refusing to open \"%s\" (only http and https links are opened)",
+        log("Application: refusing to open \"%s\" (only http, https and mailto links are opened)",
             printable(url).c_str());
         return false;
     }

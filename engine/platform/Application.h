@@ -5,8 +5,9 @@
 // One instance per process is the rule: getInstance() returns the most recently constructed one and
 // is cleared when that one is destroyed. The host owns the object.
 //
-// openURL hands a web link to the desktop's browser. Only http and https links of printable ASCII
-// are accepted (no spaces, no control characters); the link is passed to "xdg-open" as a single
+// openURL hands a web link to the desktop's browser, or a mail link (mailto: with one address) to its
+// mail program. Only http, https and mailto links of printable ASCII are accepted (no spaces, no
+// control characters); the link is passed to "xdg-open" as a single
 // argument through posix_spawnp, never through a shell, so no character of it can run a command.
 // Headless hosts and tests install a recorder, and then nothing is spawned.
 
@@ -75,8 +76,8 @@ class Application {
     void setGLContextAttrs(const GLContextAttrs& attrs) { glContextAttrs_ = attrs; }
     const GLContextAttrs& getGLContextAttrs() const { return glContextAttrs_; }
 
-    /// Opens an http(s) link in the browser (or hands it to the recorder). False, with a log line,
-    /// for any other link or when the browser could not be started.
+    /// Opens an http(s) or mailto link (or hands it to the recorder). False, with a log line, for any
+    /// other link or when the browser could not be started.
     virtual bool openURL(const std::string& url);
     /// Installs (or, with an empty function, removes) the recorder that receives every accepted
     /// link instead of the browser. Process-wide; tests remove it when done.

@@ -66,9 +66,9 @@ void FrameReuse::rowsOf(const std::vector<QuadKey>& keys, std::vector<Rows>& out
 void FrameReuse::holdTextures(const std::vector<QuadKey>& keys, std::vector<RefPtr<Texture2D>>& out) {
     out.clear();
     for (const QuadKey& k : keys) {
-        const Texture2D* t = k.texture;
         // Held only to keep the address unique; never written through.
-        if (t && (out.empty() || out.back().get() != t)) out.emplace_back(const_cast<Texture2D*>(t));
+        auto* t = reinterpret_cast<Texture2D*>(static_cast<uintptr_t>(k.texture));
+        if (t && (out.empty() || out.back().get() != t)) out.emplace_back(t);
     }
 }
 

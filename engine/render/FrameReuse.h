@@ -38,10 +38,12 @@ namespace engine {
 
 class Texture2D;
 
-/// Everything the pixels of one command depend on besides the pixels under it. No padding: compared
-/// with memcmp, so equal keys are equal bit for bit (floats included).
+/// Everything the pixels of one command depend on besides the pixels under it. Compared with memcmp, so
+/// that equal keys are equal bit for bit (floats included): it has no padding on any target (each field
+/// starts where the one before ends, asserted below; the texture's address is kept as a 64-bit integer
+/// so that a 32-bit pointer leaves no gap), and keys are value-initialised before their fields are set.
 struct QuadKey {
-    const Texture2D* texture;              ///< null for a fill
+    uint64_t texture;                      ///< the texture's address (identity only), 0 for a fill
     uint64_t version;                      ///< the texture's texel version
     float x[4], y[4];                      ///< corners in frame pixels
     float uo, dudx, dudy, vo, dvdx, dvdy;  ///< texel mapping
@@ -54,7 +56,22 @@ struct QuadKey {
     int32_t cx0, cy0, cx1, cy1;  ///< the clip's bounds (0 when unclipped)
     int32_t bx0, by0, bx1, by1;  ///< pixels the command may write, half-open
 };
-static_assert(sizeof(QuadKey) == 144, "QuadKey must have no padding");
+// No padding: every field follows the one before without a gap, and nothing follows the last.
+static_assert(offsetof(QuadKey, texture) == 0);
+static_assert(offsetof(QuadKey, version) == offsetof(QuadKey, texture) + sizeof(QuadKey::texture));
+static_assert(offsetof(QuadKey, x) == offsetof(QuadKey, version) + sizeof(QuadKey::version));
+static_assert(offsetof(QuadKey, y) == offsetof(QuadKey, x) + sizeof(QuadKey::x));
+static_assert(offsetof(QuadKey, uo) == offsetof(QuadKey, y) + sizeof(QuadKey::y));
+static_assert(offsetof(QuadKey, tu0) == offsetof(QuadKey, uo) + 6 * sizeof(float));
+static_assert(offsetof(QuadKey, color) == offsetof(QuadKey, tu0) + 4 * sizeof(int32_t));
+static_assert(offsetof(QuadKey, blend) == offsetof(QuadKey, color) + sizeof(QuadKey::color));
+static_assert(offsetof(QuadKey, clip) == offsetof(QuadKey, blend) + sizeof(QuadKey::blend));
+static_assert(offsetof(QuadKey, clipRect) == offsetof(QuadKey, clip) + sizeof(QuadKey::clip));
+static_assert(offsetof(QuadKey, clipStamp) == offsetof(QuadKey, clipRect) + sizeof(QuadKey::clipRect));
+static_assert(offsetof(QuadKey, cx0) == offsetof(QuadKey, clipStamp) + sizeof(QuadKey::clipStamp));
+static_assert(offsetof(QuadKey, bx0) == offsetof(QuadKey, cx0) + 4 * sizeof(int32_t));
+static_assert(sizeof(QuadKey) == offsetof(QuadKey, bx0) + 4 * sizeof(int32_t),
+              "QuadKey must have no padding");
 
 /// What the whole frame depends on besides its commands.
 struct FrameKey {
@@ -102,9 +119,10 @@ class FrameReuse {
     void take(const Region& r, const uint32_t* frame);
     /// After a frame drawn whole: the pixel count of command `index`.
     void drawnWhole(size_t index, int64_t pixels) { counts_[index] = pixels; }
-    /// Ends the frame: its commands become the previous frame's; `drawnPixels` is how many pixels the
-    /// renderer drew this frame (the rest of the pixel count came from the frame buffer or bands).
-    void finish(int64_t drawnPixels);
+    /// Ends the frame: its commands become the previous frame's; `reusedPixels` is how many pixels of
+    /// the frame's pixel count the renderer did not draw but kept (unchanged rows, bands), as
+    /// reusedPixels() then tells.
+    void finish(int64_t reusedPixels);
     /// Forgets the bands and the previous frame (releases memory and texture references). The next frame
     /// is drawn whole.
     void reset();

@@ -1,16 +1,19 @@
+// Row kernels on 256-bit registers (AVX2), falling back to the SSE2 table.
+//
+// Only these functions are compiled for AVX2 (the target attribute); the rest of the engine stays on the
+// baseline instruction set, and the table is chosen only where the processor runs AVX2 (chosenTable()).
+// The 256-bit unpack and pack instructions work within each 128-bit half, so every step below is the
+// SSE2 loop's step done on two halves at once, and the arithmetic (and with it every rounding) is
+// unchanged.
+
 #include "engine/render/RowKernels.h"
 
-#if ENGINE_HAVE_AVX2_KERNELS
+#if ENGINE_KERNELS_AVX2
 
 #include <immintrin.h>
 
 #include <algorithm>
 #include <cstddef>
-
-// Only these functions are compiled for AVX2 (the target attribute); the rest of the engine stays on the
-// baseline instruction set, and the renderer calls them after asking cpuHasAvx2(). The 256-bit unpack and
-// pack instructions work within each 128-bit half, so every step below is the SSE2 loop's step done on
-// two halves at once, and the arithmetic (and with it every rounding) is unchanged.
 
 namespace engine::kernels {
 
@@ -64,13 +67,6 @@ ENGINE_AVX2 inline __m256i fourPairs(const uint32_t* texels, int k0, int k1, int
     return _mm256_set_m128i(_mm_unpacklo_epi64(pair(k2), pair(k3)), _mm_unpacklo_epi64(pair(k0), pair(k1)));
 }
 
-}  // namespace
-
-bool cpuHasAvx2() {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2");
-}
-
 // src × color (unless untinted) blended over d: eight pixels of blendRowAvx2.
 ENGINE_AVX2 inline __m256i blendEight(__m256i s, __m256i d, __m256i col16, bool tinted, bool additive) {
     const __m256i zero = _mm256_setzero_si256();
@@ -83,9 +79,9 @@ ENGINE_AVX2 inline __m256i blendEight(__m256i s, __m256i d, __m256i col16, bool 
     return _mm256_adds_epu8(s, d);
 }
 
-ENGINE_AVX2 int blendRowAvx2(uint32_t* dst, const uint32_t* src, int n, uint32_t color, bool additive) {
+ENGINE_AVX2 void blendRowAvx2(uint32_t* dst, const uint32_t* src, int n, uint32_t color, bool additive) {
     const __m256i zero = _mm256_setzero_si256();
-    const bool tinted = color != 0xffffffffu;
+    const bool tinted = color != kWhite;
     const __m256i col16 = _mm256_unpacklo_epi8(_mm256_set1_epi32(static_cast<int>(color)), zero);
     const __m256i alphaMask = _mm256_set1_epi32(static_cast<int>(0xff000000u));
     int i = 0;
@@ -112,12 +108,10 @@ ENGINE_AVX2 int blendRowAvx2(uint32_t* dst, const uint32_t* src, int n, uint32_t
             _mm256_maskstore_epi32(dp, mask,
                                    blendEight(s, _mm256_maskload_epi32(dp, mask), col16, tinted, additive));
         }
-        i = n;
     }
-    return i;
 }
 
-ENGINE_AVX2 int fillRowAvx2(uint32_t* dst, int n, uint32_t color, bool additive) {
+ENGINE_AVX2 void fillRowAvx2(uint32_t* dst, int n, uint32_t color, bool additive) {
     const __m256i s = _mm256_set1_epi32(static_cast<int>(color));
     int i = 0;
     for (; i + 8 <= n; i += 8) {
@@ -132,12 +126,10 @@ ENGINE_AVX2 int fillRowAvx2(uint32_t* dst, int n, uint32_t color, bool additive)
         __m256i d = _mm256_maskload_epi32(dp, mask);
         if (!additive) d = scaleByInverseAlpha(d, s);
         _mm256_maskstore_epi32(dp, mask, _mm256_adds_epu8(s, d));
-        i = n;
     }
-    return i;
 }
 
-ENGINE_AVX2 int lerpRowsAvx2(const uint32_t* r0, const uint32_t* r1, int n, uint32_t f, uint32_t* out) {
+ENGINE_AVX2 void lerpRowsAvx2(const uint32_t* r0, const uint32_t* r1, int n, uint32_t f, uint32_t* out) {
     const __m256i zero = _mm256_setzero_si256();
     const __m256i g16 = _mm256_set1_epi16(static_cast<short>(256 - f)),
                   f16 = _mm256_set1_epi16(static_cast<short>(f));
@@ -152,10 +144,10 @@ ENGINE_AVX2 int lerpRowsAvx2(const uint32_t* r0, const uint32_t* r1, int n, uint
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i),
                             _mm256_packus_epi16(_mm256_srli_epi16(lo, 8), _mm256_srli_epi16(hi, 8)));
     }
-    return i;
+    if (i < n) kSse2.lerpRows(r0 + i, r1 + i, n - i, f, out + i);
 }
 
-ENGINE_AVX2 int lerpRowAvx2(const uint32_t* row, int n, int u, int du, uint32_t* out) {
+ENGINE_AVX2 void lerpRowAvx2(const uint32_t* row, int n, int u, int du, uint32_t* out) {
     // Four pixels per step. Pixel k's texel pair (8 bytes at row + (u_k >> 16)) goes to half k / 2 of
     // the register, so after widening to 16 bits half 0 holds pixels 0 and 1, half 1 pixels 2 and 3.
     // Each pixel's weights (256 − fu, fu) are built as one 32-bit word and spread over its lanes.
@@ -187,22 +179,7 @@ ENGINE_AVX2 int lerpRowAvx2(const uint32_t* row, int n, int u, int du, uint32_t*
         const __m256i ordered = _mm256_permute4x64_epi64(packed, _MM_SHUFFLE(3, 1, 2, 0));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm256_castsi256_si128(ordered));
     }
-    return i;
-}
-
-namespace {
-
-// Pixels whose 2 × 2 footprint lies inside the texel rectangle need no clamping; along a row they form
-// one run [a, b) (u and v are linear and the rectangle is convex), found by peeling the others off both
-// ends (a pixel or two at the edges of a picture).
-inline void insideRun(const TurnedRow& row, int n, int& a, int& b) {
-    auto inside = [&row](int i) {
-        const int iu = (row.u + i * row.du) >> 16, iv = (row.v + i * row.dv) >> 16;
-        return iu >= row.tu0 && iu < row.tu1 && iv >= row.tv0 && iv < row.tv1;
-    };
-    a = 0, b = n;
-    while (a < n && !inside(a)) ++a;
-    while (b > a && !inside(b - 1)) --b;
+    if (i < n) kSse2.lerpRow(row, n - i, u, du, out + i);
 }
 
 // Whether the footprints of `count` pixels from (u, v) on lie in clear blocks. They lie in the texel box
@@ -250,7 +227,7 @@ ENGINE_AVX2 inline Footprints footprints(__m256i uu, __m256i vv) {
 }
 
 // The same with every texel coordinate clamped to the rectangle [t0, t1] of its axis (t1 > t0), as the
-// narrow loops clamp: a pixel left of it (iu < t0) reads texel t0 twice, which filters to texel t0, as
+// general kernels clamp: a pixel left of it (iu < t0) reads texel t0 twice, which filters to texel t0, as
 // does the pair (t0, t0 + 1) with weight 0; a pixel at or right of t1 reads t1 twice, as does the pair
 // (t1 − 1, t1) with weight 256. Every pair then lies inside the rectangle.
 ENGINE_AVX2 inline void clampAxis(__m256i& i, __m256i& f, int t0, int t1) {
@@ -264,10 +241,10 @@ ENGINE_AVX2 inline void clampAxis(__m256i& i, __m256i& f, int t0, int t1) {
 // Bilinear samples of eight pixels. Each pixel's top texel pair and bottom texel pair are fetched as
 // 64-bit loads (four pixels per register, in the order 0 1 4 5 and 2 3 6 7, so that the split, which
 // works within each 128-bit half, leaves them in order), then split into the four corner texels of all
-// eight pixels, so the filter works on whole registers. The arithmetic is the
-// narrow loops': horizontal lerps (256 − fu, fu) >> 8, then the vertical one (256 − fv, fv). `clear` is
-// set when all 32 texels are zero (the samples are then zero, and nothing was computed). With `ahead`
-// ≠ 0, the texels `ahead` further on of pixels 0, 2, 4 and 6 are asked for (see TurnedRow::aheadU).
+// eight pixels, so the filter works on whole registers. The arithmetic is the general kernels':
+// horizontal lerps (256 − fu, fu) >> 8, then the vertical one (256 − fv, fv). `clear` is set when all 32
+// texels are zero (the samples are then zero, and nothing was computed). With `ahead` ≠ 0, the texels
+// `ahead` further on of pixels 0, 2, 4 and 6 are asked for (see TurnedRow::aheadU).
 ENGINE_AVX2 inline __m256i sampleEight(const uint32_t* texels, int w, const Footprints& p, ptrdiff_t ahead,
                                        bool& clear) {
     const __m256i zero = _mm256_setzero_si256();
@@ -303,9 +280,12 @@ ENGINE_AVX2 inline __m256i sampleEight(const uint32_t* texels, int w, const Foot
 
 // Samples of eight pixels of a row (lanes uu, vv; the first at u, v; `count` of them in the row): zero
 // unread in clear blocks; plain footprints when the group lies `inside` the texel rectangle, clamped ones
-// otherwise.
-ENGINE_AVX2 inline __m256i sampleGroup(const TurnedRow& row, bool inside, __m256i uu, __m256i vv, int u,
-                                       int v, int count, ptrdiff_t ahead, bool& clear) {
+// otherwise. Always inlined: a call would pass its registers through memory, and left to itself the
+// compiler calls it from the turning kernel (a tenth more instructions per frame of turning rays).
+ENGINE_AVX2 inline __attribute__((always_inline)) __m256i sampleGroup(const TurnedRow& row, bool inside,
+                                                                      __m256i uu, __m256i vv, int u, int v,
+                                                                      int count, ptrdiff_t ahead,
+                                                                      bool& clear) {
     if (inside) {
         if (row.clearBlocks && clearFootprints<false>(row, u, v, count)) {
             clear = true;
@@ -405,24 +385,50 @@ struct DrawGroup {
     }
 };
 
-}  // namespace
-
-ENGINE_AVX2 int sampleRowAvx2(const TurnedRow& row, int n, uint32_t* out) {
-    SampleGroup group{row, out};
-    forEachGroup(row, n, group);
-    return n;
+// The wide loads read texel pairs (t, t + 1) inside the rectangle: narrower rectangles are sampled by
+// the SSE2 table.
+inline bool pairsFit(const TurnedRow& row) {
+    return row.tu1 > row.tu0 && row.tv1 > row.tv0;
 }
 
-ENGINE_AVX2 int drawTurnedRowAvx2(const TurnedRow& row, int n, uint32_t* dst, uint32_t color, bool additive) {
+ENGINE_AVX2 void sampleTurnedAvx2(const TurnedRow& row, int n, uint32_t* out) {
+    if (!pairsFit(row)) {
+        kSse2.sampleTurned(row, n, out);
+        return;
+    }
+    SampleGroup group{row, out};
+    forEachGroup(row, n, group);
+}
+
+ENGINE_AVX2 void drawTurnedAvx2(const Table& self, const TurnedRow& row, int n, uint32_t* dst, uint32_t color,
+                                bool additive) {
+    if (!pairsFit(row)) {
+        drawTurnedBySampling(self, row, n, dst, color, additive);
+        return;
+    }
     DrawGroup group{row,
                     dst,
                     _mm256_unpacklo_epi8(_mm256_set1_epi32(static_cast<int>(color)), _mm256_setzero_si256()),
-                    color != 0xffffffffu,
+                    color != kWhite,
                     additive,
                     static_cast<ptrdiff_t>(row.aheadV >> 16) * row.w + (row.aheadU >> 16)};
     forEachGroup(row, n, group);
-    return n;
 }
+
+}  // namespace
+
+constinit const Table kAvx2 = {
+    .name = "avx2",
+    .fallback = &kSse2,
+    .vectorBits = 256,
+    .skipsClearBlocks = true,
+    .blendRow = blendRowAvx2,
+    .fillRow = fillRowAvx2,
+    .lerpRows = lerpRowsAvx2,
+    .lerpRow = lerpRowAvx2,
+    .sampleTurned = sampleTurnedAvx2,
+    .drawTurned = drawTurnedAvx2,
+};
 
 }  // namespace engine::kernels
 

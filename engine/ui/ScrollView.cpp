@@ -250,6 +250,17 @@ void ScrollView::stopScroll() {
     applyMotionPosition();
 }
 
+bool ScrollView::scrollByWheel(const Vec2& delta) {
+    if (dragging_ || !inner_ || !isTouchEnabled()) return false;
+    const Vec2 p = inner_->getPosition(), lo = motion_.minOffset(), hi = motion_.maxOffset();
+    const float dx = !scrollsX() ? 0 : (scrollsY() || delta.x != 0) ? delta.x : delta.y;
+    const float dy = scrollsY() ? delta.y : 0;
+    const Vec2 target(std::clamp(p.x - dx, lo.x, hi.x), std::clamp(p.y + dy, lo.y, hi.y));
+    if (target == p) return false;
+    setInnerContainerPosition(target);
+    return true;
+}
+
 void ScrollView::emitScrollEvent(EventType type) {
     if (!scrollCallback_) return;
     RefPtr<ScrollView> keep(this);

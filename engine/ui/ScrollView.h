@@ -111,6 +111,11 @@ class ScrollView : public Layout {
     void scrollToPercentBothDirection(const Vec2& percent, float seconds, bool attenuated);
     /// Stops any motion where it is (pulled into the range).
     void stopScroll();
+    /// A mouse wheel over the view: moves the content by `delta` design points (positive y shows what
+    /// lies further down, positive x what lies further right; a view scrolling only sideways takes y when
+    /// x is 0), clamped to the scroll range, stopping any motion. Ignored during a drag and while touch
+    /// is off (as a drag is). Returns whether the content moved.
+    bool scrollByWheel(const Vec2& delta);
     /// Whether a drag, inertia, bounce or programmed scroll is under way.
     bool isScrolling() const { return dragging_ || motion_.isMoving(); }
     bool isAutoScrolling() const { return motion_.phase() == ScrollMotion::Phase::AutoScroll; }

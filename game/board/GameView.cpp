@@ -56,8 +56,9 @@ void GameView::setupData(const DataLevel& level) {
     labelFounded_ = Label::createWithTTF("", kFontSFUMetaBold, 32, Size::ZERO, TextHAlignment::CENTER,
                                          TextVAlignment::TOP);
     if (labelFounded_) {
-        labelFounded_->setGlobalZOrder(100);
-        labelFounded_->setOpacity(150);
+        // Dark on the light background, and in the tree's draw order: every dialog and outcome above
+        // the game view covers it.
+        labelFounded_->setTextColor(Color4B(74, 52, 13, 255));
         labelFounded_->setAnchorPoint(Vec2::ANCHOR_MIDDLE);
         addChild(labelFounded_);
     }
@@ -222,10 +223,12 @@ void GameView::onEventWin(const std::string& word) {
     }
     wordsFounded_.push_back(word);
     updateCounter();
+    closeStuckTip();
     const int found = static_cast<int>(wordsFounded_.size());
     reportToMatchBar(found);
     if (static_cast<size_t>(found) != wordFills_.size()) {
         if (isNewestOfflineLevel()) saveFoundRows();
+        scheduleCheck();
         return;
     }
     complete_ = true;
@@ -241,8 +244,58 @@ void GameView::onEventWin(const std::string& word) {
     if (auto* bar = dynamic_cast<ControlLayerOnline*>(sceneChild(kTagControlOnline))) bar->pause();
 }
 
+void GameView::scheduleCheck() {
+    // The tiles of the word have just landed: the check runs in the next frame, outside the action pass.
+    scheduleOnce(
+        [this](float) {
+            if (!complete_ && board_ && !board_->hasWordsInFlight()) checkBoard();
+        },
+        0, "board check");
+}
+
+BoardCheck::Verdict GameView::checkBoard() {
+    if (complete_ || !board_) return BoardCheck::Verdict::Unknown;
+    std::vector<std::string> left;
+    for (WordFills* row : wordFills_)
+        if (!row->getIsFounded()) left.push_back(row->getWords());
+    const BoardCheck::Verdict verdict = BoardCheck::check(board_->gridState(), left, checkBudget_);
+    if (verdict != BoardCheck::Verdict::Stuck || stuckTip_ || !board_->canUndoWord()) return verdict;
+    const float width = Director::getInstance()->getWinSize().width;
+    stuckTip_ = GMCommon::getInstance()->showTipsWithButton(
+        kStuckTip, kUndoButton, [this] { undoLastWord(); }, Vec2(width * 0.5f, 300));
+    return verdict;
+}
+
+void GameView::closeStuckTip() {
+    if (stuckTip_) stuckTip_->removeFromParent();
+    stuckTip_.reset();
+}
+
+bool GameView::undoLastWord() {
+    if (complete_ || !board_ || !board_->canUndoWord()) return false;
+    WordFills* row = board_->undoWord();
+    if (!row) return false;
+    closeStuckTip();
+    const auto at = std::find(wordFills_.begin(), wordFills_.end(), row);
+    const int index = static_cast<int>(at - wordFills_.begin());
+    // The row's last entry in the found lists: equal answers make the word alone ambiguous.
+    if (auto it = std::find(foundIndices_.rbegin(), foundIndices_.rend(), index); it != foundIndices_.rend())
+        foundIndices_.erase(std::next(it).base());
+    if (auto it = std::find(wordsFounded_.rbegin(), wordsFounded_.rend(), row->getWords());
+        it != wordsFounded_.rend())
+        wordsFounded_.erase(std::next(it).base());
+    row->hideWordFills();
+    updateCounter();
+    if (isNewestOfflineLevel()) saveFoundRows();
+    reportToMatchBar(static_cast<int>(wordsFounded_.size()));
+    // Several words may have been found since the board stranded: the one before may be stuck too.
+    scheduleCheck();
+    return true;
+}
+
 void GameView::stopPlay() {
     complete_ = true;
+    closeStuckTip();
     if (!board_) return;
     board_->resetWordShow();
     getEventDispatcher()->pauseEventListenersForTarget(board_, true);
@@ -289,8 +342,7 @@ void GameView::handOver() {
     }
     if (outcome) {
         addChild(outcome);
-        // The counter draws at global z 100, above the outcome's dark layer; it would sit on top of the
-        // outcome's buttons.
+        // The outcome's veil would only dim it; the outcome tells the result itself.
         if (labelFounded_) labelFounded_->setVisible(false);
     }
     playEffect("clear.wav");

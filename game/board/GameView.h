@@ -7,6 +7,12 @@
 // In the newest chapter level the indices of the found rows are saved to "v_int" in the order found, so
 // a level interrupted by closing the game resumes with those rows shown and their tiles off the grid.
 //
+// A board that can no longer be finished (a level from elsewhere may strand the player) says so: in the
+// frame after each found word lands, a bounded check (BoardCheck) asks whether the words left can all
+// still be found; if not, a tip offers a free Undo that puts the last word's tiles back where they were
+// and takes the word back (its row, the counter, "v_int"; no gold moves). A check that runs out of budget
+// says nothing.
+//
 // Ownership: created by the game scene (tag 1110) and owned by it; the rows are owned by the list view
 // (tag 1114), `getWordFills()` holds non-owning pointers; the board is a child.
 
@@ -14,8 +20,10 @@
 #include <string>
 #include <vector>
 
+#include "engine/base/Ref.h"
 #include "engine/scene/Label.h"
 #include "engine/scene/Layer.h"
+#include "game/board/BoardCheck.h"
 #include "game/core/DataLevel.h"
 #include "game/core/TypeGame.h"
 
@@ -88,6 +96,23 @@ class GameView : public engine::Layer {
     /// drops the one in progress, hints do nothing, and words still landing are not counted.
     void stopPlay();
 
+    /// The text of the tip on a board that cannot be finished, and of its button.
+    static constexpr const char* kStuckTip = "This board can't be finished now";
+    static constexpr const char* kUndoButton = "Undo";
+    /// Checks the board now (the game does it in the frame after each found word lands, when no other
+    /// word is in flight): on a board proved stuck, shows the stuck tip. Returns the verdict.
+    BoardCheck::Verdict checkBoard();
+    /// Takes the last found word back: the board as it stood before it, the row empty again (hint
+    /// letters stay), the counter, "v_int" in the newest chapter level, and the match bar's count. No
+    /// gold moves. False when there is nothing to take back (no word found on this board, a word in
+    /// flight, or the level is over).
+    bool undoLastWord();
+    /// The stuck tip while it is shown, else nullptr.
+    engine::Node* getStuckTip() const { return stuckTip_.get(); }
+    /// Board states the check may expand (default BoardCheck::kBudget); for tests of a check that gives
+    /// up.
+    void setCheckBudget(size_t budget) { checkBudget_ = budget; }
+
   private:
     bool isNewestOfflineLevel() const;
     void saveFoundRows() const;
@@ -95,6 +120,8 @@ class GameView : public engine::Layer {
     void handOver();
     void reportToMatchBar(int found);
     void flyCoins(const engine::Vec2& pos, int amount, float duration);
+    void scheduleCheck();
+    void closeStuckTip();
 
     std::vector<WordFills*> wordFills_;
     std::vector<std::string> wordsFounded_;
@@ -108,4 +135,6 @@ class GameView : public engine::Layer {
     bool complete_ = false;
     OutcomeFactory outcomeFactory_;
     MatchReport matchReport_;
+    engine::RefPtr<engine::Node> stuckTip_;
+    size_t checkBudget_ = BoardCheck::kBudget;
 };

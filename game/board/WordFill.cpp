@@ -72,6 +72,7 @@ void WordFill::showWordTexture() {
     letterSprite_ = showFrame(this, letterSprite_, letterFrameName(word_));
     for (Sprite* s : {backSprite_, letterSprite_}) {
         if (!s) continue;
+        s->setVisible(true);
         s->setContentSize(getContentSize());
         s->setAnchorPoint(Vec2::ANCHOR_BOTTOM_LEFT);
         s->setPosition(Vec2::ZERO);
@@ -81,6 +82,19 @@ void WordFill::showWordTexture() {
     letterSprite_->setScale(0.2f);
     letterSprite_->runAction(
         Sequence::create(ScaleTo::create(0.1f, 1.0f), CallFunc::create([this] { runParticale(); })));
+}
+
+void WordFill::hideWordTexture() {
+    for (Sprite* s : {backSprite_, letterSprite_}) {
+        if (!s) continue;
+        s->stopAllActions();
+        s->setVisible(false);
+    }
+    if (particle_) {
+        particle_->removeFromParent();
+        particle_ = nullptr;
+    }
+    setIsFounded(false);
 }
 
 void WordFill::runParticale() {

@@ -35,6 +35,8 @@ class WordFill : public engine::Scale9Sprite {
 
     /// Reveals the letter over the box; the letter pops from scale 0.2 to 1 in 0.1 s, then the stars burst.
     void showWordTexture();
+    /// Hides the letter again (a found word taken back): the empty box shows, the stars go.
+    void hideWordTexture();
     /// Replaces the previous star burst with a new one at the slot's centre.
     void runParticale();
 

@@ -67,6 +67,20 @@ void WordFills::showHintLetter() {
     (*it)->showWordTexture();
     (*it)->setOpacity(kHintOpacity);
     (*it)->setIsFounded(true);
+    hintLetters_ = static_cast<size_t>(it - letterSlots_.begin()) + 1;
     setIsUseHint(true);
     if (it + 1 == letterSlots_.end()) setFinishHint(true);
+}
+
+void WordFills::hideWordFills() {
+    for (size_t i = 0; i < letterSlots_.size(); ++i) {
+        WordFill* slot = letterSlots_[i];
+        if (i < hintLetters_) {
+            slot->setOpacity(kHintOpacity);
+            slot->setIsFounded(true);
+        } else {
+            slot->hideWordTexture();
+        }
+    }
+    setIsFounded(false);
 }

@@ -39,6 +39,9 @@ class WordFills : public engine::ui::Layout {
     void showWordFills();
     /// Reveals the first hidden letter, dimmed (opacity 180); nothing when every letter is shown.
     void showHintLetter();
+    /// Takes the found word back (an undo): the row is no longer found; the letters hints had shown stay
+    /// shown, dimmed, and the others are empty boxes again. The hint bookkeeping is kept.
+    void hideWordFills();
 
     const std::vector<WordFill*>& getLetterSlots() const { return letterSlots_; }
 
@@ -48,5 +51,6 @@ class WordFills : public engine::ui::Layout {
     bool isFounded_ = false;
     bool isUseHint_ = false;
     bool finishHint_ = false;
+    size_t hintLetters_ = 0;              // slots revealed by hints, from the first
     std::vector<WordFill*> letterSlots_;  // children
 };

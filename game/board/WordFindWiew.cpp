@@ -11,6 +11,8 @@ using namespace engine;
 namespace {
 constexpr float kLetterWidth = 45.0f;
 constexpr float kBoxHeight = 70.0f;
+constexpr float kCaptionSize = 28.0f;
+constexpr float kCaptionMargin = 16.0f;  // between the letters and the caption, and after the caption
 }  // namespace
 
 bool WordFindWiew::init() {
@@ -35,17 +37,58 @@ void WordFindWiew::loadTextureBackground(const std::string& sheetKey, const std:
         label_ = Label::createWithTTF("", kFontSFUMetaBold, 60, Size::ZERO, TextHAlignment::CENTER,
                                       TextVAlignment::TOP);
         if (label_) {
-            label_->setTextColor(Color4B(255, 246, 203, 255));
+            label_->setTextColor(kLetterColor);
             addChild(label_, 2);
+        }
+    }
+    if (!caption_) {
+        caption_ = Label::createWithTTF(kOffBoardCaption, kFontSFUMetaBold, kCaptionSize, Size::ZERO,
+                                        TextHAlignment::CENTER, TextVAlignment::TOP);
+        if (caption_) {
+            caption_->setTextColor(kOffBoardColor);
+            caption_->setVisible(false);
+            addChild(caption_, 2);
         }
     }
 }
 
-void WordFindWiew::showWordView(const std::string& text) {
+void WordFindWiew::showWordView(const std::string& text, bool onBoard) {
     std::string upper = text;
     std::transform(upper.begin(), upper.end(), upper.begin(),
                    [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-    if (background_)
-        background_->setContentSize(Size(kLetterWidth * static_cast<float>(upper.size()), kBoxHeight));
-    if (label_) label_->setString(upper);
+    offBoard_ = !onBoard && !upper.empty();
+    const float letters = kLetterWidth * static_cast<float>(upper.size());
+    const float caption = offBoard_ && caption_ ? caption_->getContentSize().width + 2 * kCaptionMargin : 0;
+    const float width = letters + caption;
+    if (background_) background_->setContentSize(Size(width, kBoxHeight));
+    if (label_) {
+        label_->setString(upper);
+        label_->setTextColor(offBoard_ ? kOffBoardColor : kLetterColor);
+        label_->setPositionX(-width / 2 + letters / 2);
+    }
+    if (caption_) {
+        caption_->setVisible(offBoard_);
+        caption_->setPositionX(width / 2 - caption / 2);
+    }
+    applyFit();
+}
+
+void WordFindWiew::setFit(float scale, float maxWidth) {
+    fitScale_ = scale;
+    fitWidth_ = maxWidth;
+    applyFit();
+}
+
+void WordFindWiew::applyFit() {
+    float scale = fitScale_;
+    // Letters are drawn wider than their box share for some glyphs: the label counts too.
+    float width = background_ ? background_->getContentSize().width : 0;
+    if (label_ && !offBoard_) width = std::max(width, label_->getContentSize().width);
+    if (fitWidth_ > 0 && width * scale > fitWidth_) scale = fitWidth_ / width;
+    setScale(scale);
+}
+
+Size WordFindWiew::getShownSize() const {
+    const float width = background_ ? background_->getContentSize().width : 0;
+    return Size(width * getScaleX(), kBoxHeight * getScaleY());
 }

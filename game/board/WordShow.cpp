@@ -41,6 +41,10 @@ bool WordShow::init() {
     selectedSprite_->setPosition(Vec2::ZERO);
     selectedSprite_->setVisible(false);
     addChild(selectedSprite_);
+    // Between the overlay and the letter: the path line runs over the pictures, under the letters.
+    pathPiece_ = WordPathPiece::create();
+    if (!pathPiece_) return false;
+    addChild(pathPiece_);
     letterSprite_->setAnchorPoint(Vec2::ANCHOR_BOTTOM_LEFT);
     letterSprite_->setPosition(Vec2::ZERO);
     addChild(letterSprite_);
@@ -74,6 +78,7 @@ void WordShow::setWordTexture(const std::string& letter) {
 void WordShow::setSize(const Size& size) {
     setContentSize(size);
     selectedSprite_->setContentSize(size);
+    pathPiece_->setContentSize(size);
     letterSprite_->setContentSize(size);
 }
 
@@ -84,6 +89,7 @@ void WordShow::setTextureSelected(bool on) {
 void WordShow::resetWord() {
     setIsSelect(false);
     setTextureSelected(false);
+    pathPiece_->clearLinks();
 }
 
 void WordShow::setPositionG(const Vec2& target) {
@@ -100,14 +106,34 @@ void WordShow::runActionGravity(float seconds, const Vec2& target) {
 void WordShow::snapTo(const Vec2& cell) {
     stopAllActions();
     setPosition(cell);
+    setScale(1.0f);
+    setDrawnAbove(false);
+}
+
+void WordShow::runActionReturn(const Vec2& from, const Vec2& cell, float seconds) {
+    setPosition(from);
+    setScale(0.2f);
+    setDrawnAbove(true);
+    Action* move = Sequence::create(MoveTo::create(seconds, cell));
+    move->setTag(kTagMove);
+    runAction(move);
+    // Apart from the move: a fall that replaces the move must not leave the tile drawn above dialogs.
+    runAction(
+        Sequence::create(ScaleTo::create(seconds, 1.0f), CallFunc::create([this] { setDrawnAbove(false); })));
+}
+
+void WordShow::setDrawnAbove(bool above) {
+    setGlobalZOrder(above ? 100 : 0);
+    selectedSprite_->setGlobalZOrder(above ? 101 : 0);
+    pathPiece_->setGlobalZOrder(above ? 101 : 0);
+    letterSprite_->setGlobalZOrder(above ? 102 : 0);
 }
 
 void WordShow::runActionFounded(const Vec2& target, std::function<void()> done) {
     if (getNumberOfRunningActions() > 0) return;
+    pathPiece_->clearLinks();
     // Children of the clipping node: a global z above everything lets the tile leave the board's area.
-    setGlobalZOrder(100);
-    selectedSprite_->setGlobalZOrder(101);
-    letterSprite_->setGlobalZOrder(102);
+    setDrawnAbove(true);
     runAction(Sequence::create(ScaleBy::create(0.08f, 1.2f),
                                Spawn::create(RotateBy::create(0.6f, 360.0f), ScaleBy::create(0.8f, 0.0f),
                                              MoveTo::create(0.6f, target)),

@@ -1,8 +1,9 @@
 #pragma once
 // One square letter tile of the board's grid.
 //
-// A tile is its background frame ("bg_word_on_board.png"), a selection overlay drawn while the player's
-// swipe passes over it, and the picture of its letter; all three come from the "word" sheet. The tile
+// A tile is its background frame ("bg_word_on_board.png"), a selection overlay drawn while the tile is
+// selected, its piece of the selection's path line, and the picture of its letter on top; the pictures
+// come from the "word" sheet. The tile
 // knows nothing about words or neighbours: it keeps its grid coordinates and a few flags that the board
 // reads and writes, and offers the board's three animations (drop-in, fall, fly-away).
 //
@@ -16,6 +17,7 @@
 #include "engine/render/SpriteFrame.h"  // Sprite.h needs it complete
 #include "engine/scene/Scale9Sprite.h"
 #include "engine/scene/Sprite.h"
+#include "game/board/WordPathPiece.h"
 
 class WordShow : public engine::Scale9Sprite {
   public:
@@ -57,16 +59,19 @@ class WordShow : public engine::Scale9Sprite {
 
     /// Shows or hides the selection overlay.
     void setTextureSelected(bool on);
-    /// Unselects the tile and hides the overlay.
+    /// Unselects the tile and hides the overlay and its piece of the path line.
     void resetWord();
 
     /// Drop-in: puts the tile at (target.x, visible height) and moves it to `target` in 0.3 s.
     void setPositionG(const engine::Vec2& target);
     /// Moves the tile to `target` (parent coordinates) in `seconds`; running actions keep running.
     void runActionGravity(float seconds, const engine::Vec2& target);
-    /// Finishes any move in progress at once by putting the tile on `cell` (parent coordinates).
-    /// Used before a fly-away so a word swiped across a moving tile still leaves the grid.
+    /// Finishes any move in progress at once by putting the tile on `cell` (parent coordinates), at full
+    /// size. Used before a fly-away so a word swiped across a moving tile still leaves the grid.
     void snapTo(const engine::Vec2& cell);
+    /// The way back of a fly-away (an undo): the tile appears small at `from` and grows while it moves to
+    /// `cell` in `seconds`, drawn above everything on the way as a flying tile is.
+    void runActionReturn(const engine::Vec2& from, const engine::Vec2& cell, float seconds);
 
     /// Fly-away into an answer slot: pop (0.08 s), then spin, shrink and move to `target` (world and
     /// parent coordinates coincide for the board) over 0.8 s, then `done`: 0.88 s in all. Draws above
@@ -78,8 +83,13 @@ class WordShow : public engine::Scale9Sprite {
 
     engine::Sprite* getSelectedSprite() const { return selectedSprite_; }
     engine::Sprite* getLetterSprite() const { return letterSprite_; }
+    /// The tile's piece of the selection's path line (drawn between the overlay and the letter).
+    WordPathPiece* getPathPiece() const { return pathPiece_; }
 
   private:
+    /// Draws the tile above everything (it leaves the board's clipped area), or back in its place.
+    void setDrawnAbove(bool above);
+
     std::string word_;
     int key_ = 0;
     int row_ = 0;
@@ -87,5 +97,6 @@ class WordShow : public engine::Scale9Sprite {
     int gravity_ = 0;
     bool isSelect_ = false;
     engine::Sprite* selectedSprite_ = nullptr;  // child
+    WordPathPiece* pathPiece_ = nullptr;        // child
     engine::Sprite* letterSprite_ = nullptr;    // child
 };

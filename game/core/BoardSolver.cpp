@@ -26,45 +26,47 @@ std::string lowerAll(std::string text) {
     return text;
 }
 
-// A mark per search position (tiles left, words left), 0 for a position never marked. Open addressing
-// over a power-of-two table of plain entries: searches look positions up at every step, and a node per
-// entry (as std::unordered_map keeps them) cost an allocation each and a cache miss more per look-up.
-class PositionMarks {
+// A value per search position (tiles left, words left). Open addressing over a power-of-two table of
+// plain entries: searches look positions up at every step, and a node per entry (as std::unordered_map
+// keeps them) cost an allocation each and a cache miss more per look-up.
+template <typename Value>
+class PositionTable {
   public:
-    uint8_t get(uint64_t tiles, uint64_t words) const {
-        if (slots_.empty()) return 0;
-        const Slot& slot = slots_[find(tiles, words)];
-        return slot.mark;
+    /// The position's value, or nullptr when it has none.
+    const Value* find(uint64_t tiles, uint64_t words) const {
+        if (slots_.empty()) return nullptr;
+        const Slot& slot = slots_[slotOf(tiles, words)];
+        return slot.used ? &slot.value : nullptr;
     }
 
-    /// Sets the mark (not 0) of a position.
-    void set(uint64_t tiles, uint64_t words, uint8_t mark) {
+    /// The position's value, value-initialised when it had none. Valid until the next call.
+    Value& at(uint64_t tiles, uint64_t words) {
         if ((count_ + 1) * 2 > slots_.size()) grow();
-        Slot& slot = slots_[find(tiles, words)];
-        if (slot.mark == 0) {
+        Slot& slot = slots_[slotOf(tiles, words)];
+        if (!slot.used) {
             ++count_;
-            slot.tiles = tiles;
-            slot.words = words;
+            slot = Slot{tiles, words, true, Value{}};
         }
-        slot.mark = mark;
+        return slot.value;
     }
 
   private:
     struct Slot {
         uint64_t tiles = 0;
         uint64_t words = 0;
-        uint8_t mark = 0;  // 0: free
+        bool used = false;
+        Value value{};
     };
 
     // The slot holding the position, or the free slot where it would go.
-    size_t find(uint64_t tiles, uint64_t words) const {
+    size_t slotOf(uint64_t tiles, uint64_t words) const {
         uint64_t h = tiles * 0x9E3779B97F4A7C15ull;
         h ^= (words + 0x632BE59BD9B4E019ull) + (h << 6) + (h >> 2);
         h ^= h >> 31;
         const size_t mask = slots_.size() - 1;
         for (size_t i = static_cast<size_t>(h) & mask;; i = (i + 1) & mask) {
             const Slot& slot = slots_[i];
-            if (slot.mark == 0 || (slot.tiles == tiles && slot.words == words)) return i;
+            if (!slot.used || (slot.tiles == tiles && slot.words == words)) return i;
         }
     }
 
@@ -73,12 +75,27 @@ class PositionMarks {
         slots_.assign(old.empty() ? 1024 : old.size() * 2, Slot{});
         count_ = 0;
         for (const Slot& slot : old) {
-            if (slot.mark != 0) set(slot.tiles, slot.words, slot.mark);
+            if (slot.used) at(slot.tiles, slot.words) = slot.value;
         }
     }
 
     std::vector<Slot> slots_;
     size_t count_ = 0;
+};
+
+// A mark per search position, 0 for a position never marked.
+class PositionMarks {
+  public:
+    uint8_t get(uint64_t tiles, uint64_t words) const {
+        const uint8_t* mark = table_.find(tiles, words);
+        return mark ? *mark : 0;
+    }
+
+    /// Sets the mark (not 0) of a position.
+    void set(uint64_t tiles, uint64_t words, uint8_t mark) { table_.at(tiles, words) = mark; }
+
+  private:
+    PositionTable<uint8_t> table_;
 };
 
 // The eight neighbours of every cell of a rows x cols grid (rows * cols <= 64), as cell bit masks.
@@ -617,6 +634,65 @@ class BoardSolver::Search {
         }
     }
 
+    // What survey() learns of one position.
+    struct Outcome {
+        bool solvable = false;
+        double strandAny = 1;   // chance to reach a dead position, any word and path alike
+        double strandList = 1;  // the same, first swipeable listed word, any path
+    };
+
+    // Walks every position reachable from (tiles, words) once, children first. Returns nothing when
+    // the walk ended early (budget, a cut-off walk, or the first dead position with `stopAtDead`).
+    std::optional<Outcome> survey(uint64_t tiles, uint64_t words, bool stopAtDead, BoardSolver::Survey& out) {
+        if (words == 0) return Outcome{true, 0, 0};
+        if (const Outcome* known = surveyed_.find(tiles, words)) return *known;
+        if (gaveUp_) return std::nullopt;
+        if (++visited_ > budget_) {
+            gaveUp_ = true;
+            return std::nullopt;
+        }
+        ++out.positions;
+        const Layout layout(*this, tiles);
+        Outcome outcome;
+        double anySum = 0;
+        size_t choices = 0;
+        bool listed = false;
+        for (size_t w = 0; w < words_.size(); ++w) {
+            if (!(words & (uint64_t{1} << w))) continue;
+            const uint64_t left = words & ~(uint64_t{1} << w);
+            const Options options(*this, layout, w);
+            if (gaveUp_) return std::nullopt;
+            double listSum = 0;
+            for (size_t i = 0; i < options.size(); ++i) {
+                const auto child = survey(options.tilesAfter(i), left, stopAtDead, out);
+                if (!child) return std::nullopt;
+                ++out.moves;
+                ++choices;
+                outcome.solvable = outcome.solvable || child->solvable;
+                if (!child->solvable) ++out.deadMoves;
+                anySum += child->strandAny;
+                listSum += child->strandList;
+            }
+            if (!listed && options.size() > 0) {
+                listed = true;
+                outcome.strandList = listSum / static_cast<double>(options.size());
+            }
+        }
+        if (outcome.solvable) {
+            outcome.strandAny = anySum / static_cast<double>(choices);
+        } else {
+            // Stranded already, whatever comes next; moves out of here are not counted as dead.
+            out.deadMoves -= choices;
+            outcome.strandAny = outcome.strandList = 1;
+            ++out.deadPositions;
+            if (stopAtDead) return std::nullopt;
+        }
+        surveyed_.at(tiles, words) = outcome;
+        return outcome;
+    }
+
+    const Outcome* surveyed(uint64_t tiles, uint64_t words) const { return surveyed_.find(tiles, words); }
+
   private:
     struct Entry {
         uint64_t tilesAfter;
@@ -690,6 +766,7 @@ class BoardSolver::Search {
     PositionMarks solved_;         // kSolvable / kUnsolvable once known
     PositionMarks restoreFailed_;  // (tiles, words still to restore first): 1 once known to fail
     PositionMarks explored_;       // 1 once countDeadEnds has walked the position
+    PositionTable<Outcome> surveyed_;
 
     // Scratch of the walks, reused so that a search step allocates nothing.
     std::vector<uint64_t> want_;
@@ -807,4 +884,32 @@ std::optional<size_t> BoardSolver::countListOrderDeadEnds(const DataLevel& level
         words = left;
     }
     return deadEnds;
+}
+
+BoardSolver::Survey BoardSolver::survey(const DataLevel& level, bool stopAtDead) {
+    return survey(State::fromLetters(level.letters), level.wordFinds, stopAtDead);
+}
+
+BoardSolver::Survey BoardSolver::survey(const State& state, const std::vector<std::string>& words,
+                                        bool stopAtDead) {
+    Survey out;
+    Search search(state, words, budget_);
+    if (!search.valid()) return out;
+    const auto start = search.survey(search.allTiles(), search.allWords(), stopAtDead, out);
+    if (!start) return out;
+    out.complete = true;
+    out.strandAnyMove = start->strandAny;
+    out.strandListOrder = start->strandList;
+    // The first moves' positions are all known now.
+    const Search::Layout layout(search, search.allTiles());
+    for (size_t w = 0; w < words.size(); ++w) {
+        const Search::Options options(search, layout, w);
+        for (size_t i = 0; i < options.size(); ++i) {
+            const uint64_t left = search.allWords() & ~(uint64_t{1} << w);
+            const Search::Outcome* child = search.surveyed(options.tilesAfter(i), left);
+            ++out.firstMoves;
+            if (left != 0 && child && !child->solvable) ++out.deadFirstMoves;
+        }
+    }
+    return out;
 }

@@ -152,6 +152,32 @@ class BoardSolver {
     /// paths for it that leave the later words unsolvable, advancing along a path that does not.
     std::optional<size_t> countListOrderDeadEnds(const DataLevel& level);
 
+    /// What a walk over every position reachable from a level's start found. A position is the tiles
+    /// left and the words left; a dead one still has words to find but no order of them finishes.
+    struct Survey {
+        bool complete = false;      ///< every reachable position was searched within the budget
+        size_t positions = 0;       ///< distinct reachable positions with words left, the start included
+        size_t deadPositions = 0;   ///< of them, the ones that can no longer be finished
+        size_t moves = 0;           ///< (position, word, path) choices over all searched positions
+        size_t deadMoves = 0;       ///< of them, the ones from a live position into a dead one
+        size_t firstMoves = 0;      ///< choices at the start
+        size_t deadFirstMoves = 0;  ///< of them, the ones into a dead position
+        /// Chance that a player who swipes any word along any path, each choice as likely, strands.
+        double strandAnyMove = 0;
+        /// The same for a player who swipes the first listed word that can be swiped, along any path.
+        double strandListOrder = 0;
+    };
+
+    /// Searches every position reachable from the level's start, along every word and every path, in any
+    /// order. `stopAtDead` ends the search at the first dead position found (the survey is then not
+    /// complete and counts at least one dead position). A survey that runs out of the budget is not
+    /// complete and proves nothing.
+    Survey survey(const DataLevel& level, bool stopAtDead = false);
+
+    /// The same from any position (tiles packed to the bottom of their columns, as the game keeps
+    /// them): `words` are the words still to find.
+    Survey survey(const State& state, const std::vector<std::string>& words, bool stopAtDead = false);
+
   private:
     class Search;
     size_t budget_;

@@ -47,6 +47,9 @@ class GMCommon : public Singleton<GMCommon> {
     static constexpr int kExtendAhead = 10;
     /// getLevelOnlineExp() accepts the draw with this number (counted from 0) whatever its size.
     static constexpr int kLastOnlineDraw = 1001;
+    /// The name of a tip's pill in the running scene, and its margins (design points).
+    static constexpr const char* kTipName = "Tip";
+    static constexpr float kTipMargin = 10, kTipPadding = 40;
 
     /// Reads "tutorial.xml" into the text map (run once by getInstance()).
     void onCreate() override;
@@ -136,8 +139,17 @@ class GMCommon : public Singleton<GMCommon> {
     /// The text under `key` in "tutorial.xml"; "" for a missing key (which is then added, empty).
     std::string getStringTutorialforKey(const std::string& key);
     /// Shows `text` (kFontAmerican 32, yellow) on "tips_bg.png" at `position` of the running scene for
-    /// `duration` seconds, then removes it. Logs and does nothing without a running scene or picture.
+    /// `duration` seconds, then removes it. The pill (named kTipName) stretches to the text, at most to
+    /// the screen's width less kTipMargin each side; a text too long for that wraps onto more lines.
+    /// Logs and does nothing without a running scene or picture.
     void showTips(const std::string& text, float duration, engine::Vec2 position);
+    /// A tip that offers something: `text` as showTips shows it, then a button titled `button` on the same
+    /// "tips_bg.png" (stretched to hold both), at `position` of the running scene. It stays until its
+    /// button is pressed ("button.mp3" while sound is on, then `action`, then the tip goes) or its owner
+    /// removes it. Returns the tip (owned by the scene), or nullptr with a log line without a running
+    /// scene or picture.
+    engine::Node* showTipsWithButton(const std::string& text, const std::string& button,
+                                     std::function<void()> action, engine::Vec2 position);
     /// Corrects a node's proportions for the view's distortion: with the view stretched wider than tall
     /// (scale x > scale y) multiplies the horizontal scale by scale y / scale x, else the vertical scale
     /// by scale x / scale y. The game scales its design uniformly, so this is 1 on every screen; under

@@ -16,6 +16,10 @@ std::string GameConfig::detailsPageUrl(const std::string& packageName) {
     return std::string("https://") + kStoreHost + "/store/apps/details?id=" + encodeQueryValue(packageName);
 }
 
+std::string GameConfig::supportMailUrl(const std::string& subject) {
+    return std::string("mailto:") + kSupportAddress + "?subject=" + encodeQueryValue(subject);
+}
+
 plugins::AdsSettings GameConfig::adsSettings() {
     plugins::AdsSettings settings;
     settings.units = {{kAdsHome, kAdUnitHome},

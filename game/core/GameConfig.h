@@ -19,8 +19,8 @@ class GameConfig {
     static constexpr const char* kDeveloperName = "Tessera Games";
     /// This game's package name (the "Rate" link and the shared store page).
     static constexpr const char* kPackageName = "com.tessera.glyphmaze";
-    /// The other game of the same maker that the settings' promotion picture links to.
-    static constexpr const char* kPromotedPackageName = "com.tessera.glyphmaze.pictures";
+    /// Where the feedback mail goes when no host program sends it (Contact Us).
+    static constexpr const char* kSupportAddress = "glyphmaze@example.com";
 
     /// Link share contents.
     static constexpr const char* kShareTitle = "Glyphmaze3";
@@ -54,6 +54,8 @@ class GameConfig {
     static std::string developerPageUrl();
     /// https://kStoreHost/store/apps/details?id=<packageName>
     static std::string detailsPageUrl(const std::string& packageName);
+    /// mailto:<kSupportAddress>?subject=<subject>, the subject percent-encoded.
+    static std::string supportMailUrl(const std::string& subject);
     /// Percent-encodes everything except unreserved characters (A–Z a–z 0–9 - . _ ~).
     static std::string encodeQueryValue(const std::string& value);
 };

@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "engine/base/Log.h"
+#include "engine/render/CpuFeatures.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -121,14 +122,6 @@ __attribute__((target("avx2"))) char* decodeAvx2(const unsigned char* in, size_t
     return decodeScalar(in, size, i, o);
 }
 
-bool hasAvx2() {
-    static const bool has = [] {
-        __builtin_cpu_init();
-        return __builtin_cpu_supports("avx2") != 0;
-    }();
-    return has;
-}
-
 #endif
 
 // Bytes the whole-file readers keep readable after the decoded text, so that the separator search
@@ -151,7 +144,7 @@ std::unique_ptr<char[]> decodeBuffer(size_t size) {
 size_t decodeInto(std::string_view encoded, char* out) {
     const unsigned char* in = reinterpret_cast<const unsigned char*>(encoded.data());
 #if defined(GLYPHMAZE_BASE64_AVX2)
-    if (hasAvx2()) return static_cast<size_t>(decodeAvx2(in, encoded.size(), out) - out);
+    if (engine::cpuHasAvx2()) return static_cast<size_t>(decodeAvx2(in, encoded.size(), out) - out);
 #endif
     return static_cast<size_t>(decodeScalar(in, encoded.size(), 0, out) - out);
 }

@@ -22,6 +22,7 @@
 #include "game/platform/GameAdmob.h"
 #include "game/platform/GameAnalytics.h"
 #include "game/screens/DialogHome.h"
+#include "game/screens/GoldOffer.h"
 #include "game/ui/BackKeyHandler.h"
 #include "game/ui/ButtonCustom.h"
 #include "game/ui/GMButtonFrame.h"
@@ -137,7 +138,10 @@ void ControlLayerOffline::setUpControl(GameView* view) {
     const float offset = view ? view->getBottomOffset() : 0;
     SpriteFrame* hintFrame = images->spriteFrame(kKey_Button, "hint.png");
     const Size hint = hintFrame ? hintFrame->getOriginalSize() : Size(100, 100);
-    const Vec2 first(50 + hint.width / 2, 15 + hint.height / 2 + offset);
+    // Three or more answer rows fill the panel down to y 146 (the view raises nothing then): the row
+    // sits lower to stay clear of it.
+    const float rowBottom = offset > 0 ? 15 + offset : kLowRowBottom;
+    const Vec2 first(50 + hint.width / 2, rowBottom + hint.height / 2);
     hintButton_ = makeButton("hint.png", first, &ControlLayerOffline::onHint);
     pauseButton_ = makeButton("pause.png", first + Vec2(kButtonSpacing, 0), &ControlLayerOffline::onPause);
     askFriendButton_ =
@@ -150,11 +154,8 @@ void ControlLayerOffline::setUpControl(GameView* view) {
 
     if (first.y < 50) GameAdmob::getInstance()->hideBanner(kAdsHome);
 
-    // Back pauses the game, as the pause button does; with the dialog already shown it stays as it is.
-    BackKeyHandler::attach(this, [this] {
-        Node* dialog = getChildByTag(kTagDialogPause);
-        if (!dialog || !dialog->isVisible()) onPause();
-    });
+    // Back pauses the game, as the pause button does; a shown pause dialog hears Back first and resumes.
+    BackKeyHandler::attach(this, [this] { onPause(); });
 }
 
 void ControlLayerOffline::updateGold() {
@@ -184,7 +185,11 @@ void ControlLayerOffline::effectPlusGold(const Vec2& from, int amount, float dur
 }
 
 void ControlLayerOffline::onHint() {
-    if (!gameView_ || UserData::getInstance()->getGold() < kHintPrice) return;
+    if (!gameView_) return;
+    if (UserData::getInstance()->getGold() < kHintPrice) {
+        GoldOffer::offer(this);
+        return;
+    }
     gameView_->onEventHint([this] { updateGold(); });
 }
 

@@ -2,10 +2,12 @@
 // ControlLayerOffline: the play bar of chapter levels and daily challenges (tag 1111 in the GameScene).
 //
 // At the top: the gold counter (left) and the level title (right), both ButtonCustoms; a press on the
-// title pauses. At the bottom, in one row raised by the game view's bottom offset: hint, pause,
+// title pauses. At the bottom, in one row raised by the game view's bottom offset (and lowered to clear
+// a panel of three or more answer rows): hint, pause,
 // ask-a-friend and restart, GMButtonFrames 160 points apart. Every press plays "button.mp3" (while sound
 // is on) and then:
-//  - hint: with at least 120 gold, the game view reveals a letter and takes the gold; else nothing;
+//  - hint: with at least 120 gold, the game view reveals a letter and takes the gold; with less, the
+//    "not enough gold" tip and the offer of a rewarded video (GoldOffer);
 //  - pause / title: slides the pause dialog (tag 1117, made on first use) in from the right;
 //  - ask a friend: captures the screen and offers it on Facebook (the FacebookLayer, tag 1122, of the
 //    running scene);
@@ -31,6 +33,8 @@ class ControlLayerOffline : public engine::Layer {
     static constexpr int kHintPrice = 120;
     /// Distance between the centres of the bottom buttons.
     static constexpr float kButtonSpacing = 160;
+    /// The bottom of the button row when the answer panel is at its tallest (no bottom offset).
+    static constexpr float kLowRowBottom = 5;
     /// Draw order of the counter and the title.
     static constexpr int kTopZOrder = 100;
     /// The coin of effectPlusGold is found by this name while it flies.

@@ -67,8 +67,9 @@ void ControlLayerOnline::setUpControl(GameView* view) {
     if (backButton_) {
         backButton_->loadFrameTextureNormal(kKey_Button, "back.png");
         backButton_->loadFrameTexturePressed(kKey_Button, "back_0.png");
+        // Its top 10 points below the screen's top edge, like the home buttons of the other screens.
         backButton_->setAnchorPoint(Vec2(0, 0.5f));
-        backButton_->setPosition(Vec2(10, h - 40));
+        backButton_->setPosition(Vec2(10, h - 10 - backButton_->getContentSize().height / 2));
         backButton_->addTouchEventListener([this](Ref*, ui::Widget::TouchEventType type) {
             if (type == ui::Widget::TouchEventType::ENDED) onBack();
         });
@@ -79,7 +80,7 @@ void ControlLayerOnline::setUpControl(GameView* view) {
     clockLabel = Label::createWithTTF("00:00:00", kFontAmerican, 36, Size::ZERO, TextHAlignment::CENTER);
     if (clockLabel) {
         clockLabel->setTextColor(Color4B::WHITE);
-        clockLabel->setPosition(Vec2(w / 2, h - 40));
+        clockLabel->setPosition(Vec2(w / 2, backButton_ ? backButton_->getPositionY() : h - 40));
         addChild(clockLabel);
         ScreenEdges::pinTop(clockLabel);
     }

@@ -104,9 +104,9 @@ void GameWin::addPicture(const char* frame, float y, float scale) {
     GMCommon::getInstance()->autoScaleNode(picture);
 }
 
-void GameWin::addBanner(const char* title, float y) {
+void GameWin::addBanner(const char* title, float y, const char* ribbonFrame) {
     bannerTitle_ = title;
-    Sprite* ribbon = GMImageManager::getInstance()->sprite(kKey_UI_Word, "Banners_deepred.png");
+    Sprite* ribbon = GMImageManager::getInstance()->sprite(kKey_UI_Word, ribbonFrame);
     if (!ribbon) return;
     ribbon->setName(kNameBanner);
     ribbon->setPosition(designSize().width / 2, y);
@@ -263,16 +263,21 @@ void GameWin::winChallenge() {
 
 void GameWin::finishOnline(bool won) {
     if (!begin()) return;
-    addHalo(850);
-    addPicture("wing2.png", 900);
-    addPicture("cloud_bule.png", 880, 0.8f);
-    addPicture("cloud_white.png", 870);
-    addBanner("word_complete.png", 800);
+    if (won) {
+        addHalo(850);
+        addPicture("wing2.png", 900);
+        addPicture("cloud_bule.png", 880, 0.8f);
+        addPicture("cloud_white.png", 870);
+        addBanner("word_complete.png", 800);
+    } else {
+        // A loss is not celebrated: no halo, wings, clouds or stars.
+        addBanner(kLostTitle, 800, kLostRibbon);
+    }
     addContinue(250, [] { GMCommon::getInstance()->goToScreen(GMCommon::Screen::MATCH); });
 
     Node* panel = addPanel(100, 500);
     const int change = UserData::getInstance()->bookMatchResult(won);
     char text[64];
-    std::snprintf(text, sizeof text, "%s %d", won ? "You Win: " : "You Lost: ", change);
+    std::snprintf(text, sizeof text, "%s %d", won ? "You Win:" : "You Lost:", change);
     addLabelWithCoin(panel, text, {panel->getContentSize().width / 2 - 20, 50});
 }

@@ -10,7 +10,8 @@
 //    the date, the bonus, the stars and n of five lit segments. "Tap to continue" plays the next
 //    challenge puzzle, or returns to the calendar when the day is finished (n = 5, "words_chaclear.png").
 //  - finishOnline(won): books the match (won: exp + 1, win + 1, gold + 20; lost: lost + 1, gold − 20) in
-//    one store transaction, shows "You Win:  20" / "You Lost:  -20", and leads back to the match screen.
+//    one store transaction, shows "You Win: 20" / "You Lost: -20", and leads back to the match screen. A
+//    win has the celebration; a loss only its own slate banner ("YOU LOST", no stars).
 //
 // One outcome per game: in a GameScene the first outcome screen claims the game's outcome
 // (GameScene::claimOutcome); a later one books nothing, shows nothing and takes no touches. Each GameWin
@@ -42,6 +43,9 @@ class GameWin : public engine::LayerColor {
     static constexpr const char* kNamePanel = "Panel";
     static constexpr const char* kNameBanner = "Banner";
     static constexpr const char* kNameResult = "Result";
+    /// The banner of a lost match: its title and its ribbon (a starless slate one).
+    static constexpr const char* kLostTitle = "word_lost.png";
+    static constexpr const char* kLostRibbon = "Banners_grey.png";
 
     ENGINE_CREATE_FUNC(GameWin)
     /// Black at alpha 200 over the visible area; takes the touches that reach it.
@@ -67,7 +71,7 @@ class GameWin : public engine::LayerColor {
     bool begin();
     void addHalo(float y);
     void addPicture(const char* frame, float y, float scale = 1);
-    void addBanner(const char* title, float y);
+    void addBanner(const char* title, float y, const char* ribbonFrame = "Banners_deepred.png");
     void addContinue(float y, std::function<void()> action);
     engine::Node* addPanel(float height, float y);
     /// A brown label centred at `centre` of `parent` with the coin picture right of it.

@@ -15,6 +15,7 @@
 #include "game/core/UserData.h"
 #include "game/modes/PlayerView.h"
 #include "game/platform/GameAdmob.h"
+#include "game/screens/GoldOffer.h"
 #include "game/screens/HomeScene.h"
 #include "game/ui/BackKeyHandler.h"
 #include "game/ui/ButtonCustom.h"
@@ -63,7 +64,7 @@ bool MatchPlayerView::init() {
         myView_->setPosition(Vec2(-300, 800));
         addChild(myView_);
         common->autoScaleNode(myView_);
-        myView_->runAction(MoveTo::create(kSlideSeconds, Vec2(300, 1000)));
+        myView_->runAction(MoveTo::create(kSlideSeconds, kPlayerCardAt));
     }
 
     const Profile opponent = drawOpponent(myProfile);
@@ -76,7 +77,7 @@ bool MatchPlayerView::init() {
         opponentView->setPosition(Vec2(1268, 250));
         addChild(opponentView);
         common->autoScaleNode(opponentView);
-        opponentView->runAction(MoveTo::create(kSlideSeconds, Vec2(500, 450)));
+        opponentView->runAction(MoveTo::create(kSlideSeconds, kOpponentCardAt));
     }
 
     // Back leads out the way the home button does.
@@ -174,6 +175,7 @@ void MatchPlayerView::update(float dt) {
 void MatchPlayerView::onPlay() {
     if (UserData::getInstance()->getGold() < UserData::kMatchStake) {
         click();
+        GoldOffer::offer(this);
         return;
     }
     // The opponent on screen is the one the match takes: the roll stops while the match slides in.

@@ -8,9 +8,9 @@
 // accepted while the roll is still running.
 //
 // Play starts a match (GMCommon::goToGameOnline, sliding in from the right) when the stored gold is at
-// least the stake of 20; with less it only clicks. A started match stops the roll, so the opponent on
-// screen while the match slides in is the one it plays. No gold is taken when a match starts. Home clicks
-// and returns to a new home screen.
+// least the stake of 20; with less it clicks and offers a rewarded video (GoldOffer). A started match stops
+// the roll, so the opponent on screen while the match slides in is the one it plays. No gold is taken when a
+// match starts. Home clicks and returns to a new home screen.
 
 #include <functional>
 #include <string>
@@ -28,6 +28,10 @@ class MatchPlayerView : public engine::Layer {
     static constexpr float kRollSeconds = 1.0f;
     /// Seconds the cards take to slide in; the "vs" mark appears after them.
     static constexpr float kSlideSeconds = 0.2f;
+    /// Where the cards' avatars come to rest: each card (avatar and panel, 517 points wide) centred
+    /// across the screen, the two as far above and below the "vs" mark.
+    static constexpr engine::Vec2 kPlayerCardAt{202, 980};
+    static constexpr engine::Vec2 kOpponentCardAt{518, 400};
     /// The opponent's numbers lie in [player's exp, player's exp + kOpponentSpread).
     static constexpr int kOpponentSpread = 50;
     static constexpr const char* kCaptionOpponent = "Computer player";

@@ -90,9 +90,10 @@ void PlayerView::buildPanel(const Profile& profile) {
     const std::string texts[] = {GMCommon::getString(profile.name, kTextLength),
                                  GMCommon::getString(format("Win: %d", profile.win), kTextLength),
                                  GMCommon::getString(format("Lost: %d", profile.lost), kTextLength)};
-    const float heights[] = {0.85f, 0.59f, 0.35f};
+    // Three lines above the bar: at the bar's own height a third line would run into its frame.
+    const float heights[] = {0.86f, 0.67f, 0.48f};
     for (int i = 0; i < 3; ++i) {
-        Label* label = whiteLabel(texts[i], 36);
+        Label* label = whiteLabel(texts[i], 32);
         if (!label) continue;
         label->setAnchorPoint(Vec2(0, 0.5f));
         label->setPosition(Vec2(0.2f * panelSize.width, heights[i] * panelSize.height));
@@ -101,7 +102,7 @@ void PlayerView::buildPanel(const Profile& profile) {
 
     Sprite* frame = images->sprite(kKey_Button, "express_1.png");
     const float frameW = frame ? frame->getContentSize().width : 0;
-    const Vec2 barPoint(frameW * (align_ == kAlignPlayer ? 0.7f : 0.6f), 40);
+    const Vec2 barPoint(frameW * (align_ == kAlignPlayer ? 0.7f : 0.6f), 0.2f * panelSize.height);
     if (Sprite* fill = images->sprite(kKey_Button, "express.png")) {
         if (ProgressTimer* bar = ProgressTimer::create(fill)) {
             bar->setType(ProgressTimer::Type::BAR);

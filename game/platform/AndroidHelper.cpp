@@ -1,7 +1,9 @@
 #include "game/platform/AndroidHelper.h"
 
 #include "engine/base/Log.h"
+#include "engine/platform/Application.h"
 #include "engine/platform/JniHelper.h"
+#include "game/core/GameConfig.h"
 
 namespace {
 
@@ -63,6 +65,11 @@ class JavaText {
     jstring str_;
 };
 
+bool hostHas(const char* name, const char* signature) {
+    HostMethod m(name, signature);
+    return m.found();
+}
+
 void callVoid(const char* name) {
     HostMethod m(name, kVoid);
     if (!m.found()) return;
@@ -121,6 +128,9 @@ bool callText(const char* name, std::string& out) {
 
 #else  // no JNI in this build: every host call takes the not-found road
 
+bool hostHas(const char*, const char*) {
+    return false;
+}
 void callVoid(const char*) {}
 void callVoidInt(const char*, int) {}
 void callVoidText(const char*, const char*) {}
@@ -217,7 +227,14 @@ void AndroidHelper::onRateApp() {
     onRateAppJNI();
 }
 void AndroidHelper::onSendMail(const char* text) {
-    onSendMailJNI(text);
+    if (!text) return;
+    if (hostHas("onSendMail", kVoidText)) {
+        onSendMailJNI(text);
+        return;
+    }
+    // No host to write the mail: the system's mail program gets it, through the checked link opener.
+    if (engine::Application* app = engine::Application::getInstance())
+        app->openURL(GameConfig::supportMailUrl(text));
 }
 bool AndroidHelper::isAppInstalled(const char* text) {
     return isAppInstalledJNI(text);

@@ -28,6 +28,10 @@
 //    false, getEmailFaceBookJNI "" and AndroidHelper::getEmailFaceBook "NoNameFind";
 //  - a host method that throws: the exception is cleared with one log line and the default is answered.
 // Texts travel as UTF-8 (any characters); every local reference made is released before returning.
+//
+// onSendMail without a host method (the desktop, the browser) opens a mail to the support address
+// instead, through the application's checked link opener (GameConfig::supportMailUrl, the text as its
+// subject).
 // Synchronous, on the calling thread (the game calls from the main thread); no state is kept.
 
 #include <string>

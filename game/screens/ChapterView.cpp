@@ -1,5 +1,7 @@
 #include "game/screens/ChapterView.h"
 
+#include <algorithm>
+
 #include "engine/base/Log.h"
 #include "engine/director/Director.h"
 #include "engine/scene/Label.h"
@@ -22,6 +24,7 @@ namespace {
 
 constexpr float kListWidth = 605;
 constexpr float kChapterRowHeight = 147;
+constexpr float kListBottom = 50, kListGap = 6;
 const Vec2 kMiddle(0.5f, 0.5f);
 
 void playClick() {
@@ -55,11 +58,13 @@ bool ChapterView::init() {
     listView->setScrollBarEnabled(false);
     listView->setContentSize(Size(kListWidth, 1150));
     listView->setAnchorPoint(Vec2(0.5f, 0));
-    listView->setPosition(Vec2(design.width * 0.5f, 50));
+    listView->setPosition(Vec2(design.width * 0.5f, kListBottom));
     addChild(listView);
-    ScreenEdges::stretchHeight(listView);
 
-    ScreenHeader::addTo(this, "Chapter List ");
+    // The list ends a little below the header: its first row must not run under it.
+    const float headerBottom = ScreenHeader::addTo(this, "Chapter List ");
+    listView->setContentSize(Size(kListWidth, std::min(1150.f, headerBottom - kListBottom - kListGap)));
+    ScreenEdges::stretchHeight(listView);  // between the header and the screen's bottom edge
     if (GMButtonFrame* back = GMButtonFrame::create()) {
         back->loadFrameTextureNormal(kKey_Button, "back.png");
         back->loadFrameTexturePressed(kKey_Button, "back_0.png");

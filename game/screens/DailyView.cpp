@@ -33,6 +33,8 @@ constexpr int kTagFirstStar = 1;     // stars 1–3
 constexpr int kTagFirstSegment = 4;  // segments 4–8
 constexpr int kSegments = 5;
 constexpr float kRowStep = 80;
+// Between the arrows' inner edges (centres 40 and 350, 72 wide), less a little air each side.
+constexpr float kMonthLabelRoom = 350 - 36 - (40 + 36) - 2 * 6;
 
 void playClick() {
     SoundGame* sound = SoundGame::getInstance();
@@ -110,7 +112,8 @@ bool DailyView::init() {
     monthLabel_ = Label::createWithTTF(monthAndNumber(shownMonth, shownYear), kFontAmerican, 34, Size::ZERO,
                                        TextHAlignment::CENTER);
     if (monthLabel_) {
-        monthLabel_->setTextColor(Color4B::WHITE);
+        // Brown: the label lies on the light background, not on the header.
+        monthLabel_->setTextColor(kLabelBrown);
         monthLabel_->setAnchorPoint(Vec2(0.5f, 0.5f));
         monthLabel_->setPosition(Vec2(200, 1120));
         addChild(monthLabel_);
@@ -134,6 +137,7 @@ bool DailyView::init() {
         }
     }
 
+    refreshMonthLabel();
     onChallengeDay(shownMonth, common->getDateDay());
     return true;
 }
@@ -145,7 +149,6 @@ bool DailyView::isAfterToday(int year, int month, int day) const {
 }
 
 void DailyView::onDrawDaily(int month) {
-    GMCommon* common = GMCommon::getInstance();
     UserData* data = UserData::getInstance();
     GMImageManager* images = GMImageManager::getInstance();
 
@@ -172,14 +175,8 @@ void DailyView::onDrawDaily(int month) {
         marker->setPosition(Vec2::ZERO);
         calendarPanel->addChild(marker);
     }
-    // Which day the marker stands on: the selected day while its month is shown; otherwise, in today's
-    // year, today's day number in a month not later than today's; else none.
-    int markedDay = 0;
-    if (shownYear == selectedYear_ && month == selectedMonth_) {
-        markedDay = selectedDay;
-    } else if (shownYear == common->getDateYear() && !isAfterToday(shownYear, month, 1)) {
-        markedDay = common->getDateDay();
-    }
+    // The marker rings the selected day (today until another is chosen), in its own month only.
+    const int markedDay = shownYear == selectedYear_ && month == selectedMonth_ ? selectedDay : 0;
 
     float rowOffset = kRowStep;
     for (int d = 1; d <= daysInMonth; ++d) {
@@ -294,15 +291,13 @@ void DailyView::makePlayButton() {
         if (type != ui::Widget::TouchEventType::ENDED) return;
         playClick();
         GMCommon* common = GMCommon::getInstance();
+        // Play always means today's puzzle, whichever day is selected; a tip on a screen sliding away
+        // would only be seen in passing.
         if (!finished) {
             common->goToGameChallenge(puzzle);
         } else {
             showTip("chanllenge_finished");
         }
-        const bool todaySelected = selectedYear_ == common->getDateYear() &&
-                                   selectedMonth_ == common->getDateMonth() &&
-                                   selectedDay == common->getDateDay();
-        if (!todaySelected) showTip("chanllenge_available");
     });
     addChild(play);
 }
@@ -343,7 +338,12 @@ void DailyView::onTouchesEnded(const std::vector<Touch*>& touches, Event*) {
 }
 
 void DailyView::refreshMonthLabel() {
-    if (monthLabel_) monthLabel_->setString(monthAndNumber(shownMonth, shownYear));
+    if (!monthLabel_) return;
+    monthLabel_->setString(monthAndNumber(shownMonth, shownYear));
+    // A long month name shrinks to the room between the arrows rather than run under one.
+    monthLabel_->setScale(1);
+    const float width = monthLabel_->getContentSize().width;
+    if (width > kMonthLabelRoom) monthLabel_->setScale(kMonthLabelRoom / width);
 }
 
 void DailyView::showNextMonth() {

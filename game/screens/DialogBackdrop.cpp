@@ -1,5 +1,6 @@
 #include "game/screens/DialogBackdrop.h"
 
+#include "engine/director/Director.h"
 #include "engine/event/EventDispatcher.h"
 #include "engine/event/EventListenerTouch.h"
 #include "engine/event/Touch.h"
@@ -14,6 +15,14 @@ DialogBackdrop* DialogBackdrop::create(uint8_t opacity, float width, float heigh
     }
     delete backdrop;
     return nullptr;
+}
+
+DialogBackdrop* DialogBackdrop::createCovering(uint8_t opacity) {
+    // Twice the screen around the origin: from any origin on the screen it reaches every edge.
+    const Size visible = Director::getInstance()->getVisibleSize();
+    DialogBackdrop* backdrop = create(opacity, visible.width * 2, visible.height * 2);
+    if (backdrop) backdrop->setPosition(Vec2(-visible.width, -visible.height));
+    return backdrop;
 }
 
 bool DialogBackdrop::initBackdrop(uint8_t opacity, float width, float height) {

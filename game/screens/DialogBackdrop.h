@@ -18,6 +18,9 @@ class DialogBackdrop : public engine::LayerColor {
   public:
     /// Black at `opacity` (0–255), `width` × `height` points, positioned by its lower-left corner.
     static DialogBackdrop* create(uint8_t opacity, float width, float height);
+    /// A backdrop for a dialog drawn around its own origin: placed so that it dims (and blocks) the
+    /// whole screen wherever on the screen the dialog's origin lies. Add it as the dialog's child.
+    static DialogBackdrop* createCovering(uint8_t opacity);
     std::string getTypeName() const override { return "DialogBackdrop"; }
 
     /// Whether a touch at the world point `location` lies on the shown backdrop.

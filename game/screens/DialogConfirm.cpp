@@ -5,6 +5,7 @@
 #include "engine/scene/Scale9Sprite.h"
 #include "game/core/GMConstants.h"
 #include "game/screens/DialogBackdrop.h"
+#include "game/ui/BackKeyHandler.h"
 #include "game/ui/GMButtonFrame.h"
 #include "game/ui/ScreenEdges.h"
 
@@ -34,12 +35,9 @@ DialogConfirm::~DialogConfirm() = default;
 
 bool DialogConfirm::init() {
     if (!Layer::init()) return false;
-    const Size design = Director::getInstance()->getWinSize();
-
-    if (DialogBackdrop* backdrop = DialogBackdrop::create(100, 800, 1280)) {
-        backdrop->setPosition(Vec2(-design.width * 0.5f, -design.height * 0.6f));
+    if (DialogBackdrop* backdrop = DialogBackdrop::createCovering(100)) {
         addChild(backdrop);
-        ScreenEdges::fill(backdrop);  // the whole screen, wherever the dialog stands
+        ScreenEdges::fill(backdrop);  // the whole screen, wherever the dialog stands, on any screen
     }
     if (Scale9Sprite* panel = Scale9Sprite::create("dialog.png")) {
         panel->setContentSize(Size(kPanelWidth, kPanelHeight));
@@ -69,6 +67,11 @@ bool DialogConfirm::init() {
         noButton_->addClickEventListener([this](Ref*) { removeFromParent(); });
         addChild(noButton_);
     }
+    // Back answers No.
+    BackKeyHandler::attachClose(this, [this] {
+        RefPtr<DialogConfirm> keep(this);
+        removeFromParent();
+    });
     return true;
 }
 

@@ -3,20 +3,19 @@
 #include "engine/action/Actions.h"
 #include "engine/base/Log.h"
 #include "engine/director/Director.h"
-#include "engine/platform/Application.h"
 #include "engine/scene/Label.h"
 #include "engine/scene/Scale9Sprite.h"
 #include "engine/scene/Scene.h"
 #include "engine/ui/ImageView.h"
 #include "game/core/GMCommon.h"
 #include "game/core/GMConstants.h"
-#include "game/core/GameConfig.h"
 #include "game/platform/GameAdmob.h"
 #include "game/screens/ChapterView.h"
 #include "game/screens/DialogBackdrop.h"
 #include "game/screens/DialogFrame.h"
 #include "game/screens/DialogSetting.h"
 #include "game/screens/HomeScene.h"
+#include "game/ui/BackKeyHandler.h"
 #include "game/ui/GMButtonFrame.h"
 #include "game/ui/ScreenEdges.h"
 
@@ -25,6 +24,7 @@ using namespace engine;
 namespace {
 
 constexpr float kPanelWidth = 600, kPanelHeight = 450;
+constexpr float kCaptionGap = 18;
 
 template <class W>
 void onRelease(W* widget, DialogHome* dialog, void (DialogHome::*handler)()) {
@@ -40,12 +40,9 @@ DialogHome::~DialogHome() = default;
 bool DialogHome::init() {
     if (!Sprite::init()) return false;
     GMCommon* common = GMCommon::getInstance();
-    const Size design = Director::getInstance()->getWinSize();
-
-    if (DialogBackdrop* backdrop = DialogBackdrop::create(200, 800, 1380)) {
-        backdrop->setPosition(Vec2(-design.width * 0.5f, -design.height * 0.6f));
+    if (DialogBackdrop* backdrop = DialogBackdrop::createCovering(200)) {
         addChild(backdrop);
-        ScreenEdges::fill(backdrop);  // the whole screen, wherever the dialog stands
+        ScreenEdges::fill(backdrop);  // the whole screen, wherever the dialog stands, on any screen
     }
     if (GMButtonFrame* close =
             DialogFrame::addPanelWithClose(this, Size(kPanelWidth, kPanelHeight), 0.2f, kTagClose)) {
@@ -68,6 +65,7 @@ bool DialogHome::init() {
         addChild(promotion);
         common->autoScaleNode(promotion);
     }
+    BackKeyHandler::attachClose(this, [this] { onResume(); });
     return true;
 }
 
@@ -85,7 +83,8 @@ float DialogHome::addButton(int tag, const char* normal, const char* pressed, co
         common->autoScaleNode(b);
         buttonHeight = b->getContentSize().height;
     }
-    const float captionY = y - buttonHeight * 0.55f;
+    // Just below the button's ring, not on it.
+    const float captionY = y - buttonHeight * 0.5f - kCaptionGap;
     if (Label* label = Label::createWithTTF(caption, kFontAmerican, 26, Size::ZERO, TextHAlignment::CENTER)) {
         label->setTextColor(Color4B::WHITE);
         label->setPosition(Vec2(x, captionY));
@@ -133,10 +132,5 @@ void DialogHome::onSettings() {
 }
 
 void DialogHome::onPromotion() {
-    Application* app = Application::getInstance();
-    if (!app) {
-        log("DialogHome: no application to open the store page with");
-        return;
-    }
-    app->openURL(GameConfig::detailsPageUrl(GameConfig::kPromotedPackageName));
+    GMCommon::getInstance()->goToScreen(GMCommon::Screen::CALENDAR);
 }

@@ -1,11 +1,13 @@
 #pragma once
-// DialogHome: the pause dialog of a game — Resume, Home, Chapter and Settings, and a promotion picture
-// that opens the store page of another game of the maker. Drawn around its own origin; the offline play
+// DialogHome: the pause dialog of a game — Resume, Home, Chapter and Settings, and a promotion card for
+// the game's own daily challenge that opens the calendar. Drawn around its own origin; the offline play
 // bar makes it once (tag 1117), slides it in to the centre of the screen and slides it in again on the
 // next pause. None of its buttons clicks.
 //
 //  - Close moves it off the right edge in 0.1 s (it stays visible there); Resume hides it.
-//  - Home and Chapter leave the game (a new home screen / chapter list, no transition).
+//  - Home, Chapter and the promotion card leave the game (a new home screen / chapter list / calendar, no
+//    transition).
+//  - Back, while the dialog is shown, resumes (a settings dialog over it hears Back first).
 //  - Settings shows the settings dialog, made once as this dialog's child under tag 1116, at (0, 0).
 //
 // The dialog does not pause the game; that is the opener's business.

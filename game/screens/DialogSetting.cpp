@@ -16,6 +16,7 @@
 #include "game/screens/DialogBackdrop.h"
 #include "game/screens/DialogFrame.h"
 #include "game/screens/DialogTutorial.h"
+#include "game/ui/BackKeyHandler.h"
 #include "game/ui/GMButtonFrame.h"
 #include "game/ui/GMImageViewFrame.h"
 #include "game/ui/ScreenEdges.h"
@@ -52,12 +53,9 @@ DialogSetting::~DialogSetting() = default;
 bool DialogSetting::init() {
     if (!Sprite::init()) return false;
     GMCommon* common = GMCommon::getInstance();
-    const Size design = Director::getInstance()->getWinSize();
-
-    if (DialogBackdrop* backdrop = DialogBackdrop::create(200, 800, 1380)) {
-        backdrop->setPosition(Vec2(-design.width * 0.5f, -design.height * 0.6f));
+    if (DialogBackdrop* backdrop = DialogBackdrop::createCovering(200)) {
         addChild(backdrop);
-        ScreenEdges::fill(backdrop);  // the whole screen, wherever the dialog stands
+        ScreenEdges::fill(backdrop);  // the whole screen, wherever the dialog stands, on any screen
     }
     if (GMButtonFrame* close =
             DialogFrame::addPanelWithClose(this, Size(kPanelWidth, kPanelHeight), 0.25f, kTagClose)) {
@@ -120,6 +118,7 @@ bool DialogSetting::init() {
     addButton(kTagShare, "B_blue.png", "B_blue_1.png", "Share", Vec2(140, contactY), &DialogSetting::onShare);
     addButton(kTagRate, "B_orange.png", "B_orange_0.png", "Rate", Vec2(-140, rateY), &DialogSetting::onRate);
     addButton(kTagInvite, "B_blue.png", "B_blue_1.png", "Invite", Vec2(140, rateY), &DialogSetting::onInvite);
+    BackKeyHandler::attachClose(this, [this] { onClose(); });
     return true;
 }
 

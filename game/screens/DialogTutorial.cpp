@@ -11,6 +11,7 @@
 #include "game/screens/DialogBackdrop.h"
 #include "game/screens/DialogFrame.h"
 #include "game/screens/ItemViewTutorial.h"
+#include "game/ui/BackKeyHandler.h"
 #include "game/ui/GMButtonFrame.h"
 
 using namespace engine;
@@ -86,6 +87,7 @@ bool DialogTutorial::init() {
         dot->setPosition(Vec2(static_cast<float>(i + 1) * w - 100, 60 - kPanelHeight * 0.5f));
     }
     currentPage = 0;
+    BackKeyHandler::attachClose(this, [this] { setVisible(false); });
     return true;
 }
 

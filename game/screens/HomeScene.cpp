@@ -19,6 +19,7 @@
 #include "game/screens/ChapterView.h"
 #include "game/screens/DailyView.h"
 #include "game/screens/DialogSetting.h"
+#include "game/screens/GoldOffer.h"
 #include "game/ui/GMButtonFrame.h"
 #include "game/ui/GMImageManager.h"
 #include "game/ui/ScreenEdges.h"
@@ -179,8 +180,8 @@ void HomeScene::onFacebook() {
 }
 
 void HomeScene::onVideo() {
-    // The payment may arrive after the player has left this screen: it captures nothing of it.
-    GameAdmob::getInstance()->showVideo([](int amount) { UserData::getInstance()->addGold(amount); });
+    // The screen shows no gold: the payment shows itself as a rising "+N" coin.
+    GoldOffer::watchVideo();
     GameAnalytics::getInstance()->logEvent("Video success");
 }
 

@@ -5,8 +5,10 @@
 // Four ways into a game — Play now (the newest unlocked chapter level at once), Levels (the chapter
 // list), Match player and Daily challenge — and a bottom row of services: Settings (the settings dialog,
 // tag kTagDialogSetting, slid in from the right), Facebook (a link share through the FacebookLayer, tag
-// kTagFacebookLayer), Video (a rewarded video whose payment is added to the stored gold) and More games
-// (the maker's page on the store, GameConfig::developerPageUrl()). The Back key ends the application.
+// kTagFacebookLayer), Video (a rewarded video whose payment is added to the stored gold and shown as a
+// rising "+N" coin) and More games (the maker's page on the store, GameConfig::developerPageUrl()).
+// Back closes the top dialog first (each dialog hears it before the screen); on the bare home screen it
+// ends the application.
 //
 // Every button acts when a touch ends on it, after the click sound; a touch that slides off a button is
 // cancelled and does nothing. The settings dialog and the Facebook layer, once made, stay children of
@@ -34,7 +36,8 @@ class HomeScene : public engine::Scene {
     /// false: the stored "level" (default 1) in a chapter game; true: the match screen
     /// (GMCommon::goToScreen(MATCH), which opens the newest chapter level while the build has none).
     void goToGamePlay(bool online);
-    /// Back (escape, value 6) ends the application without asking; other keys do nothing.
+    /// Back (escape, value 6) ends the application without asking; other keys do nothing. A shown
+    /// dialog or video card hears Back first and closes instead.
     void onKeyReleased(engine::KeyCode keyCode, engine::Event* event);
 
     // The button actions, each run on the touch-ended event of its button after the click sound.

@@ -22,10 +22,12 @@ void goHome() {
 
 }  // namespace
 
-void ScreenHeader::addTo(Node* screen, const std::string& title) {
+float ScreenHeader::addTo(Node* screen, const std::string& title) {
     GMCommon* common = GMCommon::getInstance();
     const Size design = Director::getInstance()->getWinSize();
+    float bottom = design.height;
     if (Sprite* header = Sprite::create("TOPa.png")) {
+        bottom -= header->getContentSize().height;
         header->setAnchorPoint(Vec2(0.5f, 1));
         header->setPosition(Vec2(design.width * 0.5f, design.height));
         screen->addChild(header);
@@ -55,4 +57,5 @@ void ScreenHeader::addTo(Node* screen, const std::string& title) {
         ScreenEdges::pinTop(home);
     }
     BackKeyHandler::attach(screen, goHome);
+    return bottom;
 }

@@ -11,6 +11,6 @@ class Node;
 class ScreenHeader {
   public:
     /// Adds the strip, the title and the home button to `screen` (a full-screen layer) and makes Back
-    /// lead to a new home screen.
-    static void addTo(engine::Node* screen, const std::string& title);
+    /// lead to a new home screen. Returns the y of the strip's lower edge (the screen's top without it).
+    static float addTo(engine::Node* screen, const std::string& title);
 };

@@ -58,9 +58,7 @@ std::vector<engine::Vec2> GameAgent::nextSwipe() {
         if (!fills->getIsFounded()) unsolved.push_back(fills->getWords());
     if (unsolved.empty()) return {};
 
-    std::vector<BoardSolver::TilePlace> places;
-    for (const auto& [key, tile] : board->tileMap()) places.push_back({key, tile->getRow(), tile->getCol()});
-    auto state = BoardSolver::State::fromTiles(board->getLetters(), places);
+    const BoardSolver::State state = board->gridState();
     BoardSolver solver;
     auto move = solver.nextMove(state, unsolved);
     if (!move) {
@@ -120,7 +118,7 @@ int autoplay(HeadlessDriver& driver, int levels) {
                 continue;
             }
             idleFrames = 0;
-            driver.swipe(path);
+            swipeWord(driver, path);
             continue;
         }
         if (view && view->isComplete() && !counted) {

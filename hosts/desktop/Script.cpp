@@ -1,5 +1,7 @@
 #include "hosts/desktop/Script.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <limits>
 #include <sstream>
@@ -19,6 +21,19 @@ bool readFloats(std::istringstream& in, float* dst, int count) {
         dst[i] = static_cast<float>(v);
     }
     return true;
+}
+
+engine::KeyCode keyNamed(const std::string& name) {
+    if (name == "enter") return engine::KeyCode::ENTER;
+    if (name == "backspace") return engine::KeyCode::BACKSPACE;
+    if (name == "tab") return engine::KeyCode::TAB;
+    if (name == "escape") return engine::KeyCode::ESCAPE;
+    return engine::KeyCode::NONE;
+}
+
+bool lettersOnly(const std::string& word) {
+    return !word.empty() &&
+           std::all_of(word.begin(), word.end(), [](unsigned char c) { return std::isalpha(c) && c < 128; });
 }
 
 bool atEnd(std::istringstream& in) {
@@ -64,8 +79,13 @@ bool parseScript(const std::string& text, std::vector<ScriptCommand>& out, std::
             }
         } else if (word == "key") {
             std::string name;
-            c.kind = K::KeyBack;
-            ok = (in >> name) && name == "back" && atEnd(in);
+            ok = (in >> name) && atEnd(in);
+            c.kind = name == "back" ? K::KeyBack : K::Key;
+            c.key = keyNamed(name);
+            ok = ok && (c.kind == K::KeyBack || c.key != engine::KeyCode::NONE);
+        } else if (word == "type") {
+            c.kind = K::Type;
+            ok = (in >> c.file) && atEnd(in) && lettersOnly(c.file);
         } else if (word == "solve") {
             c.kind = K::Solve;
             ok = atEnd(in);

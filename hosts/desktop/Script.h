@@ -7,6 +7,8 @@
 //   down X Y | move X Y | up X Y
 //   drag X1 Y1 X2 Y2 [S]    touch down, move in steps of one frame for S seconds (default 0.3), touch up
 //   key back                press and release the Back key
+//   key enter|backspace|tab|escape   press and release that key
+//   type WORD               one key press per letter (a-z, either case), one frame apart
 //   solve                   swipe the board's next unsolved word along a path that keeps the rest solvable
 //   shot FILE               capture the screen to FILE
 //   dump FILE               write the running scene's node tree as JSON to FILE
@@ -14,14 +16,17 @@
 #include <string>
 #include <vector>
 
+#include "engine/event/KeyCode.h"
+
 namespace glyphmaze::host {
 
 struct ScriptCommand {
-    enum class Kind { Wait, Tap, Down, Move, Up, Drag, KeyBack, Solve, Shot, Dump };
+    enum class Kind { Wait, Tap, Down, Move, Up, Drag, KeyBack, Key, Type, Solve, Shot, Dump };
     Kind kind = Kind::Wait;
-    float args[5] = {0, 0, 0, 0, 0};  ///< seconds, or x y, or x1 y1 x2 y2 seconds
-    std::string file;                 ///< shot / dump target
-    int line = 0;                     ///< 1-based source line, for messages
+    float args[5] = {0, 0, 0, 0, 0};              ///< seconds, or x y, or x1 y1 x2 y2 seconds
+    std::string file;                             ///< shot / dump target; the letters of `type`
+    engine::KeyCode key = engine::KeyCode::NONE;  ///< the key of `key enter|backspace|tab|escape`
+    int line = 0;                                 ///< 1-based source line, for messages
 };
 
 /// Parses a whole script. On the first bad line returns false with `error` naming the line number and

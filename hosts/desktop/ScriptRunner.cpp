@@ -1,8 +1,37 @@
 #include "hosts/desktop/ScriptRunner.h"
 
+#include <cctype>
+
+#include "engine/director/Director.h"
+#include "engine/director/GLView.h"
 #include "hosts/desktop/HeadlessDriver.h"
 
 namespace glyphmaze::host {
+
+void swipeWord(HeadlessDriver& driver, const std::vector<engine::Vec2>& points) {
+    if (points.size() == 1) {
+        driver.tap(points.front());
+        driver.tap(points.front());
+        return;
+    }
+    driver.swipe(points);
+}
+
+void pressKey(HeadlessDriver& driver, engine::KeyCode key) {
+    if (auto* view = engine::Director::getInstance()->getOpenGLView()) {
+        view->handleKey(key, true);
+        view->handleKey(key, false);
+    }
+    driver.step();
+}
+
+void typeWord(HeadlessDriver& driver, const std::string& word) {
+    for (char ch : word) {
+        const int c = std::tolower(static_cast<unsigned char>(ch));
+        if (c < 'a' || c > 'z' || driver.ended()) continue;
+        pressKey(driver, static_cast<engine::KeyCode>(static_cast<int>(engine::KeyCode::A) + (c - 'a')));
+    }
+}
 
 bool waitUntilBoardStill(HeadlessDriver& driver, BoardAgent& agent, float maxSeconds) {
     const long limit = static_cast<long>(maxSeconds / HeadlessDriver::kFrameTime);
@@ -41,10 +70,16 @@ bool runScript(const std::vector<ScriptCommand>& commands, HeadlessDriver& drive
             case K::KeyBack:
                 driver.pressBack();
                 break;
+            case K::Key:
+                pressKey(driver, c.key);
+                break;
+            case K::Type:
+                typeWord(driver, c.file);
+                break;
             case K::Solve:
                 if (agent && waitUntilBoardStill(driver, *agent)) {
                     auto path = agent->nextSwipe();
-                    if (!path.empty()) driver.swipe(path);
+                    if (!path.empty()) swipeWord(driver, path);
                 }
                 break;
             case K::Shot:

@@ -22,6 +22,16 @@ class BoardAgent {
     virtual std::vector<engine::Vec2> nextSwipe() = 0;
 };
 
+/// Swipes a word along `points` (tile centres). A word of one tile is tapped twice: a tap selects the
+/// tile, a tap on the last selected tile checks the word.
+void swipeWord(HeadlessDriver& driver, const std::vector<engine::Vec2>& points);
+
+/// Presses and releases `key` in one frame.
+void pressKey(HeadlessDriver& driver, engine::KeyCode key);
+
+/// One key press per letter of `word` (a-z, either case), one frame apart.
+void typeWord(HeadlessDriver& driver, const std::string& word);
+
 /// Waits (in simulated frames, at most `maxSeconds`) until no board is busy. True when still.
 bool waitUntilBoardStill(HeadlessDriver& driver, BoardAgent& agent, float maxSeconds = 10);
 

@@ -134,6 +134,28 @@ struct Presenter {
 };
 
 // Small stable ids for SDL's 64-bit finger ids; the mouse is touch 0.
+// The keys the game hears: Escape (the phone's Back key), the letters, Backspace, Tab and Enter. A letter
+// pressed with Ctrl, Alt or the system key is a shortcut, not typing.
+engine::KeyCode keyCodeOf(const SDL_Keysym& keysym) {
+    switch (keysym.sym) {
+        case SDLK_ESCAPE:
+        case SDLK_AC_BACK:
+            return engine::KeyCode::BACK;
+        case SDLK_BACKSPACE:
+            return engine::KeyCode::BACKSPACE;
+        case SDLK_TAB:
+            return engine::KeyCode::TAB;
+        case SDLK_RETURN:
+        case SDLK_KP_ENTER:
+            return engine::KeyCode::ENTER;
+        default:
+            break;
+    }
+    if (keysym.sym >= SDLK_a && keysym.sym <= SDLK_z && !(keysym.mod & (KMOD_CTRL | KMOD_ALT | KMOD_GUI)))
+        return static_cast<engine::KeyCode>(static_cast<int>(engine::KeyCode::A) + (keysym.sym - SDLK_a));
+    return engine::KeyCode::NONE;
+}
+
 int touchIdFor(std::unordered_map<SDL_FingerID, int>& ids, SDL_FingerID finger) {
     auto it = ids.find(finger);
     if (it != ids.end()) return it->second;
@@ -287,11 +309,12 @@ int runWindow(const HostOptions& options, engine::Application& app) {
                     break;
                 }
                 case SDL_KEYDOWN:
-                case SDL_KEYUP:
+                case SDL_KEYUP: {
                     if (e.key.repeat) break;
-                    if (e.key.keysym.sym == SDLK_ESCAPE || e.key.keysym.sym == SDLK_AC_BACK)
-                        view->handleKey(engine::KeyCode::BACK, e.type == SDL_KEYDOWN);
+                    const engine::KeyCode key = keyCodeOf(e.key.keysym);
+                    if (key != engine::KeyCode::NONE) view->handleKey(key, e.type == SDL_KEYDOWN);
                     break;
+                }
                 default:
                     break;
             }

@@ -1,11 +1,15 @@
 // The web host: runs the game in a browser page. The engine's software renderer draws into a frame
-// buffer that is put on the page's canvas each animation frame (ImageData); the page's pointer and key
-// events (glyphmaze-pre.js) arrive here as touches and the Back key. Resources are preloaded into the
-// virtual file system at /res; the writable folder /data lives on IndexedDB (mounted and loaded before
-// main runs), so the store outlasts a reload.
+// buffer that is put on the page's canvas (ImageData) after each animation frame that changed it; the
+// page's pointer, wheel and key events and its history's Back (glyphmaze-pre.js) arrive here as
+// touches, wheel scrolls and the Back key. Resources are loaded into the virtual file system at /res
+// (what the home screen needs before main runs, the rest after the home screen shows); the writable
+// folder /data lives on IndexedDB (mounted and loaded before main runs), so the store outlasts a reload.
 //
 // Start-up: main() sets the folders and asks the page to load the fonts; once they are loaded the page
 // calls gm_launch with the canvas size, which starts the game and the frame loop.
+//
+// A page cannot quit: when the game asks to end (Back on the bare home screen) the host withdraws the
+// request and tells the page, which lets the browser's next Back leave the page.
 
 #include <emscripten.h>
 
@@ -13,6 +17,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/base/Log.h"
 #include "engine/director/Director.h"
@@ -21,18 +26,25 @@
 #include "engine/platform/FileUtils.h"
 #include "engine/platform/UserDefault.h"
 #include "engine/platform/web/WebAudioBackend.h"
+#include "engine/render/Image.h"
 #include "engine/render/Renderer.h"
+#include "engine/render/Texture2D.h"
 #include "engine/render/TextureCache.h"
 #include "engine/scene/Node.h"
+#include "engine/scene/NodeDump.h"
+#include "engine/scene/Scene.h"
+#include "engine/ui/PageView.h"
+#include "engine/ui/ScrollView.h"
 #include "game/board/GameView.h"
 #include "game/core/GameApplication.h"
+#include "game/screens/GMLoadingScene.h"
 #include "hosts/desktop/GameAgent.h"
 #include "hosts/web/WebFacebook.h"
 #include "plugins/facebook/FacebookPlugin.h"
 
 // clang-format off
-EM_JS(void, gm_present, (const uint8_t* pixels, int width, int height), {
-    Module["gmPresent"](new Uint8ClampedArray(HEAPU8.buffer, pixels, width * height * 4), width, height);
+EM_JS(void, gm_present, (const uint8_t* pixels, int width, int height, int y0, int y1), {
+    Module["gmPresent"](new Uint8ClampedArray(HEAPU8.buffer, pixels, width * height * 4), width, height, y0, y1);
 });
 EM_JS(void, gm_open_url, (const char* url), {
     // noopener: the opened page gets no handle on this one.
@@ -41,8 +53,18 @@ EM_JS(void, gm_open_url, (const char* url), {
 EM_JS(void, gm_prepare, (), {
     Module["gmPrepare"]();
 });
-EM_JS(void, gm_ended, (), {
-    Module["gmEnded"]();
+EM_JS(void, gm_back_done, (int ended), {
+    Module["gmBackDone"](ended);
+});
+EM_JS(void, gm_home_shown, (), {
+    Module["gmHomeShown"]();
+});
+EM_JS(void, gm_warn, (const char* line), {
+    console.warn(UTF8ToString(line));
+});
+// Ordinary engine lines are for developers: the console's verbose level, not its warnings.
+EM_JS(void, gm_log_line, (const char* line), {
+    console.debug(UTF8ToString(line));
 });
 // clang-format on
 
@@ -76,7 +98,14 @@ struct Host {
     int width = 0, height = 0;
     double last = 0;
     bool visible = true;
-    bool ended = false;
+    bool presentNext = true;   // the canvas lost its picture (resized) or never had one
+    bool backPending = false;  // a Back release waits for its frame
+    bool homeShown = false;
+    engine::WebAudioBackend* audio = nullptr;  // owned by the audio engine
+    int stillFrames = 0;                       // frames in a row that changed nothing
+    bool idle = false;             // the loop runs on a slow timer instead of every animation frame
+    std::vector<float> frameMs;    // what each frame cost (game and presenting), since the page last asked
+    std::vector<float> presentMs;  // of that, putting it on the canvas
 };
 
 Host* gHost = nullptr;
@@ -88,10 +117,25 @@ void resize(int w, int h) {
     gHost->width = w;
     gHost->height = h;
     gHost->renderer = std::make_unique<engine::Renderer>(w, h);
+    gHost->presentNext = true;
     auto* director = engine::Director::getInstance();
     director->setRenderer(gHost->renderer.get());
     if (auto* view = director->getOpenGLView())
         view->setFrameSize(static_cast<float>(w), static_cast<float>(h));
+}
+
+// A still screen needs no frame every display refresh: after half a second without a change the loop
+// runs ten times a second (the game's timers still run; the first change brings full speed back), and
+// the browser has nothing to composite. Input brings full speed back at once.
+constexpr int kIdleAfterFrames = 30;
+constexpr int kIdleIntervalMs = 100;
+
+void wake() {
+    if (!gHost) return;
+    gHost->stillFrames = 0;
+    if (!gHost->idle) return;
+    gHost->idle = false;
+    emscripten_set_main_loop_timing(EM_TIMING_RAF, 1);
 }
 
 void frame() {
@@ -99,14 +143,54 @@ void frame() {
     double now = emscripten_get_now();
     float dt = static_cast<float>((now - gHost->last) / 1000.0);
     gHost->last = now;
-    if (!gHost->visible || gHost->ended) return;
+    if (!gHost->visible) return;
     director->mainLoop(std::clamp(dt, 0.0f, 0.1f));
-    gm_present(gHost->renderer->pixels(), gHost->renderer->frameWidth(), gHost->renderer->frameHeight());
-    if (director->isEnded()) {
-        gHost->ended = true;
-        emscripten_cancel_main_loop();
-        gm_ended();
+    engine::Renderer& r = *gHost->renderer;
+    // A still frame is not handed to the page, and a changed one only in its changed rows: putting a
+    // frame on the canvas costs more than drawing what changed in it.
+    const double drawn = emscripten_get_now();
+    if (r.frameChanged() || gHost->presentNext) {
+        int y0 = 0, y1 = r.frameHeight();
+        if (!gHost->presentNext) r.changedRows(y0, y1);
+        gHost->presentNext = false;
+        gm_present(r.pixels(), r.frameWidth(), r.frameHeight(), y0, y1);
+        wake();
+    } else if (++gHost->stillFrames == kIdleAfterFrames && !gHost->idle) {
+        gHost->idle = true;
+        emscripten_set_main_loop_timing(EM_TIMING_SETTIMEOUT, kIdleIntervalMs);
     }
+    const double end = emscripten_get_now();
+    if (gHost->frameMs.size() < gHost->frameMs.capacity()) {  // no allocation in a frame
+        gHost->frameMs.push_back(static_cast<float>(end - now));
+        gHost->presentMs.push_back(static_cast<float>(end - drawn));
+    }
+    const bool ended = director->isEnded();
+    if (ended) director->cancelEnd();
+    if (gHost->backPending) {
+        gHost->backPending = false;
+        gm_back_done(ended ? 1 : 0);
+    }
+    if (!gHost->homeShown) {
+        engine::Scene* scene = director->getRunningScene();
+        if (scene && !dynamic_cast<GMLoadingScene*>(scene) && !director->isInTransition()) {
+            gHost->homeShown = true;
+            gm_home_shown();
+        }
+    }
+}
+
+// The scroll view a wheel over `point` (design points) moves: the last one drawn there, so a list in a
+// dialog wins over one under it. Page views are left out: they snap to whole pages.
+engine::ui::ScrollView* scrollViewAt(engine::Node* node, engine::Vec2 point, engine::ui::ScrollView* found) {
+    if (!node->isVisible()) return found;
+    auto* view = dynamic_cast<engine::ui::ScrollView*>(node);
+    if (view && !dynamic_cast<engine::ui::PageView*>(node)) {
+        const engine::Size s = node->getContentSize();
+        const engine::Rect box = node->getNodeToWorldTransform().apply(engine::Rect(0, 0, s.width, s.height));
+        if (box.containsPoint(point)) found = view;
+    }
+    for (engine::Node* child : node->getChildren()) found = scrollViewAt(child, point, found);
+    return found;
 }
 
 void appendPoint(std::string& out, engine::Vec2 design) {
@@ -125,7 +209,9 @@ EMSCRIPTEN_KEEPALIVE void gm_launch(int width, int height) {
     auto* director = engine::Director::getInstance();
     director->setOpenGLView(WebGLView::create(std::max(width, 1), std::max(height, 1)));
     resize(width, height);
-    engine::AudioEngine::getInstance()->setBackend(std::make_unique<engine::WebAudioBackend>());
+    auto audio = std::make_unique<engine::WebAudioBackend>();
+    gHost->audio = audio.get();
+    engine::AudioEngine::getInstance()->setBackend(std::move(audio));
     engine::TextureCache::getInstance()->setWaitForPendingDecodes(false);
     plugins::FacebookPlugin::install(std::make_unique<glyphmaze::web::WebFacebook>());
     gHost->app.initGLContextAttrs();
@@ -133,12 +219,15 @@ EMSCRIPTEN_KEEPALIVE void gm_launch(int width, int height) {
         engine::log("Web: the game did not start");
         return;
     }
+    gHost->frameMs.reserve(8192);
+    gHost->presentMs.reserve(8192);
     gHost->last = emscripten_get_now();
     emscripten_set_main_loop(frame, 0, 0);
 }
 
 /// phase 0 down, 1 move, 2 up, 3 cancel; x, y in frame pixels from the top left.
 EMSCRIPTEN_KEEPALIVE void gm_touch(int phase, int id, float x, float y) {
+    wake();
     auto* director = engine::Director::peekInstance();
     auto* view = director ? director->getOpenGLView() : nullptr;
     if (!view) return;
@@ -158,15 +247,49 @@ EMSCRIPTEN_KEEPALIVE void gm_touch(int phase, int id, float x, float y) {
     }
 }
 
-/// The Back key (Escape on the page).
+/// The Back key (Escape, or the browser's Back). After the frame that handles a release the page hears
+/// gmBackDone(ended): 1 when the game asked to end (nothing was left to go back from).
 EMSCRIPTEN_KEEPALIVE void gm_key_back(int pressed) {
     auto* director = engine::Director::peekInstance();
-    if (auto* view = director ? director->getOpenGLView() : nullptr)
-        view->handleKey(engine::KeyCode::BACK, pressed != 0);
+    auto* view = director ? director->getOpenGLView() : nullptr;
+    if (!view || !gHost) return;
+    wake();
+    view->handleKey(engine::KeyCode::BACK, pressed != 0);
+    if (!pressed) gHost->backPending = true;
+}
+
+/// A mouse wheel at (x, y) frame pixels from the top left, moved by (dx, dy) frame pixels (positive:
+/// further right / down): scrolls the list under it.
+EMSCRIPTEN_KEEPALIVE void gm_wheel(float x, float y, float dx, float dy) {
+    auto* director = engine::Director::peekInstance();
+    auto* view = director ? director->getOpenGLView() : nullptr;
+    engine::Scene* scene = director ? director->getRunningScene() : nullptr;
+    if (!view || !scene || director->isInTransition() || view->getScaleX() <= 0 || view->getScaleY() <= 0)
+        return;
+    wake();
+    const engine::Vec2 at = view->convertFrameToDesign({x, y});
+    if (engine::ui::ScrollView* list = scrollViewAt(scene, at, nullptr))
+        list->scrollByWheel({dx / view->getScaleX(), dy / view->getScaleY()});
+}
+
+/// A typing key of the page: `code` is a letter's character code (either case), 8 Backspace, 9 Tab or
+/// 13 Enter. Other codes are ignored.
+EMSCRIPTEN_KEEPALIVE void gm_key(int code, int pressed) {
+    engine::KeyCode key = engine::KeyCode::NONE;
+    if (code >= 'a' && code <= 'z') code -= 'a' - 'A';
+    if (code >= 'A' && code <= 'Z')
+        key = static_cast<engine::KeyCode>(static_cast<int>(engine::KeyCode::A) + code - 'A');
+    if (code == 8) key = engine::KeyCode::BACKSPACE;
+    if (code == 9) key = engine::KeyCode::TAB;
+    if (code == 13) key = engine::KeyCode::ENTER;
+    auto* director = engine::Director::peekInstance();
+    auto* view = director ? director->getOpenGLView() : nullptr;
+    if (view && key != engine::KeyCode::NONE) view->handleKey(key, pressed != 0);
 }
 
 EMSCRIPTEN_KEEPALIVE void gm_resize(int width, int height) {
     if (!gHost || !gHost->renderer) return;
+    wake();
     resize(width, height);
     gHost->app.applicationScreenSizeChanged(gHost->width, gHost->height);
 }
@@ -174,6 +297,7 @@ EMSCRIPTEN_KEEPALIVE void gm_resize(int width, int height) {
 EMSCRIPTEN_KEEPALIVE void gm_visible(int visible) {
     if (!gHost || !gHost->renderer || gHost->visible == (visible != 0)) return;
     gHost->visible = visible != 0;
+    wake();
     if (gHost->visible) {
         gHost->app.applicationWillEnterForeground();
         gHost->last = emscripten_get_now();
@@ -189,7 +313,7 @@ EMSCRIPTEN_KEEPALIVE const char* gm_debug_state() {
     static std::string out;
     out = "{";
     if (!gHost || !gHost->renderer) return (out += "\"running\":false}").c_str();
-    out += "\"running\":true,\"ended\":" + std::string(gHost->ended ? "true" : "false");
+    out += "\"running\":true";
     out += ",\"level\":" + std::to_string(engine::UserDefault::getInstance()->getIntegerForKey("level", 1));
     out += ",\"frame\":[" + std::to_string(gHost->width) + "," + std::to_string(gHost->height) + "]";
     GameView* view = GameAgent::currentGameView();
@@ -220,6 +344,61 @@ EMSCRIPTEN_KEEPALIVE const char* gm_debug_state() {
     return out.c_str();
 }
 
+/// The picture of `path` (a full path) arrived in place of the blank stand-in the game loaded: the texture
+/// cached for it takes the new texels (same size), so everything showing it shows the picture.
+EMSCRIPTEN_KEEPALIVE void gm_reload_texture(const char* path) {
+    engine::Texture2D* texture = engine::TextureCache::getInstance()->getTextureForKey(path);
+    if (!texture) return;  // not loaded yet: its first load reads the picture
+    std::vector<uint8_t> bytes = engine::FileUtils::getInstance()->getDataFromFile(path);
+    engine::Image image;
+    std::string why = "empty file";
+    if (!bytes.empty() && image.initWithImageData(bytes.data(), bytes.size(), &why, {.premultiply = true}))
+        why = "its size differs";
+    if (image.isEmpty() || image.getWidth() != texture->getPixelsWide() ||
+        image.getHeight() != texture->getPixelsHigh()) {
+        gm_warn(
+            ("Web: the picture \"" + std::string(path) + "\" cannot replace its stand-in: " + why).c_str());
+        return;
+    }
+    image.setPremultipliedAlpha(true);
+    texture->initWithImage(std::move(image));
+}
+
+/// The page's later packages are in the file system.
+EMSCRIPTEN_KEEPALIVE void gm_files_arrived() {
+    if (gHost && gHost->audio) gHost->audio->filesArrived();
+}
+
+/// What each frame since the last call cost in milliseconds, as JSON: {"frame": [...], "present":
+/// [...]}, the second the part spent putting it on the canvas (for the benchmark).
+EMSCRIPTEN_KEEPALIVE const char* gm_debug_frames() {
+    static std::string out;
+    out = "{";
+    if (gHost) {
+        char buf[32];
+        for (const auto* list : {&gHost->frameMs, &gHost->presentMs}) {
+            out += list == &gHost->frameMs ? "\"frame\":[" : "],\"present\":[";
+            for (size_t i = 0; i < list->size(); ++i) {
+                std::snprintf(buf, sizeof buf, "%s%.3f", i ? "," : "", static_cast<double>((*list)[i]));
+                out += buf;
+            }
+        }
+        out += "]";
+        gHost->frameMs.clear();
+        gHost->presentMs.clear();
+    }
+    return (out += "}").c_str();
+}
+
+/// The running scene's node tree as JSON (the desktop host's --dump), "null" without one.
+EMSCRIPTEN_KEEPALIVE const char* gm_debug_dump() {
+    static std::string out;
+    auto* director = engine::Director::peekInstance();
+    engine::Scene* scene = director ? director->getRunningScene() : nullptr;
+    out = scene ? engine::dumpNodeTree(scene) : "null";
+    return out.c_str();
+}
+
 /// The centre, in frame pixels, of the first shown node whose image ends with `what` or whose text is
 /// `what`, as "[x,y]"; "" when there is none.
 EMSCRIPTEN_KEEPALIVE const char* gm_debug_find(const char* what) {
@@ -235,6 +414,7 @@ EMSCRIPTEN_KEEPALIVE const char* gm_debug_find(const char* what) {
 }  // extern "C"
 
 int main() {
+    engine::addLogSink([](const std::string& line) { gm_log_line(line.c_str()); });
     auto* files = engine::FileUtils::getInstance();
     files->setResourceRoot("/res");
     files->setWritablePath("/data");

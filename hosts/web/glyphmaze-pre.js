@@ -1,30 +1,28 @@
 // The page side of the web host (WebHost.cpp), run inside the module before the game starts: the
-// persistent folder, the canvas layout and presentation, input, downloads, and the `glyphmaze` debug hook
-// that tests and curious players can use from the console.
+// persistent folder, the canvas layout and presentation, the later packages, input (pointers, wheel,
+// Escape and the history's Back), and the `glyphmaze` debug hook that tests and curious players can use
+// from the console. The loader in index.html has fetched the program and the start package.
 (function() {
   var canvas = document.getElementById('screen');
-  var statusLine = document.getElementById('status');
+  var loading = document.getElementById('loading');
+  var waitNote = document.getElementById('wait');
   var ctx2d = canvas.getContext('2d', {alpha: false});
-  var image = null;
-  var launched = false;
-  // The game is laid out in 720 × 1280 points; more pixels than this only cost drawing time.
-  var kMaxFrameHeight = 1280;
+  var launched = false, presented = false;
+  // Frames wider than this only cost drawing time: past it the frame keeps its shape at this width.
+  var kMaxFrameWidth = 1440;
   var frameW = 720, frameH = 1280;
 
-  function say(text) {
-    if (!statusLine) return;
-    statusLine.textContent = text;
-    statusLine.style.display = text ? 'block' : 'none';
-  }
-
-  Module['print'] = function(text) { console.log(text); };
+  Module['print'] = function(text) { console.debug(text); };
   Module['printErr'] = function(text) { console.warn(text); };
-  Module['setStatus'] = function(text) { if (!launched) say(text ? 'Loading… ' + text.replace(/^Downloading data\.\.\. /, '') : ''); };
-  Module['onAbort'] = function(what) { say('Glyphmaze stopped: ' + what); };
+  Module['onAbort'] = function(what) {
+    if (Module['gmAudioSuspend']) Module['gmAudioSuspend']();
+    if (Module['gmProblem']) Module['gmProblem']('Glyphmaze stopped (' + what + '). Reload the page to play again.');
+    if (loading) loading.className = 'bg';
+  };
 
-  // The writable folder lives on IndexedDB; it is loaded before main() runs.
   Module['preRun'] = Module['preRun'] || [];
   Module['preRun'].push(function() {
+    // The writable folder lives on IndexedDB; it is loaded before main() runs.
     FS.mkdir('/data');
     FS.mount(IDBFS, {}, '/data');
     addRunDependency('gm-store');
@@ -32,65 +30,152 @@
       if (err) console.warn('UserDefault: the browser storage cannot be read (' + err + '); progress lasts this visit only');
       removeRunDependency('gm-store');
     });
+    // The start package, still arriving while the program compiled.
+    addRunDependency('gm-start');
+    Module['gmStart'].then(function(start) {
+      Module['buffers']['start.data'] = start.data;
+      Module['gmRunScript'](start.loader);
+      // The package's loader queued its work for a start that has begun already: run it now.
+      var queued = (Module['preRun'] || []).splice(0);
+      queued.forEach(function(f) { f(); });
+      // The pictures the loading screen showed, handed to the game instead of being fetched twice.
+      Object.keys(start.pageFiles).forEach(function(path) {
+        FS.mkdirTree(path.replace(/\/[^/]*$/, ''));
+        FS.writeFile(path, new Uint8Array(start.pageFiles[path]));
+      });
+      encodeTexts();
+      times.unpacked = performance.now();
+      removeRunDependency('gm-start');
+    });
   });
 
-  // A portrait 9:16 canvas as large as the window allows, backed by device pixels up to the cap.
-  function layout() {
-    var vw = window.innerWidth, vh = window.innerHeight;
-    var cssH = Math.min(vh, vw * 16 / 9), cssW = cssH * 9 / 16;
-    canvas.style.width = Math.round(cssW) + 'px';
-    canvas.style.height = Math.round(cssH) + 'px';
-    var dpr = window.devicePixelRatio || 1;
-    frameH = Math.max(16, Math.min(kMaxFrameHeight, Math.round(cssH * dpr)));
-    frameW = Math.max(9, Math.round(frameH * 9 / 16));
+  // Text files that came decoded go back to what the game reads: one base64 string.
+  function encodeTexts() {
+    (Module['encoded'] || []).forEach(function(path) {
+      var from = Module['base64Dir'] + path.replace(/^\/res/, '');
+      var bytes;
+      try { bytes = FS.readFile(from); } catch (e) { return; }  // in a later package
+      var parts = [];
+      for (var i = 0; i < bytes.length; i += 0x8000) parts.push(String.fromCharCode.apply(null, bytes.subarray(i, i + 0x8000)));
+      FS.writeFile(path, btoa(parts.join('')));
+      FS.unlink(from);
+    });
   }
 
-  Module['gmPresent'] = function(pixels, w, h) {
+  // The canvas fills the page; its frame has one pixel per device pixel up to kMaxFrameWidth.
+  function layout() {
+    var r = canvas.getBoundingClientRect();
+    var dpr = window.devicePixelRatio || 1;
+    var w = Math.max(1, r.width * dpr), h = Math.max(1, r.height * dpr);
+    var k = Math.min(1, kMaxFrameWidth / w, 4096 / h);
+    frameW = Math.max(1, Math.round(w * k));
+    frameH = Math.max(1, Math.round(h * k));
+  }
+
+  var presents = 0;
+  var times = {};  // performance.now() of the first frame, the home screen, each later package
+  // Rows y0 … y1 of the frame changed (a resized canvas lost its picture: the host sends all rows then).
+  Module['gmPresent'] = function(pixels, w, h, y0, y1) {
     if (canvas.width !== w || canvas.height !== h) {
       canvas.width = w;
       canvas.height = h;
     }
-    image = new ImageData(pixels, w, h);  // a view of the frame buffer; putImageData copies it
-    ctx2d.putImageData(image, 0, 0);
+    // A view of the frame buffer; the changed rows are copied here.
+    ctx2d.putImageData(new ImageData(pixels, w, h), 0, 0, 0, y0, w, y1 - y0);
+    ++presents;
+    if (!presented) {
+      presented = true;
+      times.firstFrame = performance.now();
+      loading.className = 'bg gone';
+      setTimeout(function() { loading.style.display = 'none'; }, 400);
+    }
   };
 
   Module['gmPrepare'] = function() {
-    say('Loading fonts…');
+    times.main = performance.now();
     Module['gmFontPreload']('/res', function() {
+      times.launch = performance.now();
       layout();
       launched = true;
-      say('');
       Module['_gm_launch'](frameW, frameH);
     });
   };
 
-  Module['gmEnded'] = function() {
-    say('Thanks for playing. Reload the page to play again.');
+  // --- the later packages: the rest of the pictures and effects, then the music, once the home screen
+  // shows (so they never slow it down); then the service worker, which finds them in the HTTP cache.
+  var packages = {rest: 'waiting', music: 'waiting'};
+  var restReady = false, queued = [];
+  var arrived = {};
+  Module['gmFilesArrived'] = new Promise(function(resolve) { arrived.resolve = resolve; });
+  function loadPackage(name) {
+    packages[name] = 'loading';
+    var none = function() {};
+    return Promise.all([Module['gmFetch'](name + '.data', none), Module['gmFetch'](name + '.js', none)]).then(function(got) {
+      Module['buffers'][name + '.data'] = got[0];
+      Module['gmRunScript'](new TextDecoder().decode(got[1]));  // the runtime runs: the files appear now
+      if (name === 'rest') swapInPictures();
+      encodeTexts();
+      packages[name] = 'loaded';
+      times[name] = performance.now();
+    }).catch(function(e) {
+      packages[name] = 'failed';
+      console.warn('Web: the ' + name + ' package did not load (' + e + '); some pictures or sounds are missing');
+    });
+  }
+  // The sheets that started as blank stand-ins: their pictures move into place and the game reads them
+  // again into the textures it already shows.
+  function swapInPictures() {
+    (Module['swapped'] || []).forEach(function(entry) {
+      var path = entry.path, from = Module['swapDir'] + path.replace(/^\/res/, '');
+      try {
+        FS.unlink(path);
+        FS.rename(from, path);
+      } catch (e) {
+        return console.warn('Web: cannot put ' + path + ' in place (' + e + ')');
+      }
+      Module['ccall']('gm_reload_texture', null, ['string'], [path]);
+    });
+  }
+  function releaseInput() {
+    restReady = true;
+    waitNote.style.display = 'none';
+    var q = queued;
+    queued = [];
+    q.forEach(function(f) { f(); });
+  }
+  Module['gmHomeShown'] = function() {
+    times.home = performance.now();
+    loadPackage('rest').then(function() {
+      releaseInput();
+      return loadPackage('music');
+    }).then(function() {
+      arrived.resolve();
+      Module['_gm_files_arrived']();
+      registerWorker();
+    });
   };
+  function registerWorker() {
+    if (!('serviceWorker' in navigator)) return;
+    navigator.serviceWorker.register('sw.js').catch(function(e) {
+      console.warn('Web: no offline play (' + e + ')');
+    });
+  }
+  // Input before the rest of the pictures waits for them (a tap on Play needs the board's).
+  function whenReady(f) {
+    if (restReady) return f();
+    queued.push(f);
+    waitNote.style.display = 'block';
+  }
 
-  Module['gmDownloads'] = [];
-  Module['gmOfferDownload'] = function(path, name) {
-    var bytes;
-    try { bytes = FS.readFile(path); } catch (e) { return console.warn('Web: no file ' + path + ' to download'); }
-    var url = URL.createObjectURL(new Blob([bytes], {type: /\.png$/i.test(name) ? 'image/png' : 'application/octet-stream'}));
-    var a = document.createElement('a');
-    a.href = url;
-    a.download = name;
-    document.body.appendChild(a);
-    a.click();
-    a.remove();
-    Module['gmDownloads'].push(name);
-    setTimeout(function() { URL.revokeObjectURL(url); }, 60000);
-  };
-
-  // --- input: pointers (mouse, pen, touch) become the engine's touches, Escape its Back key.
+  // --- input: pointers (mouse, pen, touch) become the engine's touches.
   function toFrame(clientX, clientY) {
     var r = canvas.getBoundingClientRect();
     return [(clientX - r.left) * canvas.width / r.width, (clientY - r.top) * canvas.height / r.height];
   }
 
-  function unlockAudio() {
+  function gesture() {
     if (Module['gmAudioUnlock']) Module['gmAudioUnlock']();
+    guardHistory();
   }
 
   var touchIds = {};  // browser pointer id -> small engine touch id
@@ -106,13 +191,14 @@
   function send(phase, pointerId, clientX, clientY) {
     if (!launched) return;
     var p = toFrame(clientX, clientY);
-    Module['_gm_touch'](phase, touchId(pointerId), p[0], p[1]);
+    var id = touchId(pointerId);
     if (phase >= 2) delete touchIds[pointerId];
+    whenReady(function() { Module['_gm_touch'](phase, id, p[0], p[1]); });
   }
 
   if (window.PointerEvent) {
     canvas.addEventListener('pointerdown', function(e) {
-      unlockAudio();
+      gesture();
       if (e.pointerType === 'mouse' && e.button !== 0) return;
       if (e.pointerId in touchIds) return;
       try { canvas.setPointerCapture(e.pointerId); } catch (err) {}
@@ -132,7 +218,7 @@
     // Browsers without pointer events: touch events, and the mouse as touch "mouse".
     var touches = function(phase) {
       return function(e) {
-        if (phase === 0) unlockAudio();
+        if (phase === 0) gesture();
         for (var i = 0; i < e.changedTouches.length; i++) {
           var t = e.changedTouches[i];
           if (phase === 0 || ('t' + t.identifier) in touchIds) send(phase, 't' + t.identifier, t.clientX, t.clientY);
@@ -144,26 +230,100 @@
     canvas.addEventListener('touchmove', touches(1), {passive: false});
     canvas.addEventListener('touchend', touches(2), {passive: false});
     canvas.addEventListener('touchcancel', touches(3), {passive: false});
-    canvas.addEventListener('mousedown', function(e) { unlockAudio(); if (e.button === 0) send(0, 'mouse', e.clientX, e.clientY); });
+    canvas.addEventListener('mousedown', function(e) { gesture(); if (e.button === 0) send(0, 'mouse', e.clientX, e.clientY); });
     window.addEventListener('mousemove', function(e) { if ('mouse' in touchIds) send(1, 'mouse', e.clientX, e.clientY); });
     window.addEventListener('mouseup', function(e) { if ('mouse' in touchIds) send(2, 'mouse', e.clientX, e.clientY); });
   }
   canvas.addEventListener('contextmenu', function(e) { e.preventDefault(); });
 
+  // The wheel scrolls the list under the pointer; lines and pages become pixels as a browser scrolls them.
+  canvas.addEventListener('wheel', function(e) {
+    e.preventDefault();
+    if (!launched) return;
+    var r = canvas.getBoundingClientRect();
+    var unit = e.deltaMode === 1 ? 40 : e.deltaMode === 2 ? r.height * 0.9 : 1;
+    var sx = canvas.width / r.width, sy = canvas.height / r.height;
+    var p = toFrame(e.clientX, e.clientY), dx = e.deltaX * unit * sx, dy = e.deltaY * unit * sy;
+    whenReady(function() { Module['_gm_wheel'](p[0], p[1], dx, dy); });
+  }, {passive: false});
+
+  // --- Back. Escape and the browser's (or phone's) Back are the game's Back key. For the history's
+  // Back the page keeps one entry of its own above its first: Back returns to the first entry, the game
+  // hears Back, and the entry is put back unless the game had nothing left to go back from (the bare
+  // home screen, where it asks to end): then the next Back leaves the page, as leaving an app would. A
+  // page cannot quit, so the game's end request itself changes nothing. Browsers skip entries a page
+  // added before the user touched it, so the entry is added on the first gesture.
+  var guarded = false, historyBack = false;
+  var backs = [];  // per Back handled: whether the game asked to end (for the debug hook)
+  function guardHistory() {
+    if (guarded || !launched) return;
+    guarded = true;
+    if (!history.state || history.state.glyphmaze !== 'base') history.replaceState({glyphmaze: 'base'}, '');
+    history.pushState({glyphmaze: 'top'}, '');
+  }
+  function pressBack() {
+    whenReady(function() {
+      Module['_gm_key_back'](1);
+      Module['_gm_key_back'](0);
+    });
+  }
+  window.addEventListener('popstate', function(e) {
+    if (!launched || !guarded || (e.state && e.state.glyphmaze === 'top')) return;
+    guarded = false;
+    historyBack = true;
+    pressBack();
+  });
+  Module['gmBackDone'] = function(ended) {
+    backs.push({ended: !!ended, fromHistory: historyBack});
+    if (historyBack) {
+      historyBack = false;
+      if (!ended) guardHistory();
+    }
+  };
+
+  // Typing keys: letters, Backspace, Tab and Enter, as character codes; shortcuts keep their meaning.
+  function typingCode(e) {
+    if (e.ctrlKey || e.altKey || e.metaKey) return 0;
+    if (e.key.length === 1 && /[a-zA-Z]/.test(e.key)) return e.key.charCodeAt(0);
+    return {Backspace: 8, Tab: 9, Enter: 13}[e.key] || 0;
+  }
   window.addEventListener('keydown', function(e) {
-    unlockAudio();
-    if (e.key === 'Escape' && !e.repeat && launched) Module['_gm_key_back'](1);
+    gesture();
+    if (!launched) return;
+    if (e.key === 'Escape') {
+      e.preventDefault();
+      if (!e.repeat) whenReady(function() { Module['_gm_key_back'](1); });
+      return;
+    }
+    var code = typingCode(e);
+    if (!code) return;
+    e.preventDefault();  // Tab would leave the page's canvas, Backspace may leave the page
+    if (!e.repeat) whenReady(function() { Module['_gm_key'](code, 1); });
   });
   window.addEventListener('keyup', function(e) {
-    if (e.key === 'Escape' && launched) Module['_gm_key_back'](0);
+    if (!launched) return;
+    if (e.key === 'Escape') {
+      whenReady(function() { Module['_gm_key_back'](0); });
+      return;
+    }
+    var code = typingCode(e);
+    if (code) whenReady(function() { Module['_gm_key'](code, 0); });
   });
+
   window.addEventListener('resize', function() {
     if (!launched) return;
     layout();
     Module['_gm_resize'](frameW, frameH);
   });
+  // A hidden tab draws nothing and sounds nothing.
   document.addEventListener('visibilitychange', function() {
-    if (launched) Module['_gm_visible'](document.hidden ? 0 : 1);
+    if (!launched) return;
+    if (document.hidden) {
+      if (Module['gmAudioSuspend']) Module['gmAudioSuspend']();
+    } else if (Module['gmAudioResume']) {
+      Module['gmAudioResume']();
+    }
+    Module['_gm_visible'](document.hidden ? 0 : 1);
   });
   // Writes are synced as they happen; this only catches one still queued when the page goes away.
   window.addEventListener('pagehide', function() {
@@ -192,6 +352,8 @@
       var p = JSON.parse(text), r = canvas.getBoundingClientRect();
       return {x: r.left + p[0] * r.width / canvas.width, y: r.top + p[1] * r.height / canvas.height};
     },
+    // The running scene's node tree (as the desktop host's --dump writes it).
+    dump: function() { return launched ? JSON.parse(UTF8ToString(Module['_gm_debug_dump']())) : null; },
     // True when every write to the store has reached the browser's storage.
     storeSynced: function() {
       var st = Module['gmStoreSync'];
@@ -199,5 +361,36 @@
     },
     downloads: function() { return Module['gmDownloads'].slice(); },
     audio: function() { return Module['gmAudioState'] ? Module['gmAudioState']() : null; },
+    // Frames the game put on the canvas (one a frame while anything changes, none while all is still).
+    presents: function() { return presents; },
+    // Each Back the game handled: {ended: it asked to end, fromHistory: it was the browser's Back}.
+    backs: function() { return backs.slice(); },
+    // What each frame cost since the last call: {frame: [ms…], present: [ms of putting it on the canvas…]}.
+    frames: function() { return launched ? JSON.parse(UTF8ToString(Module['_gm_debug_frames']())) : {frame: [], present: []}; },
+    // When (performance.now()) the start package was in, the first frame, the home screen and each
+    // later package showed up.
+    times: function() {
+      var t = JSON.parse(JSON.stringify(times));
+      t.downloaded = Module['gmDownloaded'];
+      return t;
+    },
+    // The later packages: "waiting", "loading", "loaded" or "failed".
+    packages: function() { return JSON.parse(JSON.stringify(packages)); },
+    version: Module['version'],
+  };
+
+  Module['gmDownloads'] = [];
+  Module['gmOfferDownload'] = function(path, name) {
+    var bytes;
+    try { bytes = FS.readFile(path); } catch (e) { return console.warn('Web: no file ' + path + ' to download'); }
+    var url = URL.createObjectURL(new Blob([bytes], {type: /\.png$/i.test(name) ? 'image/png' : 'application/octet-stream'}));
+    var a = document.createElement('a');
+    a.href = url;
+    a.download = name;
+    document.body.appendChild(a);
+    a.click();
+    a.remove();
+    Module['gmDownloads'].push(name);
+    setTimeout(function() { URL.revokeObjectURL(url); }, 60000);
   };
 })();

@@ -7,6 +7,14 @@
 
 namespace plugins {
 
+const char* DesktopAds::standInName() {
+#if defined(__EMSCRIPTEN__)
+    return "browser stand-in";
+#else
+    return "desktop stand-in";
+#endif
+}
+
 DesktopAds::~DesktopAds() {
     if (card_) card_->owner_ = nullptr;  // the card may outlive us in a scene: it must not call back
 }

@@ -34,6 +34,10 @@ class DesktopAds : public AdsPlugin {
     void cache(const std::string& /*name*/) override {}
     void hide(const std::string& /*name*/) override {}
 
+    /// What the stand-in calls itself on its card: "desktop stand-in", or "browser stand-in" in the
+    /// browser build (where a player could take the card for a real advertisement of the page).
+    static const char* standInName();
+
     /// The card on screen, or nullptr.
     SimulatedVideoCard* getCard() const { return card_; }
     const AdsSettings& getSettings() const { return settings_; }

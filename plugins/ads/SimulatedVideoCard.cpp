@@ -5,10 +5,13 @@
 #include <new>
 
 #include "engine/base/Log.h"
+#include "engine/event/Event.h"
 #include "engine/event/EventDispatcher.h"
+#include "engine/event/EventListenerKeyboard.h"
 #include "engine/event/EventListenerTouch.h"
 #include "engine/event/Touch.h"
 #include "engine/scene/Label.h"
+#include "engine/scene/Sprite.h"
 #include "plugins/ads/DesktopAds.h"
 
 namespace plugins {
@@ -57,36 +60,53 @@ bool SimulatedVideoCard::initCard(DesktopAds* owner, const std::string& placemen
     setCascadeColorEnabled(false);
     setCascadeOpacityEnabled(false);
 
+    total_ = remaining_;
     const engine::Size screen = getContentSize();
+    // The card's picture (a framed player crossed by a "simulation" band) when the resources have it;
+    // a plain panel otherwise. The texts and bars lie on its strips above and below the player.
     card_ = makePanel(engine::Color4B(38, 44, 64, 255), kCardWidth, kCardHeight);
     card_->setPosition((screen.width - kCardWidth) / 2, (screen.height - kCardHeight) / 2);
     addChild(card_);
+    if (engine::Sprite* picture = engine::Sprite::create(kPictureFile)) {
+        card_->setOpacity(0);
+        picture->setPosition(kCardWidth / 2, kCardHeight / 2);
+        card_->addChild(picture);
+    }
 
-    close_ = makePanel(engine::Color4B(200, 70, 60, 255), kCloseWidth, kCloseHeight);
-    close_->setPosition(kCardWidth - kCloseWidth - 16, kCardHeight - kCloseHeight - 16);
+    close_ = makePanel(engine::Color4B(190, 60, 48, 255), kCloseWidth, kCloseHeight);
+    close_->setPosition(kCardWidth - kCloseWidth - 20, kCardHeight - kCloseHeight - 12);
     card_->addChild(close_);
 
     const engine::Color4B white(255, 255, 255, 255);
-    const engine::Color4B grey(180, 186, 200, 255);
+    const engine::Color4B grey(200, 196, 190, 255);
     bool fontOk = true;
-    if (auto* title = makeText("SIMULATED VIDEO", fontFile, 40, white)) {
-        title->setPosition(kCardWidth / 2, kCardHeight - 150);
+    if (auto* title = makeText("SIMULATED VIDEO", fontFile, 30, engine::Color4B(255, 214, 90, 255))) {
+        title->setAnchorPoint(engine::Vec2(0, 0.5f));
+        title->setPosition(30, kCardHeight - 38);
         card_->addChild(title);
     } else {
         fontOk = false;
     }
-    if (auto* note =
-            makeText("No real advertisement: desktop stand-in (\"" + placement + "\")", fontFile, 20, grey)) {
-        note->setPosition(kCardWidth / 2, kCardHeight - 200);
+    if (auto* note = makeText(
+            std::string("No real advertisement: ") + DesktopAds::standInName() + " (\"" + placement + "\")",
+            fontFile, 18, grey)) {
+        note->setPosition(kCardWidth / 2, 90);
         card_->addChild(note);
     }
-    if (auto* closeText = makeText("Close", fontFile, 28, white)) {
+    if (auto* closeText = makeText("Close", fontFile, 26, white)) {
         closeText->setPosition(kCloseWidth / 2, kCloseHeight / 2);
         close_->addChild(closeText);
     }
-    countdown_ = makeText("", fontFile, 32, engine::Color4B(255, 220, 90, 255));
+    // How much of the "video" has played.
+    if (auto* track = makePanel(engine::Color4B(20, 16, 14, 255), kBarWidth, kBarHeight)) {
+        track->setPosition((kCardWidth - kBarWidth) / 2, 58);
+        card_->addChild(track);
+        progress_ = makePanel(engine::Color4B(240, 180, 40, 255), 0, kBarHeight);
+        track->addChild(progress_);
+    }
+    countdown_ = makeText("", fontFile, 24, engine::Color4B(255, 220, 90, 255));
     if (countdown_) {
-        countdown_->setPosition(kCardWidth / 2, 80);
+        countdown_->setPosition(kCardWidth / 2, 32);
         card_->addChild(countdown_);
     }
     if (!fontOk)
@@ -101,6 +121,14 @@ bool SimulatedVideoCard::initCard(DesktopAds* owner, const std::string& placemen
         if (getCloseButtonRect().containsPoint(touch->getLocation())) closeEarly();
     };
     getEventDispatcher()->addEventListenerWithSceneGraphPriority(listener, this);
+    // Back closes the card as its close button does, before anything under it hears the key.
+    auto* keys = engine::EventListenerKeyboard::create();
+    keys->onKeyReleased = [this](engine::KeyCode key, engine::Event* event) {
+        if (key != engine::KeyCode::BACK || finished_) return;
+        event->stopPropagation();
+        closeEarly();
+    };
+    getEventDispatcher()->addEventListenerWithSceneGraphPriority(keys, this);
     scheduleUpdate();
     return true;
 }
@@ -116,6 +144,8 @@ std::string SimulatedVideoCard::getCountdownText() const {
 }
 
 void SimulatedVideoCard::refreshCountdown() {
+    if (progress_ && total_ > 0)
+        progress_->setContentSize(engine::Size(kBarWidth * (1 - remaining_ / total_), kBarHeight));
     int seconds = static_cast<int>(std::ceil(remaining_ - 1e-4f));
     if (seconds == shownSeconds_) return;
     shownSeconds_ = seconds;

@@ -1,9 +1,11 @@
 #pragma once
 // SimulatedVideoCard: what the desktop advertising stand-in shows for a rewarded video. A dark layer
-// over the whole screen that takes every touch, with a card in the middle reading "SIMULATED VIDEO",
-// the placement's name, a countdown ("Reward in 5 s") in game time, and a "Close" button at the card's
-// top right. When the countdown reaches zero, or the close button is released, the card tells its
-// plug-in and removes itself. Found in the running scene by the name kNodeName.
+// over the whole screen that takes every touch, with a card in the middle: a framed player picture
+// (kPictureFile, crossed by a "SIMULATION" band; a plain panel when the picture is missing) titled
+// "SIMULATED VIDEO", a note naming it a stand-in and the placement, a progress bar and a countdown
+// ("Reward in 5 s") in game time, and a "Close" button at the card's top right. When the countdown
+// reaches zero, or the close button or the Back key is released, the card tells its plug-in and removes
+// itself. Found in the running scene by the name kNodeName.
 
 #include <string>
 
@@ -22,7 +24,9 @@ class SimulatedVideoCard : public engine::LayerColor {
   public:
     static constexpr const char* kNodeName = "SimulatedVideoCard";
     static constexpr float kCardWidth = 560, kCardHeight = 360;
-    static constexpr float kCloseWidth = 140, kCloseHeight = 64;
+    static constexpr float kCloseWidth = 120, kCloseHeight = 48;
+    static constexpr float kBarWidth = 480, kBarHeight = 12;
+    static constexpr const char* kPictureFile = "video_card.png";
 
     /// A card for `placement` running `seconds`, reporting to `owner` (may be nullptr). `fontFile` is
     /// a TrueType font for its texts (texts are left out, with a log line, when it cannot be loaded).
@@ -60,6 +64,8 @@ class SimulatedVideoCard : public engine::LayerColor {
     engine::LayerColor* card_ = nullptr;
     engine::LayerColor* close_ = nullptr;
     engine::Label* countdown_ = nullptr;
+    engine::LayerColor* progress_ = nullptr;
+    float total_ = 0;
     int shownSeconds_ = -1;
 };
 

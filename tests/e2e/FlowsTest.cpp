@@ -16,6 +16,7 @@
 #include "game/modes/ControlLayerOnline.h"
 #include "game/modes/GameWin.h"
 #include "game/screens/DialogTutorial.h"
+#include "plugins/ads/SimulatedVideoCard.h"
 #include "tests/e2e/FlowWorld.h"
 
 namespace {
@@ -123,7 +124,7 @@ TEST_F(MatchFlowTest, WinningWithSolvingSwipesPaysTwentyAndCountsTheWin) {
     ASSERT_NO_FATAL_FAILURE(startMatch());
     ASSERT_TRUE(solveBoard());
     EXPECT_EQ(bar()->getOutcome(), ControlLayerOnline::Outcome::WON);
-    EXPECT_NE(textIn(runningScene(), "You Win:  20"), nullptr);
+    EXPECT_NE(textIn(runningScene(), "You Win: 20"), nullptr);
     expectStore({.gold = 520, .exp = 1, .win = 1});
     ASSERT_TRUE(tapText("Tap to continue"));
     EXPECT_EQ(screen(), "MatchPlayerView");
@@ -138,7 +139,7 @@ TEST_F(MatchFlowTest, WaitingForTheOpponentLosesTwenty) {
                         30 + 90.0f * static_cast<float>(slots)));
     EXPECT_EQ(bar()->getOutcome(), ControlLayerOnline::Outcome::LOST);
     advance(0.5f);
-    EXPECT_NE(textIn(runningScene(), "You Lost:  -20"), nullptr);
+    EXPECT_NE(textIn(runningScene(), "You Lost: -20"), nullptr);
     expectStore({.gold = 480, .lost = 1});
     // The stopped board takes no more swipes: nothing books a second outcome.
     EXPECT_TRUE(gameView()->isComplete());
@@ -198,7 +199,7 @@ TEST_F(FlowsTest, DailyChallengeOfFourPuzzlesEarnsThreeStarsAndReturnsToTheCalen
     // A finished day starts nothing more.
     ASSERT_TRUE(tapText("Play"));
     EXPECT_EQ(screen(), "DailyView");
-    EXPECT_NE(textIn(runningScene(), "Today's challenge is complete. Come back tomorrow!"), nullptr);
+    EXPECT_NE(textIn(runningScene(), "All done for today. Come back tomorrow!"), nullptr);
     expectStore({.gold = 580, .indexchallenge = 5, .levelCh = 5, .star = 3});
 }
 
@@ -364,6 +365,7 @@ TEST_F(FlowsTest, RewardedVideoPaysItsRewardIntoTheGold) {
     ads->triggerDismiss("rewarded");
     advance(0.2f);
     expectStore({.gold = 550});
+    EXPECT_NE(textIn(runningScene(), "+50"), nullptr) << "the home screen shows what the video paid";
     EXPECT_EQ(ads->cached().back(), "rewarded") << "the next video is loaded ahead";
 
     // The play bar shows the new balance.
@@ -391,6 +393,65 @@ TEST_F(FlowsTest, HomeShareAndMoreGamesThenBackClosesTheGame) {
 
     driver().pressBack();
     EXPECT_TRUE(driver().ended());
+    expectStore({});
+}
+
+// --- The Back key ------------------------------------------------------------------------------------
+
+// Back closes the top-most dialog or card first; only on the bare home screen does it end the game.
+TEST_F(FlowsTest, BackClosesTheTopDialogFirstAndEndsTheGameOnlyFromTheBareHomeScreen) {
+    const struct Step {
+        const char* open;   // what is opened first ("" to open nothing)
+        const char* shown;  // the type Back takes away
+    } home[] = {{"settings.png", "DialogSetting"}, {"arrow.png", "DialogTutorial"}};
+    for (const Step& step : home) ASSERT_TRUE(tapImage(step.open));
+    for (int i = 1; i >= 0; --i) {
+        ASSERT_NE(findType(home[i].shown), nullptr);
+        driver().pressBack();
+        EXPECT_EQ(findType(home[i].shown), nullptr) << home[i].shown;
+        EXPECT_FALSE(driver().ended());
+    }
+    auto* card = plugins::SimulatedVideoCard::create(nullptr, "rewarded", 5, kFontAmerican);
+    ASSERT_NE(card, nullptr);
+    runningScene()->addChild(card, 1000);
+    driver().pressBack();
+    EXPECT_EQ(findType("SimulatedVideoCard"), nullptr) << "the video card closes";
+    EXPECT_FALSE(driver().ended());
+    driver().pressBack();
+    EXPECT_TRUE(driver().ended());
+}
+
+TEST_F(FlowsTest, BackInAGameClosesTutorialSettingsAndPauseInTurnThenPausesAgain) {
+    ASSERT_TRUE(tapImage("playnow.png"));
+    ASSERT_TRUE(tapImage("pause.png"));
+    ASSERT_TRUE(tapImage("st_1.png"));
+    ASSERT_TRUE(tapImage("arrow.png"));
+    for (const char* shown : {"DialogTutorial", "DialogSetting", "DialogHome"}) {
+        ASSERT_NE(findType(shown), nullptr) << shown;
+        driver().pressBack();
+        advance(0.2f);
+        EXPECT_EQ(findType(shown), nullptr) << shown;
+    }
+    EXPECT_EQ(screen(), "GameScene");
+    driver().pressBack();
+    advance(0.2f);
+    EXPECT_NE(findType("DialogHome"), nullptr) << "the bare game pauses";
+    // A pause closed by its cross lies off the screen; Back then slides it in again.
+    ASSERT_TRUE(tapImage("CLOSE_0.png", findType("DialogHome")));
+    driver().pressBack();
+    advance(0.2f);
+    EXPECT_EQ(findType("DialogHome")->getPosition(), engine::Vec2(360, 690));
+    EXPECT_FALSE(driver().ended());
+}
+
+TEST_F(MatchFlowTest, BackAsksToLeaveAndASecondBackAnswersNo) {
+    ASSERT_NO_FATAL_FAILURE(startMatch());
+    driver().pressBack();
+    ASSERT_NE(bar()->getConfirmDialog(), nullptr);
+    driver().pressBack();
+    EXPECT_EQ(bar()->getConfirmDialog(), nullptr);
+    EXPECT_EQ(screen(), "GameScene");
+    EXPECT_EQ(bar()->getOutcome(), ControlLayerOnline::Outcome::NONE);
     expectStore({});
 }
 

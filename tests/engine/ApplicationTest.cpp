@@ -53,7 +53,7 @@ TEST(ApplicationTest, GLContextAttributes) {
     EXPECT_EQ(custom.getGLContextAttrs().a, 0);
 }
 
-TEST(ApplicationTest, OnlyHttpLinksAreOpenedAndRecorded) {
+TEST(ApplicationTest, OnlyWebAndMailLinksAreOpenedAndRecorded) {
     const std::vector<std::pair<std::string, bool>> cases = {
         {"https://play.example.com/store/apps/details?id=com.tessera.glyphmaze", true},
         {"http://example.com", true},
@@ -63,7 +63,16 @@ TEST(ApplicationTest, OnlyHttpLinksAreOpenedAndRecorded) {
         {"ftp://example.com/file", false},
         {"file:///etc/passwd", false},
         {"javascript:alert(1)", false},
-        {"mailto:someone@example.com", false},
+        {"mailto:someone@example.com", true},
+        {"MAILTO:someone@example.com?subject=Feed%20back%21&body=Hi", true},
+        {"mailto:", false},
+        {"mailto:nobody", false},
+        {"mailto:@example.com", false},
+        {"mailto:someone@", false},
+        {"mailto:a@b@example.com", false},
+        {"mailto:a@example.com,b@example.com", false},
+        {"mailto:some one@example.com", false},
+        {"mailto:someone@example.com?subject=two words", false},
         {"https://", false},
         {"https:///path-without-host", false},
         {"https://exa mple.com", false},

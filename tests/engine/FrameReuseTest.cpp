@@ -406,3 +406,49 @@ TEST(FrameReuseTest, RowsKeptDuringAFadeAreKeptAgainAfterIt) {
     }
     EXPECT_EQ(drawn, 64);  // the 8 × 8 sprite
 }
+
+// A host presents only frames that may differ from the last one: a frame whose commands all match the
+// previous frame's is reported unchanged; any change (even one that leaves only the clear colour where a
+// picture was) is reported, and so is every frame with reuse off.
+TEST(FrameReuseTest, FrameChangedOnlyWhenACommandChanged) {
+    Scene s;
+    s.textures = someTextures(40);
+    s.quads.push_back({1, 5, 5, 40, 30, 0, {0, 0, 16, 16}, Color4B::WHITE, BlendMode::NORMAL, 0, -1});
+    s.quads.push_back({2, 50, 10, 8, 8, 0, {0, 0, 16, 16}, Color4B::WHITE, BlendMode::NORMAL, 1, -1});
+    Renderer r(kW, kH);
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+        bool changed;
+    };
+    const std::vector<Step> steps = {
+        {"first frame", [] {}, true},
+        {"same again", [] {}, false},
+        {"and again", [] {}, false},
+        {"sprite moved", [&] { s.quads[1].x += 1; }, true},
+        {"still after the move", [] {}, false},
+        {"sprite gone, only the clear colour where it was", [&] { s.quads.pop_back(); }, true},
+        {"still after it went", [] {}, false},
+        {"clear colour", [&] { s.clear = Color4B(10, 20, 30, 255); }, true},
+        {"reuse off", [&] { r.setFrameReuse(false); }, true},
+        {"reuse off, same frame", [] {}, true},
+        {"reuse on again", [&] { r.setFrameReuse(true); }, true},
+        {"settled", [] {}, false},
+    };
+    for (const Step& step : steps) {
+        step.change();
+        draw(r, s);
+        EXPECT_EQ(r.frameChanged(), step.changed) << step.what;
+    }
+    // A small sprite that moves changes its own rows (and a few around them), not the whole frame.
+    s.quads.push_back({2, 60, 20, 6, 6, 0, {0, 0, 16, 16}, Color4B::WHITE, BlendMode::NORMAL, 1, -1});
+    draw(r, s);
+    draw(r, s);
+    s.quads.back().y += 2;  // frame rows 36 … 44 before, 34 … 42 after
+    draw(r, s);
+    int y0 = -1, y1 = -1;
+    r.changedRows(y0, y1);
+    EXPECT_LE(y0, kH - 28);
+    EXPECT_GE(y1, kH - 20);
+    EXPECT_LT(y1 - y0, kH) << y0 << " … " << y1;
+}

@@ -140,3 +140,26 @@ TEST(RendererCoverageTest, TurningQuadsCoverThePixelsEveryEdgeTestGives) {
             EXPECT_EQ(wrong, 0);
         }
 }
+
+// Edge crossings far outside the frame: a quad whose corners lie billions of pixels away still covers the
+// pixels its edges enclose (crossings beyond any int are cut to the frame's reach before they become pixel
+// columns), turned either way.
+TEST(RendererCoverageTest, HugeTurningQuadsCoverTheFrame) {
+    constexpr int kSide = 64;
+    for (float halfSize : {3e9f, 4e12f, 1e30f})
+        for (float degrees : {30.f, -30.f, 61.f}) {
+            SCOPED_TRACE(std::to_string(halfSize) + " at " + std::to_string(degrees));
+            const Quad q = turned("huge", kSide / 2.f, kSide / 2.f, 2 * halfSize, degrees);
+            Renderer r(kSide, kSide);
+            r.setFrameReuse(false);
+            r.beginFrame(AffineTransform::identity());
+            QuadVertex v[4];
+            for (int i = 0; i < 4; ++i) v[i].pos = Vec2(q.x[i], q.y[i]);
+            r.drawQuad(nullptr, v, Color4B::WHITE);
+            r.endFrame();
+            EXPECT_EQ(r.stats().pixels, kSide * kSide);
+            int painted = 0;
+            for (int i = 0; i < kSide * kSide; ++i) painted += r.pixels()[static_cast<size_t>(i) * 4] == 255;
+            EXPECT_EQ(painted, kSide * kSide);
+        }
+}

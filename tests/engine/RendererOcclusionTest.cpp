@@ -37,6 +37,27 @@ RefPtr<Texture2D> blockTexture(uint32_t seed, bool opaque) {
     return t;
 }
 
+// 96 × 64 texels drawn as a hider: in six rows of every eight, texels 0-39 opaque, 40-47 clear and 48-95
+// all but opaque (alpha 254); the other rows clear. Only the opaque runs hide what is under them:
+// kHiddenPerHider pixels when drawn texel for pixel over a picture that covers all of it.
+constexpr int kHiderW = 96, kHiderH = 64;
+constexpr int64_t kHiddenPerHider = 40 * 48;
+RefPtr<Texture2D> partlyOpaqueTexture(uint32_t seed) {
+    std::mt19937 rng(seed);
+    std::vector<uint8_t> px(kHiderW * kHiderH * 4);
+    for (int y = 0; y < kHiderH; ++y)
+        for (int x = 0; x < kHiderW; ++x) {
+            uint8_t* p = &px[static_cast<size_t>(y * kHiderW + x) * 4];
+            const bool opaqueRow = y % 8 < 6;
+            p[0] = static_cast<uint8_t>(rng()), p[1] = static_cast<uint8_t>(rng()), p[2] = 200;
+            p[3] = !opaqueRow || (x >= 40 && x < 48) ? 0 : x < 40 ? 255 : 254;
+        }
+    RefPtr<Texture2D> t(new Texture2D());
+    t->release();
+    t->initWithData(std::move(px), kHiderW, kHiderH, false);
+    return t;
+}
+
 struct Quad {
     int texture;  // -1: a fill
     float x, y, w, h, angle;
@@ -60,6 +81,25 @@ void submit(Renderer& r, const std::vector<RefPtr<Texture2D>>& textures, const s
                    q.blend, q.z);
     }
     r.endFrame();
+}
+
+// Draws the quads with a renderer that does not cut (`plain`), one that cuts and one that also reuses
+// rows; the frames must agree byte for byte and in their pixel counts.
+::testing::AssertionResult drawAlike(Renderer& plain, Renderer& hiding, Renderer& reusing,
+                                     const std::vector<RefPtr<Texture2D>>& textures,
+                                     const std::vector<Quad>& quads) {
+    submit(plain, textures, quads);
+    submit(hiding, textures, quads);
+    submit(reusing, textures, quads);
+    const size_t bytes = static_cast<size_t>(kW) * kH * 4;
+    if (std::memcmp(plain.pixels(), hiding.pixels(), bytes) != 0)
+        return ::testing::AssertionFailure() << "cut";
+    if (std::memcmp(plain.pixels(), reusing.pixels(), bytes) != 0)
+        return ::testing::AssertionFailure() << "cut and reused";
+    if (plain.stats().pixels != hiding.stats().pixels || plain.stats().pixels != reusing.stats().pixels)
+        return ::testing::AssertionFailure() << "pixel counts " << plain.stats().pixels << ", "
+                                             << hiding.stats().pixels << ", " << reusing.stats().pixels;
+    return ::testing::AssertionSuccess();
 }
 
 // 64 × 64 opaque texels alternating between two colours: filtering it magnified shows any shift of the
@@ -145,28 +185,21 @@ TEST(RendererOcclusionTest, HiddenPixelsLeftUndrawnChangeNothing) {
             quads.resize(1);
             for (int i = 0; i < 14; ++i) quads.push_back(randomQuad(rng));
         }
-        submit(plain, textures, quads);
-        submit(hiding, textures, quads);
-        submit(reusing, textures, quads);
-        const size_t bytes = static_cast<size_t>(kW) * kH * 4;
-        ASSERT_EQ(std::memcmp(plain.pixels(), hiding.pixels(), bytes), 0) << "frame " << frame;
-        ASSERT_EQ(std::memcmp(plain.pixels(), reusing.pixels(), bytes), 0) << "frame " << frame << " reused";
-        ASSERT_EQ(plain.stats().pixels, hiding.stats().pixels) << "frame " << frame;
-        ASSERT_EQ(plain.stats().pixels, reusing.stats().pixels) << "frame " << frame;
+        ASSERT_TRUE(drawAlike(plain, hiding, reusing, textures, quads)) << "frame " << frame;
     }
 }
 
 // More hiding textures in one frame than the renderer keeps opaque-texel maps for: those it cannot keep
-// are simply drawn whole.
+// are simply drawn whole. Twelve partly opaque hiders lie inside a large turning picture drawn before
+// them, so each kept map cuts it.
 TEST(RendererOcclusionTest, MoreHidingTexturesThanKeptMaps) {
-    std::vector<RefPtr<Texture2D>> textures;
-    for (uint32_t i = 0; i < 12; ++i) textures.push_back(blockTexture(50 + i, false));
+    std::vector<RefPtr<Texture2D>> textures = {checkerTexture()};
+    for (uint32_t i = 0; i < 12; ++i) textures.push_back(partlyOpaqueTexture(50 + i));
     std::vector<Quad> quads;
-    quads.push_back({0, 0, 0, kW, kH, 0, 0, 0, 64, 64, Color4B::WHITE, BlendMode::NORMAL, 0});
-    for (int i = 0; i < 12; ++i)
-        quads.push_back({i, static_cast<float>((i * 37) % (kW - 64)),
-                         static_cast<float>((i * 23) % (kH - 64)), 64, 64, 0, 0, 0, 64, 64, Color4B::WHITE,
-                         BlendMode::NORMAL, 1});
+    quads.push_back({0, 10, -40, 380, 380, 19, 0, 0, 64, 64, Color4B::WHITE, BlendMode::NORMAL, 0});
+    for (int i = 0; i < 12; ++i)  // three columns, their opaque runs apart; four rows
+        quads.push_back({1 + i, static_cast<float>(82 + (i % 3) * 70), static_cast<float>(19 + (i / 3) * 66),
+                         kHiderW, kHiderH, 0, 0, 0, kHiderW, kHiderH, Color4B::WHITE, BlendMode::NORMAL, 1});
     Renderer plain(kW, kH), hiding(kW, kH);
     plain.setOcclusion(false);
     for (int frame = 0; frame < 3; ++frame) {
@@ -174,7 +207,35 @@ TEST(RendererOcclusionTest, MoreHidingTexturesThanKeptMaps) {
         submit(hiding, textures, quads);
         ASSERT_EQ(std::memcmp(plain.pixels(), hiding.pixels(), static_cast<size_t>(kW) * kH * 4), 0) << frame;
         EXPECT_EQ(plain.stats().pixels, hiding.stats().pixels);
+        EXPECT_EQ(plain.stats().hiddenPixels, 0);
+        if (frame == 0) {  // drawn whole (later frames reuse the unchanged rows)
+            EXPECT_GT(hiding.stats().hiddenPixels, 0);
+            EXPECT_LT(hiding.stats().hiddenPixels, 12 * kHiddenPerHider);
+            EXPECT_EQ(hiding.stats().hiddenPixels % kHiddenPerHider, 0);
+        }
         std::swap(quads[3], quads[7]);  // another order: other textures hide others
+    }
+}
+
+// A hider whose texture is partly opaque cuts the picture under it exactly where its texels are fully
+// opaque: the frame is the one drawn without cutting, and the pixels left undrawn are those of its opaque
+// runs, as it moves over the picture and the picture turns under it.
+TEST(RendererOcclusionTest, PartlyOpaqueHidersCutOnlyTheirOpaqueRuns) {
+    const std::vector<RefPtr<Texture2D>> textures = {checkerTexture(), partlyOpaqueTexture(3)};
+    Renderer plain(kW, kH), hiding(kW, kH), reusing(kW, kH);
+    plain.setOcclusion(false);
+    plain.setFrameReuse(false);
+    hiding.setFrameReuse(false);
+    for (int frame = 0; frame < 24; ++frame) {
+        const float hx = 120.f + 5.f * static_cast<float>(frame),
+                    hy = 90.f + 2.f * static_cast<float>(frame % 7);
+        const std::vector<Quad> quads = {
+            {0, 10, -40, 380, 380, 19.f + static_cast<float>(frame % 3), 0, 0, 64, 64, Color4B::WHITE,
+             BlendMode::NORMAL, 0},
+            {1, hx, hy, kHiderW, kHiderH, 0, 0, 0, kHiderW, kHiderH, Color4B::WHITE, BlendMode::NORMAL, 1}};
+        ASSERT_TRUE(drawAlike(plain, hiding, reusing, textures, quads)) << "frame " << frame;
+        EXPECT_EQ(plain.stats().hiddenPixels, 0);
+        EXPECT_EQ(hiding.stats().hiddenPixels, kHiddenPerHider) << "frame " << frame;
     }
 }
 

@@ -218,3 +218,50 @@ TEST_F(ScrollFixture, ButtonOutsideTheViewIsNotHit) {
     stage.h.tap(c.x, c.y);
     EXPECT_EQ(rec.log, "");
 }
+
+// The wheel moves the content within its range (down shows what lies below), reports the move and the
+// arrival, and is ignored while a finger drags; a sideways view takes the vertical wheel.
+TEST_F(ScrollFixture, WheelScrollsWithinTheRange) {
+    struct Case {
+        Vec2 delta;
+        float offset;
+        bool moved;
+    };
+    const Case cases[] = {
+        {{0, 100}, -200, true},   // further down
+        {{0, -250}, -450, true},  // back up
+        {{0, -500}, -600, true},  // past the top: stops there
+        {{0, -10}, -600, false},  // at the top already
+        {{40, 0}, -600, false},   // a vertical view ignores sideways wheels
+        {{0, 2000}, 0, true},     // past the bottom
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(view->scrollByWheel(c.delta), c.moved) << c.delta.x << "," << c.delta.y;
+        EXPECT_FLOAT_EQ(offset(), c.offset) << c.delta.x << "," << c.delta.y;
+    }
+    EXPECT_EQ(events[Event::SCROLL_TO_TOP], 1);
+    EXPECT_EQ(events[Event::SCROLL_TO_BOTTOM], 1);
+    EXPECT_GE(events[Event::CONTAINER_MOVED], 4);
+
+    // During a drag the finger owns the content.
+    stage.h.touchDown(150, 200);
+    stage.h.touchMove(150, 180);
+    stage.h.touchMove(150, 160);
+    const float dragged = offset();
+    EXPECT_FALSE(view->scrollByWheel({0, -100}));
+    EXPECT_FLOAT_EQ(offset(), dragged);
+    stage.h.touchUp(150, 160);
+    view->setTouchEnabled(false);
+    EXPECT_FALSE(view->scrollByWheel({0, -100}));
+    view->setTouchEnabled(true);
+
+    ScrollView* sideways = ScrollView::create();
+    sideways->setDirection(ScrollView::Direction::HORIZONTAL);
+    sideways->setContentSize(Size(300, 100));
+    sideways->setInnerContainerSize(Size(900, 100));
+    stage.scene->addChild(sideways);
+    EXPECT_TRUE(sideways->scrollByWheel({0, 120}));
+    EXPECT_FLOAT_EQ(sideways->getInnerContainerPosition().x, -120);
+    EXPECT_TRUE(sideways->scrollByWheel({-50, 0}));
+    EXPECT_FLOAT_EQ(sideways->getInnerContainerPosition().x, -70);
+}

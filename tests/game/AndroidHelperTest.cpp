@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "engine/base/Log.h"
+#include "engine/platform/Application.h"
 #include "engine/platform/JniHelper.h"
+#include "game/core/GameConfig.h"
 
 // The desktop has no JVM: every operation takes the host-not-found road, quietly. The same operations
 // against a real JVM are checked by the jvm_bridge tests (hosts/jvm).
@@ -40,6 +42,20 @@ TEST(AndroidHelperTest, WithoutAJvmEveryOperationAnswersItsDefaultAndLogsNothing
     onAdmobJNI(-1);
 
     EXPECT_TRUE(logs.lines().empty()) << (logs.lines().empty() ? "" : logs.lines().front());
+}
+
+// Without a host to write it, the feedback mail goes to the support address through the checked opener.
+TEST(AndroidHelperTest, WithoutAJvmTheFeedbackMailOpensAMailLink) {
+    struct App : engine::Application {
+        bool applicationDidFinishLaunching() override { return true; }
+    } app;
+    std::vector<std::string> opened;
+    engine::Application::setOpenURLRecorder([&opened](const std::string& url) { opened.push_back(url); });
+    AndroidHelper::onSendMail("Feed back Letterfall!");
+    AndroidHelper::onSendMail(nullptr);
+    engine::Application::setOpenURLRecorder(nullptr);
+    EXPECT_EQ(opened, std::vector<std::string>{GameConfig::supportMailUrl("Feed back Letterfall!")});
+    EXPECT_EQ(opened.front().rfind("mailto:", 0), 0u);
 }
 
 }  // namespace

@@ -149,7 +149,7 @@ class BoardTestWorld {
                                          "bg_w_show.png"};
         for (char c = 'a'; c <= 'z'; ++c) word.push_back(std::string(1, c) + ".png");
         writeSheet("word.plist", "word.png", word);
-        writeSheet("buttons.plist", "buttons.png", {"entrance_bg.png"});
+        writeSheet("buttons.plist", "buttons.png", {"entrance_bg.png", "B_green.png", "B_green_0.png"});
         writePng("bg_board.png", 8, 8, 0x8a5a2eff);
         writePng("TISHI_BROWN.png", 8, 8, 0x5a3a1eff);
         writePng("star_0.png", 4, 4, 0xffee88ff);

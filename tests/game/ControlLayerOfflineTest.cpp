@@ -12,6 +12,9 @@
 #include "game/core/UserData.h"
 #include "game/modes/GameScene.h"
 #include "game/platform/FacebookLayer.h"
+#include "game/platform/GameAdmob.h"
+#include "game/screens/DialogConfirm.h"
+#include "game/screens/GoldOffer.h"
 #include "game/ui/ButtonCustom.h"
 #include "game/ui/GMButtonFrame.h"
 #include "tests/game/ScreenTestWorld.h"
@@ -82,12 +85,38 @@ TEST_F(ControlLayerOfflineTest, AHintNeedsExactlyOneHundredTwentyGold) {
     EXPECT_EQ(UserData::getInstance()->getGold(), 119);
     EXPECT_EQ(count(kSoundButton), 1) << "only the click";
     EXPECT_EQ(count(kSoundHint), 0);
+    // Too little gold: a tip and the offer of a video, which No (like Back) takes away.
+    auto* offer = dynamic_cast<DialogConfirm*>(bar()->getChildByName(GoldOffer::kOfferName));
+    ASSERT_NE(offer, nullptr);
+    EXPECT_NE(scene()->getChildByName(GMCommon::kTipName), nullptr);
+    tap(bar()->getHintButton());
+    EXPECT_EQ(bar()->getChildByName(GoldOffer::kOfferName), offer) << "one offer at a time";
+    tap(offer->getNoButton());
+    EXPECT_EQ(bar()->getChildByName(GoldOffer::kOfferName), nullptr);
 
     UserData::getInstance()->setGold(120);
     tap(bar()->getHintButton());
     EXPECT_EQ(UserData::getInstance()->getGold(), 0);
     EXPECT_EQ(gold(bar()), "0") << "the counter follows at once";
     EXPECT_EQ(count(kSoundHint), 1);
+}
+
+TEST_F(ControlLayerOfflineTest, TheVideoOfferedForAHintPaysIntoTheCounterWithARisingReward) {
+    GameAdmob::getInstance()->init();
+    playOffline(1);
+    UserData::getInstance()->setGold(100);
+    tap(bar()->getHintButton());
+    auto* offer = dynamic_cast<DialogConfirm*>(bar()->getChildByName(GoldOffer::kOfferName));
+    ASSERT_NE(offer, nullptr);
+    tap(offer->getYesButton());
+    EXPECT_EQ(bar()->getChildByName(GoldOffer::kOfferName), nullptr);
+    EXPECT_EQ(ads->shown(), std::vector<std::string>{kAdsRewarded});
+    ads->triggerReward(kAdsRewarded, 50);
+    EXPECT_EQ(UserData::getInstance()->getGold(), 150);
+    EXPECT_EQ(gold(bar()), "150");
+    EXPECT_NE(scene()->getChildByName(GoldOffer::kRewardName), nullptr) << "the +50 shows";
+    harness->advance(1.3f);
+    EXPECT_EQ(scene()->getChildByName(GoldOffer::kRewardName), nullptr) << "and goes";
 }
 
 TEST_F(ControlLayerOfflineTest, TheTitleNamesTheLevelOrTheDaysChallenge) {

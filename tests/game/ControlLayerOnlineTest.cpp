@@ -283,15 +283,23 @@ TEST_F(ControlLayerOnlineTest, LeavingThroughTheConfirmDialogBooksALoss) {
     EXPECT_NE(dynamic_cast<HomeScene*>(scene()), nullptr);
 }
 
-TEST_F(ControlLayerOnlineTest, TheBackKeyAsksTheSameQuestionOnce) {
+TEST_F(ControlLayerOnlineTest, TheBackKeyAsksOnceAndASecondBackAnswersNo) {
     play(puzzle({"cat", "dog", "sun"}), {29});
     settle();
+    auto questions = [this] {
+        int n = 0;
+        for (engine::Node* c : bar->getChildren()) n += dynamic_cast<DialogConfirm*>(c) != nullptr;
+        return n;
+    };
     harness->pressKey(engine::KeyCode::BACK);
     ASSERT_NE(bar->getConfirmDialog(), nullptr);
+    EXPECT_EQ(questions(), 1);
     harness->pressKey(engine::KeyCode::BACK);
-    int questions = 0;
-    for (engine::Node* c : bar->getChildren()) questions += dynamic_cast<DialogConfirm*>(c) != nullptr;
-    EXPECT_EQ(questions, 1);
+    EXPECT_EQ(questions(), 0) << "Back closes the question first";
+    EXPECT_EQ(bar->getOutcome(), Outcome::NONE) << "and the match goes on";
+    expectStore(500, 0, 0, 0);
+    harness->pressKey(engine::KeyCode::BACK);
+    EXPECT_EQ(questions(), 1);
 }
 
 TEST_F(ControlLayerOnlineTest, NoRemovesTheDialogAndTheMatchGoesOn) {

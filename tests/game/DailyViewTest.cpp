@@ -224,13 +224,14 @@ TEST_F(DailyViewTest, SelectingAPastDayShowsItButPlayStillStartsToday) {
     EXPECT_EQ(env.audio()->effectsPlayed(), std::vector<std::string>{kSoundButton});
 
     EXPECT_EQ(view->getPlayPuzzle(), 9);
-    // The tip lands on the calendar's scene, which the sliding game scene is replacing.
+    // No tip rides on the calendar's scene while the game slides over it.
     engine::Scene* calendar = harness->runningScene();
     calendar->retain();
     tapPlay();
     EXPECT_EQ(GMCommon::getInstance()->getTypeGame(), TYPEGAME::CHALLENGE);
     EXPECT_TRUE(harness->director()->isInTransition());
-    EXPECT_TRUE(tipShown("chanllenge_available", calendar));
+    EXPECT_FALSE(anyTipShown()) << "on the game";
+    EXPECT_FALSE(tipShown("chanllenge_available", calendar));
     calendar->release();
 }
 
@@ -301,9 +302,9 @@ TEST_F(DailyViewTest, OtherYearsCompareByDateAndHideTheMarkerUnlessTheSelectionI
     EXPECT_EQ(marker()->getPosition(), dayLabel(5)->getPosition());
 
     tapNext();  // January 2024: today's year, not the selection's month
-    EXPECT_TRUE(marker()->isVisible());
-    EXPECT_EQ(marker()->getPosition(), dayLabel(15)->getPosition());
+    EXPECT_FALSE(marker()->isVisible()) << "the ring is on the selected day only";
     tapPrevious();  // back to the selection
+    EXPECT_TRUE(marker()->isVisible());
     EXPECT_EQ(marker()->getPosition(), dayLabel(5)->getPosition());
 
     for (int i = 0; i < 15; ++i) tapNext();  // March 2025

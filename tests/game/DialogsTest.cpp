@@ -186,16 +186,22 @@ TEST_F(DialogsTest, ShareAndInviteShareTheGamesLinkThroughOneLayer) {
     EXPECT_EQ(childrenWithTag(scene(), kTagFacebookLayer), 1);
 }
 
-TEST_F(DialogsTest, RateAndThePromotionOpenTheirStorePages) {
+TEST_F(DialogsTest, RateOpensTheStorePageAndThePromotionOurOwnCalendar) {
     recordURLs();
     DialogSetting* settings = openSettings();
     tapOn(*harness, settings->getChildByTag(DialogSetting::kTagRate));
     settings->setVisible(false);
     DialogHome* pause = openPause();
+    bool calendarOpened = false;
+    GMCommon::getInstance()->setSceneFactory(GMCommon::Screen::CALENDAR, [&calendarOpened] {
+        calendarOpened = true;
+        return engine::Scene::create();
+    });
     tapOn(*harness, pause->getChildByTag(DialogHome::kTagPromotion));
-    const std::vector<std::string> expected = {GameConfig::detailsPageUrl(GameConfig::kPackageName),
-                                               GameConfig::detailsPageUrl(GameConfig::kPromotedPackageName)};
-    EXPECT_EQ(urls, expected);
+    EXPECT_EQ(urls, std::vector<std::string>{GameConfig::detailsPageUrl(GameConfig::kPackageName)})
+        << "the promotion leads to no other product";
+    EXPECT_TRUE(calendarOpened);
+    GMCommon::getInstance()->setSceneFactory(GMCommon::Screen::CALENDAR, nullptr);
 }
 
 TEST_F(DialogsTest, PauseCloseSlidesOffTheRightEdgeAndResumeHides) {

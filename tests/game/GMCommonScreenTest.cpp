@@ -84,12 +84,30 @@ TEST_F(GMCommonTipsTest, ATipShowsForItsDurationThenGoes) {
     auto* label = dynamic_cast<engine::Label*>(tip->getChildren().front());
     ASSERT_NE(label, nullptr);
     EXPECT_EQ(label->getString(), "Find the words in order");
-    EXPECT_EQ(label->getPosition(), engine::Vec2(20, 10));
+    // The pill stretches round the text, which sits in its middle.
+    const engine::Size pill = tip->getContentSize(), text = label->getContentSize();
+    EXPECT_GE(pill.width, text.width + 2 * GMCommon::kTipPadding);
+    EXPECT_GE(pill.height, text.height);
+    EXPECT_EQ(label->getPosition(), engine::Vec2(pill.width / 2, pill.height / 2));
 
     harness.advance(1.1f);
     EXPECT_EQ(scene->getChildren().size(), before + 1);
     harness.advance(0.2f);
     EXPECT_EQ(scene->getChildren().size(), before);
+}
+
+TEST_F(GMCommonTipsTest, ATextTooLongForTheScreenWrapsInsideIt) {
+    const std::string text(120, 'W');
+    GMCommon::getInstance()->showTips(text + " " + text, 1, {360, 300});
+    engine::Node* tip = harness.runningScene()->getChildren().back();
+    ASSERT_EQ(tip->getName(), GMCommon::kTipName);
+    const engine::Size pill = tip->getContentSize();
+    EXPECT_LE(pill.width, 720 - 2 * GMCommon::kTipMargin);
+    auto* label = dynamic_cast<engine::Label*>(tip->getChildren().front());
+    ASSERT_NE(label, nullptr);
+    EXPECT_LE(label->getContentSize().width, pill.width - 2 * GMCommon::kTipPadding + 0.5f);
+    EXPECT_GT(label->getContentSize().height, 60) << "more than one line";
+    EXPECT_GE(pill.height, label->getContentSize().height);
 }
 
 TEST_F(GMCommonTipsTest, WithoutItsPictureATipLogsAndShowsNothing) {

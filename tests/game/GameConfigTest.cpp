@@ -13,8 +13,9 @@ TEST(GameConfigTest, StoreLinksAreSecureAndEncoded) {
               "https://play.google.com/store/apps/details?id=com.tessera.glyphmaze");
     EXPECT_EQ(GameConfig::encodeQueryValue("a&b=c d/é"), "a%26b%3Dc%20d%2F%C3%A9");
     EXPECT_TRUE(engine::Application::isValidURL(GameConfig::developerPageUrl()));
-    EXPECT_TRUE(
-        engine::Application::isValidURL(GameConfig::detailsPageUrl(GameConfig::kPromotedPackageName)));
+    EXPECT_EQ(GameConfig::supportMailUrl("Feed back Letterfall!"),
+              "mailto:glyphmaze@example.com?subject=Feed%20back%20Letterfall%21");
+    EXPECT_TRUE(engine::Application::isValidURL(GameConfig::supportMailUrl("a&b=c d/é")));
     EXPECT_TRUE(engine::Application::isValidURL(GameConfig::kSharePictureUrl));
 }
 

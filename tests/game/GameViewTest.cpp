@@ -6,6 +6,8 @@
 #include <utility>
 #include <vector>
 
+#include <map>
+
 #include "engine/platform/UserDefault.h"
 #include "engine/ui/ListView.h"
 #include "tests/game/BoardTestWorld.h"
@@ -297,6 +299,158 @@ TEST_F(GameViewTest, ResumeIgnoresSavedRowsOfAReplay) {
     open(kFiveWords);
     EXPECT_TRUE(view->getWordsFounded().empty());
     EXPECT_EQ(view->getBoard()->tileMap().size(), 16u);
+}
+
+// ---- a board that can no longer be finished --------------------------------------------------------------
+
+// c a a / a b x / b b c. "cb" has two paths: along c(0,0) it strands the board (the last b can no longer
+// reach an a next to c), along c(2,2) the other words can still be found.
+const std::string kStrands = "caaabxbbc";
+const std::vector<std::string> kStrandWords = {"cb", "ca", "baa"};
+const std::vector<std::pair<int, int>> kStrandingCb = {{0, 0}, {1, 1}};
+const std::vector<std::pair<int, int>> kSafeCb = {{2, 2}, {1, 1}};
+
+struct StuckCase {
+    TYPEGAME type;
+    const char* savedWhileStuck;  // "v_int" with the stranding word found; it is "" again after the undo
+};
+class StuckTest : public GameViewTest, public ::testing::WithParamInterface<StuckCase> {
+  protected:
+    engine::Node* undoButton() const {
+        engine::Node* tip = view->getStuckTip();
+        if (!tip) return nullptr;
+        for (engine::Node* child : tip->getChildren())
+            if (child->getDumpText() == GameView::kUndoButton) return child;
+        return nullptr;
+    }
+    void tapCentre(engine::Node* node) {
+        const engine::Size s = node->getContentSize();
+        const engine::Rect box = node->getNodeToWorldTransform().apply(engine::Rect(0, 0, s.width, s.height));
+        world.harness->tap(box.getMidX(), box.getMidY());
+    }
+};
+
+TEST_P(StuckTest, TipOffersAFreeUndoThatPutsTheWordBack) {
+    const StuckCase c = GetParam();
+    newest(1);
+    open(kStrandWords, c.type, kStrands);
+    std::vector<int> reports;
+    view->setMatchReport([&](int found) { reports.push_back(found); });
+    WordCrossView* board = view->getBoard();
+    std::map<int, std::pair<int, int>> cells;
+    for (const auto& [key, tile] : board->tileMap()) cells[key] = {tile->getRow(), tile->getCol()};
+    find(kStrandingCb);
+    ASSERT_EQ(view->getWordsFounded(), std::vector<std::string>{"cb"});
+    EXPECT_EQ(engine::UserDefault::getInstance()->getStringForKey("v_int", ""), c.savedWhileStuck);
+    ASSERT_NE(view->getStuckTip(), nullptr) << "the board can no longer be finished";
+    bool said = false;
+    for (engine::Node* child : view->getStuckTip()->getChildren())
+        said |= child->getDumpText() == GameView::kStuckTip;
+    EXPECT_TRUE(said);
+    EXPECT_EQ(view->checkBoard(), BoardCheck::Verdict::Stuck);
+
+    ASSERT_NE(undoButton(), nullptr);
+    tapCentre(undoButton());
+    EXPECT_EQ(view->getStuckTip(), nullptr);
+    world.harness->advance(WordCrossView::kUndoSeconds + 0.05f);
+    // Every tile where it stood before the word, at rest and drawn in the board again.
+    ASSERT_EQ(board->tileMap().size(), kStrands.size());
+    for (const auto& [key, tile] : board->tileMap()) {
+        EXPECT_EQ(std::make_pair(tile->getRow(), tile->getCol()), cells[key]) << key;
+        EXPECT_TRUE(
+            tile->getPosition().fuzzyEquals(board->getPosition(tile->getRow(), tile->getCol()), 0.01f));
+        EXPECT_EQ(tile->getNumberOfRunningActions(), 0u) << key;
+        EXPECT_FLOAT_EQ(tile->getScale(), 1.0f) << key;
+        EXPECT_EQ(tile->getGlobalZOrder(), 0.0f) << key;
+    }
+    WordFills* row = view->getWordFills()[0];
+    EXPECT_FALSE(row->getIsFounded());
+    for (WordFill* slot : row->getLetterSlots()) {
+        EXPECT_FALSE(slot->getIsFounded());
+        EXPECT_FALSE(slot->getLetterSprite()->isVisible());
+    }
+    EXPECT_TRUE(view->getWordsFounded().empty());
+    EXPECT_EQ(view->getLabelFounded()->getString(), "------- Word Founded: 0/3 --------");
+    EXPECT_EQ(engine::UserDefault::getInstance()->getStringForKey("v_int", ""), "");
+    EXPECT_EQ(user()->getGold(), 500);
+    EXPECT_EQ(reports, (c.type == TYPEGAME::ONLINE ? std::vector<int>{1, 0} : std::vector<int>{}));
+
+    // Along the other path the board can still be finished: no tip, and the level is won.
+    find(kSafeCb);
+    EXPECT_EQ(view->getStuckTip(), nullptr);
+    find({{0, 0}, {1, 0}});          // c a
+    find({{2, 0}, {1, 1}, {1, 2}});  // b a a, after the fall
+    world.harness->advance(0.6f);
+    EXPECT_TRUE(view->isComplete());
+    EXPECT_EQ(outcome.built, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, StuckTest,
+                         ::testing::Values(StuckCase{TYPEGAME::OFFLINE, "0"},
+                                           StuckCase{TYPEGAME::CHALLENGE, ""},
+                                           StuckCase{TYPEGAME::ONLINE, ""}));
+
+TEST_F(GameViewTest, UndoKeepsTheHintLettersOfTheRow) {
+    open(kStrandWords, TYPEGAME::OFFLINE, kStrands);
+    user()->setGold(500);
+    view->onEventHint([] {});
+    find(kStrandingCb);
+    ASSERT_TRUE(view->undoLastWord());
+    const std::vector<WordFill*>& slots = view->getWordFills()[0]->getLetterSlots();
+    EXPECT_TRUE(slots[0]->getIsFounded());
+    EXPECT_EQ(slots[0]->getLetterSprite()->getOpacity(), 180);
+    EXPECT_TRUE(slots[0]->getLetterSprite()->isVisible());
+    EXPECT_FALSE(slots[1]->getIsFounded());
+    EXPECT_EQ(user()->getGold(), 380) << "the hint stays paid, the undo is free";
+    EXPECT_FALSE(view->undoLastWord()) << "nothing more to take back";
+}
+
+TEST_F(GameViewTest, NewestLevelKeepsTheOtherSavedRowsOnUndo) {
+    newest(2);
+    open(kFiveWords);
+    find(kFivePaths[1]);
+    find(kFivePaths[0]);
+    EXPECT_EQ(engine::UserDefault::getInstance()->getStringForKey("v_int", ""), "1,0");
+    ASSERT_TRUE(view->undoLastWord());
+    EXPECT_EQ(engine::UserDefault::getInstance()->getStringForKey("v_int", ""), "1");
+    EXPECT_EQ(view->getWordsFounded(), std::vector<std::string>{"cd"});
+    EXPECT_EQ(view->getFoundIndices(), std::vector<int>{1});
+    // The word found again counts again.
+    world.harness->advance(0.4f);
+    find(kFivePaths[0]);
+    EXPECT_EQ(engine::UserDefault::getInstance()->getStringForKey("v_int", ""), "1,0");
+}
+
+TEST_F(GameViewTest, ACheckThatRunsOutOfBudgetSaysNothing) {
+    open(kStrandWords, TYPEGAME::OFFLINE, kStrands);
+    view->setCheckBudget(1);
+    find(kStrandingCb);
+    EXPECT_EQ(view->getStuckTip(), nullptr);
+    EXPECT_EQ(view->checkBoard(), BoardCheck::Verdict::Unknown);
+    EXPECT_EQ(view->getStuckTip(), nullptr);
+}
+
+TEST_F(GameViewTest, ABoardThatCanBeFinishedShowsNoTip) {
+    open(kStrandWords, TYPEGAME::OFFLINE, kStrands);
+    find(kSafeCb);
+    EXPECT_EQ(view->getStuckTip(), nullptr);
+    EXPECT_EQ(view->checkBoard(), BoardCheck::Verdict::CanFinish);
+}
+
+TEST_F(GameViewTest, UndoWaitsForAWordInFlight) {
+    open(kStrandWords, TYPEGAME::OFFLINE, kStrands);
+    find(kStrandingCb);
+    ASSERT_NE(view->getStuckTip(), nullptr);
+    // Another word swiped while the tip shows: its tiles fly; nothing can be taken back until they land.
+    world.swipe(view->getBoard(), {{2, 2}, {1, 1}});  // c a
+    EXPECT_FALSE(view->undoLastWord());
+    world.harness->advance(1.0f);
+    EXPECT_EQ(view->getWordsFounded(), (std::vector<std::string>{"cb", "ca"}));
+    ASSERT_NE(view->getStuckTip(), nullptr) << "still stuck: undo offered for the newer word";
+    ASSERT_TRUE(view->undoLastWord());
+    world.harness->advance(0.5f);
+    EXPECT_EQ(view->getWordsFounded(), std::vector<std::string>{"cb"});
+    EXPECT_NE(view->getStuckTip(), nullptr) << "the word before stranded it too";
 }
 
 }  // namespace

@@ -65,6 +65,16 @@ class GameWinTest : public ScreenTestWorld {
         auto* label = dynamic_cast<engine::Label*>(panel(win)->getChildByName(GameWin::kNameResult));
         return label ? label->getString() : "";
     }
+    /// Whether a child of `win` (or of its banner) shows the picture `image`.
+    static bool imageShown(engine::Node* win, const std::string& image) {
+        for (engine::Node* child : win->getChildren()) {
+            const std::string shown = child->getDumpImage();
+            if (shown.size() >= image.size() &&
+                shown.compare(shown.size() - image.size(), image.size(), image) == 0)
+                return true;
+        }
+        return false;
+    }
     void tap(engine::Node* node) {
         engine::Vec2 p = node->getParent()->convertToWorldSpace(node->getPosition());
         harness->tap(p.x, p.y);
@@ -131,14 +141,18 @@ TEST_F(GameWinTest, AMatchResultIsBookedOnce) {
     struct Case {
         bool won;
         int gold, exp, win, lost;
-        const char* text;
-    } cases[] = {{false, 480, 0, 0, 1, "You Lost:  -20"}, {true, 500, 1, 1, 1, "You Win:  20"}};
+        const char *text, *banner;
+    } cases[] = {{false, 480, 0, 0, 1, "You Lost: -20", "word_lost.png"},
+                 {true, 500, 1, 1, 1, "You Win: 20", "word_complete.png"}};
     for (const Case& c : cases) {
         play(ONLINE, 0);
         GameWin* win = addWin();
         win->finishOnline(c.won);
-        EXPECT_EQ(win->getBannerTitle(), "word_complete.png");
+        EXPECT_EQ(win->getBannerTitle(), c.banner);
         EXPECT_EQ(result(win), c.text);
+        // Only a win is celebrated: the halo turns behind its banner alone.
+        EXPECT_EQ(imageShown(win, "a_win.png"), c.won);
+        EXPECT_EQ(imageShown(win, "Banners_grey.png"), !c.won);
         UserData* user = UserData::getInstance();
         EXPECT_EQ(user->getGold(), c.gold);
         EXPECT_EQ(user->getExp(), c.exp);

@@ -14,6 +14,8 @@
 #include "game/modes/ControlLayerOnline.h"
 #include "game/modes/GameScene.h"
 #include "game/modes/PlayerView.h"
+#include "game/screens/DialogConfirm.h"
+#include "game/screens/GoldOffer.h"
 #include "game/screens/HomeScene.h"
 #include "game/ui/ButtonCustom.h"
 #include "game/ui/GMButtonFrame.h"
@@ -150,8 +152,13 @@ TEST_F(MatchPlayerViewTest, PlayStartsAMatchOnlyWithTheStake) {
     open();
     tapOn(*harness, screen->getPlayButton());
     harness->advance(1.f);
-    EXPECT_EQ(effectCount(env.audio(), kSoundButton), 1) << "with 19 gold Play only clicks";
+    EXPECT_EQ(effectCount(env.audio(), kSoundButton), 1) << "with 19 gold Play clicks";
     EXPECT_EQ(scene()->getChildren().front(), screen);
+    // and offers a video for gold instead of the match; No takes the offer away.
+    auto* offer = dynamic_cast<DialogConfirm*>(screen->getChildByName(GoldOffer::kOfferName));
+    ASSERT_NE(offer, nullptr);
+    tapOn(*harness, offer->getNoButton());
+    EXPECT_EQ(screen->getChildByName(GoldOffer::kOfferName), nullptr);
 
     UserData::getInstance()->setGold(20);
     env.audio()->clear();
@@ -194,8 +201,8 @@ TEST_F(MatchPlayerViewTest, CardsSlideInAndTheVsMarkFollows) {
     open();
     EXPECT_EQ(screen->getChildByTag(MatchPlayerView::kTagVs), nullptr);
     harness->advance(0.5f);
-    EXPECT_EQ(screen->getMyView()->getPosition(), engine::Vec2(300, 1000));
-    EXPECT_EQ(screen->getOpponentView()->getPosition(), engine::Vec2(500, 450));
+    EXPECT_EQ(screen->getMyView()->getPosition(), MatchPlayerView::kPlayerCardAt);
+    EXPECT_EQ(screen->getOpponentView()->getPosition(), MatchPlayerView::kOpponentCardAt);
     engine::Node* vs = screen->getChildByTag(MatchPlayerView::kTagVs);
     ASSERT_NE(vs, nullptr);
     EXPECT_FLOAT_EQ(vs->getScaleX(), 1.f);

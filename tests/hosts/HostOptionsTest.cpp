@@ -71,9 +71,10 @@ TEST(ScriptTest, ParsesEveryCommand) {
         "down 1 2\nmove 3 4\nup 5 6\n"
         "drag 10 20 30 40\n"
         "drag 10 20 30 40 1\n"
-        "key back\nsolve\nshot a.png\ndump tree.json\n\n";
+        "key back\nsolve\nshot a.png\ndump tree.json\n\n"
+        "key enter\nkey backspace\nkey tab\nkey escape\ntype Lend\n";
     ASSERT_TRUE(parseScript(text, cmds, err)) << err;
-    ASSERT_EQ(cmds.size(), 11u);
+    ASSERT_EQ(cmds.size(), 16u);
     EXPECT_EQ(cmds[0].kind, ScriptCommand::Kind::Wait);
     EXPECT_FLOAT_EQ(cmds[0].args[0], 1.5f);
     EXPECT_EQ(cmds[1].line, 3);
@@ -81,11 +82,20 @@ TEST(ScriptTest, ParsesEveryCommand) {
     EXPECT_FLOAT_EQ(cmds[6].args[4], 1.0f);
     EXPECT_EQ(cmds[7].kind, ScriptCommand::Kind::KeyBack);
     EXPECT_EQ(cmds[10].file, "tree.json");
+    const engine::KeyCode keys[] = {engine::KeyCode::ENTER, engine::KeyCode::BACKSPACE, engine::KeyCode::TAB,
+                                    engine::KeyCode::ESCAPE};
+    for (size_t i = 0; i < 4; ++i) {
+        EXPECT_EQ(cmds[11 + i].kind, ScriptCommand::Kind::Key);
+        EXPECT_EQ(cmds[11 + i].key, keys[i]);
+    }
+    EXPECT_EQ(cmds[15].kind, ScriptCommand::Kind::Type);
+    EXPECT_EQ(cmds[15].file, "Lend");
 }
 
 TEST(ScriptTest, BadLineIsNamedByNumber) {
     const char* bad[] = {"tap 1\n", "wait -1\n", "key home\n", "jump 1 2\n", "drag 1 2 3\n", "tap 1 2 3\n",
-                         "shot\n", "wait nan\n", "solve now\n",
+                         "shot\n", "wait nan\n", "solve now\n", "key\n", "key enter now\n", "key space\n",
+                         "type\n", "type two words\n", "type l3nd\n", "type caf\xc3\xa9\n",
                          // Found by fuzzing: finite as a double, infinite once narrowed to float.
                          "tap 1e39 2\n", "drag 0 0 1 1 -1e300\n", "wait 4e38\n"};
     for (const char* b : bad) {

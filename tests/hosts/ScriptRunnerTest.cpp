@@ -43,6 +43,9 @@ struct Recorder {
         k->onKeyReleased = [this](engine::KeyCode c, engine::Event*) {
             if (c == engine::KeyCode::BACK) events.push_back("back");
         };
+        k->onKeyPressed = [this](engine::KeyCode c, engine::Event*) {
+            if (c != engine::KeyCode::BACK) events.push_back("key " + std::to_string(static_cast<int>(c)));
+        };
         auto* d = engine::Director::getInstance()->getEventDispatcher();
         d->addEventListenerWithSceneGraphPriority(l, scene);
         d->addEventListenerWithSceneGraphPriority(k, scene);
@@ -77,6 +80,23 @@ TEST_F(ScriptRunnerTest, TouchesArriveAtDesignPointsOnAnyFrameSize) {
     ASSERT_TRUE(runScript(cmds, driver, &agent, err)) << err;
     std::vector<std::string> want = {"down 100 200", "up 100 200", "down 0 0", "move 20 10",
                                      "move 40 20",   "move 60 30", "up 60 30", "back"};
+    EXPECT_EQ(rec.events, want);
+}
+
+TEST_F(ScriptRunnerTest, KeysAndTypedLettersArriveOneFrameApart) {
+    HeadlessDriver driver(720, 1280, false);
+    Recorder rec;
+    rec.install();
+    std::vector<ScriptCommand> cmds;
+    std::string err;
+    ASSERT_TRUE(parseScript("type aZ\nkey enter\nkey backspace\nkey tab\nkey escape\n", cmds, err)) << err;
+    const uint64_t before = driver.frames();
+    ASSERT_TRUE(runScript(cmds, driver, nullptr, err)) << err;
+    EXPECT_EQ(driver.frames() - before, 6u);
+    auto key = [](engine::KeyCode c) { return "key " + std::to_string(static_cast<int>(c)); };
+    std::vector<std::string> want = {key(engine::KeyCode::A),     key(engine::KeyCode::Z),
+                                     key(engine::KeyCode::ENTER), key(engine::KeyCode::BACKSPACE),
+                                     key(engine::KeyCode::TAB),   "back"};
     EXPECT_EQ(rec.events, want);
 }
 

@@ -12,6 +12,7 @@
 #include "game/core/BoardSolver.h"
 #include "game/core/LevelCodec.h"
 #include "tools/levels/Curve.h"
+#include "tools/levels/Dictionary.h"
 #include "tools/levels/Generator.h"
 #include "tools/levels/LevelBuilder.h"
 #include "tools/levels/LevelFile.h"
@@ -286,6 +287,275 @@ TEST(WordPoolTest, LoadsListsDropsBlockedAbbreviationsAndNonWords) {
     EXPECT_FALSE(missing.load((dir / "nowhere").string(), {10}, (dir / "blocklist.txt").string(), error));
     EXPECT_NE(error.find("english-words.10"), std::string::npos);
     std::filesystem::remove_all(dir);
+}
+
+// A word-list fixture in a fresh folder: SCOWL lists, a contraction list, the blocklist, the sensitive
+// list, a profanity module and a frequency list, as the real packages lay them out.
+struct WordFixture {
+    std::filesystem::path dir = std::filesystem::path(GLYPHMAZE_BINARY_DIR) / "tests" / "wordrules_fixture";
+    levels::WordSources sources;
+
+    WordFixture() {
+        std::filesystem::create_directories(dir);
+        write("english-words.10",
+              "cat\ndog\ntree\nbaby\nbabies\nprices\nprice\nbrass\nwell\nidiot\nidiotic\ndamn\n"
+              "damnation\nsuicide\nsuicidal\nknife\nknifing\nsexual\nsexuality\nbra\nteam\nmate\nrare\n");
+        write("english-contractions.10", "can't\n");
+        write("english-contractions.20", "we'll\n");
+        write("english-words.20", "we\ncant\n");
+        write("blocklist.txt", "# comment\nidiot\ndamn\n");
+        write("sensitive.txt", "# comment\n[death]\nsuicide\n[violence]\nknife\n[sex]\nsexual\nbra\n");
+        write("cuss.js", "export const cuss = {\n  babe: 1,\n  pric: 2,\n  'two words': 2,\n  cat: 0,\n}\n");
+        std::string json = "[\n";
+        for (const char* w :
+             {"Cat", "we", "dog", "tree", "baby", "babies", "prices", "price", "brass", "cant", "well",
+              "idiotic", "damnation", "suicidal", "knifing", "sexuality", "team", "mate", "rare"})
+            json += std::string("  {\n    \"word\": \"") + w + "\",\n    \"count\": 5\n  },\n";
+        write("index.json", json + "]\n");
+        sources.scowl = dir.string();
+        sources.classes = {10, 20};
+        sources.blocklist = (dir / "blocklist.txt").string();
+        sources.sensitive = (dir / "sensitive.txt").string();
+        sources.profanity = (dir / "cuss.js").string();
+        sources.frequencies = (dir / "index.json").string();
+        sources.commonWords = 18;  // "rare" is the 19th
+    }
+    ~WordFixture() { std::filesystem::remove_all(dir); }
+    void write(const char* name, const std::string& text) const { std::ofstream(dir / name) << text; }
+};
+
+struct Refusal {
+    const char* word;
+    const char* reason;  // "" when the word may be an answer
+};
+
+TEST(WordPoolTest, RefusesBlockedSensitiveProfaneContractedAndRareWordsAndTheirForms) {
+    const WordFixture fixture;
+    levels::WordPool pool;
+    std::string error;
+    ASSERT_TRUE(pool.load(fixture.sources, error)) << error;
+    const std::vector<Refusal> cases = {
+        {"cat", ""},
+        {"tree", ""},
+        {"well", ""},    // "we'll" is rarer than "well": not a contraction
+        {"prices", ""},  // "pric" is on the profanity list but spells no word, so it has no forms
+        {"babies", ""},  // the plural of "baby", not a form of "babe"
+        {"brass", ""},   // not "bra" + "s" + "s"
+        {"cant", "contraction \"can't\""},
+        {"idiotic", "blocked as a form of \"idiot\""},
+        {"damnation", "blocked as a form of \"damn\""},
+        {"suicidal", "sensitive topic (death) as a form of \"suicide\""},
+        {"knifing", "sensitive topic (violence) as a form of \"knife\""},
+        {"sexuality", "sensitive topic (sex) as a form of \"sexual\""},
+        {"rare", "not among the 18 most used words"},
+        {"dogs", "not in the SCOWL word lists"},
+        {"Cat", "not a word"},
+        {"a", "not a word"},
+    };
+    for (const auto& c : cases) {
+        const std::string why = pool.refusal(c.word);
+        if (std::string(c.reason).empty()) {
+            EXPECT_EQ(why, "") << c.word;
+            EXPECT_TRUE(pool.contains(c.word)) << c.word;
+        } else {
+            EXPECT_NE(why.find(c.reason), std::string::npos) << c.word << ": " << why;
+            EXPECT_FALSE(pool.contains(c.word)) << c.word;
+        }
+    }
+    EXPECT_EQ(pool.rankOf("cat"), 1);  // ranked in lower case
+    EXPECT_EQ(pool.rankOf("rare"), 19);
+    EXPECT_EQ(pool.rankOf("zebra"), 0);
+    EXPECT_EQ(pool.byRank(4, 0, 18), (std::vector<std::string>{"tree", "baby", "well", "team", "mate"}));
+}
+
+TEST(WordPoolTest, AMissingPackageListFailsTheLoadNamingIt) {
+    const WordFixture fixture;
+    for (std::string levels::WordSources::*list :
+         {&levels::WordSources::frequencies, &levels::WordSources::profanity,
+          &levels::WordSources::sensitive}) {
+        levels::WordSources sources = fixture.sources;
+        sources.*list = (fixture.dir / "node_modules" / "missing.json").string();
+        levels::WordPool pool;
+        std::string error;
+        EXPECT_FALSE(pool.load(sources, error));
+        EXPECT_NE(error.find("missing.json"), std::string::npos) << error;
+    }
+    // An empty frequency list is a broken install, not a list that allows nothing.
+    fixture.write("empty.json", "[]\n");
+    levels::WordSources sources = fixture.sources;
+    sources.frequencies = (fixture.dir / "empty.json").string();
+    levels::WordPool pool;
+    std::string error;
+    EXPECT_FALSE(pool.load(sources, error));
+}
+
+// Level 158 of the chapter file before boards were proved free of dead positions: "cue" along the
+// straight row leaves the only T far from every A, so "rat" can no longer be spelled.
+const DataLevel kStranding{"158", "tsorecueukipcayermsf", {"cue", "rat", "sue", "epic", "sky", "from"}};
+
+TEST(BoardSurveyTest, FindsEveryDeadPositionAndTheChanceToStrand) {
+    BoardSolver solver;
+    const auto survey = solver.survey(kStranding);
+    ASSERT_TRUE(survey.complete);
+    EXPECT_GT(survey.deadPositions, 0u);
+    EXPECT_GT(survey.deadFirstMoves, 0u);
+    EXPECT_LT(survey.deadFirstMoves, survey.firstMoves);
+    EXPECT_GT(survey.strandAnyMove, 0.0);
+    EXPECT_LT(survey.strandAnyMove, 1.0);
+    // The straight "cue" (row 1, columns 1-3: keys 5, 6, 7) is one of the dead first moves.
+    BoardSolver::State state = BoardSolver::State::fromLetters(kStranding.letters);
+    state.remove({5, 6, 7});
+    EXPECT_EQ(solver.solve(state, {"rat", "sue", "epic", "sky", "from"}).verdict,
+              BoardSolver::Verdict::Unsolvable);
+
+    // Stopping at the first dead position proves nothing more.
+    const auto first = solver.survey(kStranding, true);
+    EXPECT_FALSE(first.complete);
+    EXPECT_EQ(first.deadPositions, 1u);
+
+    // A budget too small for the board is not a pass.
+    BoardSolver small(3);
+    EXPECT_FALSE(small.survey(kStranding).complete);
+}
+
+TEST(BoardSurveyTest, ABoardWithoutDeadPositionsCountsEveryPositionOnce) {
+    BoardSolver solver;
+    // Two words side by side in their own columns: any order, one path each.
+    const auto survey = solver.survey(DataLevel{"1", "abcd", {"ac", "bd"}});
+    ASSERT_TRUE(survey.complete);
+    EXPECT_EQ(survey.deadPositions, 0u);
+    EXPECT_EQ(survey.positions, 3u);  // both words left, either one left
+    EXPECT_EQ(survey.firstMoves, 2u);
+    EXPECT_EQ(survey.strandAnyMove, 0.0);
+    EXPECT_EQ(survey.strandListOrder, 0.0);
+    // An unsolvable start is itself a dead position.
+    const auto dead = solver.survey(DataLevel{"1", "abcd", {"ad", "bc", "x"}});
+    ASSERT_TRUE(dead.complete);
+    EXPECT_EQ(dead.deadPositions, dead.positions);
+    EXPECT_EQ(dead.strandAnyMove, 1.0);
+}
+
+TEST(LevelGeneratorTest, MadeLevelsHaveNoDeadPositionAndNoAnagramsWhateverTheThreads) {
+    const levels::WordPool pool = smallPool();
+    levels::LevelSpec spec;
+    spec.letters = 12;
+    spec.words = 4;
+    spec.minLength = 3;
+    spec.maxLength = 3;
+    spec.maxClass = 20;
+    levels::Generator one(pool, 5), four(pool, 5);
+    four.setThreads(4);
+    BoardSolver solver;
+    for (int i = 0; i < 15; ++i) {
+        const auto level = one.make(spec, std::to_string(i + 1));
+        ASSERT_TRUE(level.has_value()) << i;
+        EXPECT_EQ(four.make(spec, std::to_string(i + 1)), level) << i;
+        EXPECT_EQ(four.lastAttempts(), one.lastAttempts()) << i;
+        const auto survey = solver.survey(*level);
+        ASSERT_TRUE(survey.complete) << level->letters;
+        EXPECT_EQ(survey.deadPositions, 0u) << level->letters;
+        EXPECT_EQ(survey.positions, one.lastPositions());
+        for (size_t a = 0; a < level->wordFinds.size(); ++a) {
+            for (size_t b = a + 1; b < level->wordFinds.size(); ++b)
+                EXPECT_FALSE(levels::Generator::anagrams(level->wordFinds[a], level->wordFinds[b]));
+        }
+    }
+    EXPECT_TRUE(levels::Generator::anagrams("team", "mate"));
+    EXPECT_FALSE(levels::Generator::anagrams("team", "team"));
+    EXPECT_FALSE(levels::Generator::anagrams("team", "teams"));
+}
+
+TEST(LevelBuilderTest, EachPlacementMustPassTheCheck) {
+    levels::Rng rng(3);
+    std::vector<size_t> seen;
+    const levels::LevelBuilder::Check record = [&](const std::vector<std::string>& columns, size_t first) {
+        size_t tiles = 0;
+        for (const auto& c : columns) tiles += c.size();
+        EXPECT_EQ(tiles, first == 0 ? 9u : first == 1 ? 6u : 3u);
+        seen.push_back(first);
+        return true;
+    };
+    ASSERT_TRUE(levels::LevelBuilder::build({"sun", "cat", "dog"}, 3, 3, {}, rng, 60, record).has_value());
+    EXPECT_EQ(seen, (std::vector<size_t>{2, 1, 0}));  // last word first, on the empty grid
+    int calls = 0;
+    const levels::LevelBuilder::Check never = [&](const std::vector<std::string>&, size_t) {
+        ++calls;
+        return false;
+    };
+    EXPECT_FALSE(levels::LevelBuilder::build({"sun", "cat", "dog"}, 3, 3, {}, rng, 2, never, 5).has_value());
+    EXPECT_EQ(calls, 10);  // two boards, five places for the last word each
+}
+
+TEST(LevelFileTest, ValidateReportsDeadPositionsRefusedWordsAndAnagrams) {
+    const WordFixture fixture;
+    levels::WordPool pool;
+    std::string error;
+    ASSERT_TRUE(pool.load(fixture.sources, error)) << error;
+    BoardSolver solver;
+    std::vector<size_t> positions;
+    const std::string content =
+        LevelCodec::base64_encode("1;ctae;cat,e\n" + LevelCodec::formatLine(kStranding) + "\n3;abba;ab,ba\n");
+    int count = 0;
+    const auto problems = LevelFile::validate(content, solver, &count, &pool, &positions);
+    EXPECT_EQ(count, 3);
+    std::vector<std::string> reasons;
+    for (const auto& p : problems) reasons.push_back(std::to_string(p.level) + ": " + p.reason);
+    auto has = [&](const std::string& needle) {
+        return std::any_of(reasons.begin(), reasons.end(),
+                           [&](const std::string& r) { return r.find(needle) != std::string::npos; });
+    };
+    EXPECT_TRUE(has("1: word \"e\" is not a word")) << ::testing::PrintToString(reasons);
+    EXPECT_TRUE(has("2: word \"cue\" is not in the SCOWL")) << ::testing::PrintToString(reasons);
+    EXPECT_TRUE(has("reachable positions are dead")) << ::testing::PrintToString(reasons);
+    EXPECT_TRUE(has("3: words \"ab\" and \"ba\" are anagrams")) << ::testing::PrintToString(reasons);
+    ASSERT_EQ(positions.size(), 3u);
+    EXPECT_GT(positions[1], 10u);
+
+    // Out of budget is a problem, never a pass.
+    BoardSolver small(5);
+    const auto starved =
+        LevelFile::validate(LevelCodec::base64_encode(LevelCodec::formatLine(kStranding) + "\n"), small);
+    ASSERT_FALSE(starved.empty());
+    EXPECT_NE(starved[0].reason.find("not proved"), std::string::npos) << starved[0].reason;
+}
+
+TEST(DictionaryTest, HoldsCommonSpelledWordsWithoutBlockedOnesInTheFixedFormat) {
+    const WordFixture fixture;
+    levels::WordPool pool;
+    std::string error;
+    ASSERT_TRUE(pool.load(fixture.sources, error)) << error;
+    // "we" is short but a word; "rare" is past the top 18; "cant" reads as a contraction.
+    EXPECT_EQ(levels::Dictionary::words(pool, 18),
+              (std::vector<std::string>{"babies", "baby", "brass", "cat", "dog", "mate", "price", "prices",
+                                        "team", "tree", "we", "well"}));
+    const std::string text = levels::Dictionary::text(pool, 18);
+    EXPECT_EQ(levels::Dictionary::formatProblem(text), "");
+    EXPECT_EQ(text.substr(text.size() - 9), "\nwe\nwell\n");
+}
+
+TEST(DictionaryTest, FormatProblemsNameTheLine) {
+    const std::vector<BadLine> bad = {
+        {"# c\nab\ncd", "newline"},
+        {"# c\ncd\nab\n", "line 3 (\"ab\") is not after"},
+        {"ab\nab\n", "line 2 (\"ab\") is not after"},
+        {"ab\n# late comment\n", "line 2"},
+        {"Ab\n", "line 1"},
+        {"a\n", "line 1"},
+        {"ab\r\ncd\n", "line 1"},
+        {"# only comments\n", "no word"},
+    };
+    for (const auto& c : bad) {
+        const std::string why = levels::Dictionary::formatProblem(c.line);
+        EXPECT_NE(why.find(c.reason), std::string::npos) << c.line << ": " << why;
+    }
+    EXPECT_EQ(levels::Dictionary::formatProblem("# from\nab\nabc\nbc\n"), "");
+}
+
+TEST(DictionaryTest, TheCommittedFileKeepsTheFormat) {
+    std::string text, error;
+    ASSERT_TRUE(LevelFile::read(std::string(GLYPHMAZE_SOURCE_DIR) + "/content/lang/words.txt", text, error))
+        << error;
+    EXPECT_EQ(levels::Dictionary::formatProblem(text), "");
 }
 
 }  // namespace

@@ -1,99 +1,47 @@
-// The web build in a real browser: Debian's Chromium, headless, driven by playwright-core. Plays level 1
-// with real pointer events on the tiles, then reloads and expects the progress to be kept.
+// The web build in a real browser: Debian's Chromium, headless, driven by playwright-core, against the
+// page's own server (hosts/web/serve.py). Plays level 1 with real pointer events on the tiles; checks
+// that the page is installable, that after one visit the game plays with the server stopped and keeps
+// its progress, that a new version replaces the old cache; that Escape and the browser's Back close
+// what the game closes and never end the page; that the wheel scrolls a list; that a still screen puts
+// nothing on the canvas; that the frame has one pixel per device pixel; and that the server sends the
+// headers a real host should.
 //
-// Run by tests/web/run, which serves build/web/ and sets GLYPHMAZE_WEB_URL.
+// Run by tests/web/run (scripts/web --test), which sets GLYPHMAZE_WEB_DIR.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { inflateSync } from 'node:zlib';
-import { mkdirSync, readFileSync } from 'node:fs';
-import { chromium } from 'playwright-core';
+import { cpSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import {
+  animationFrames, assertNotBlank, decodePng, launchChromium, launchProfile, loadToHome, outDir, pageDir, startServer,
+  state, swipeNextWord, waitForNode, waitForStill, waitForPackages, waitForState, watchProblems,
+} from './support.mjs';
 
-const url = process.env.GLYPHMAZE_WEB_URL ?? 'http://127.0.0.1:8080/';
-const outDir = process.env.GLYPHMAZE_WEB_OUT ?? new URL('../../build/web-test/', import.meta.url).pathname;
-const chromiumPath = process.env.CHROMIUM ?? '/usr/bin/chromium';
+mkdirSync(outDir, { recursive: true });
+// A test that waits on something that never comes fails instead of holding CI (a fresh 2-core machine
+// needs about a minute for the longest).
+const limit = { timeout: 240000 };
 
-// Decodes an 8-bit RGB/RGBA non-interlaced PNG (what Chromium's screenshots are) into RGBA pixels.
-function decodePng(buf) {
-  let pos = 8, width = 0, height = 0, channels = 0;
-  const idat = [];
-  while (pos < buf.length) {
-    const len = buf.readUInt32BE(pos), type = buf.toString('ascii', pos + 4, pos + 8);
-    const body = buf.subarray(pos + 8, pos + 8 + len);
-    if (type === 'IHDR') {
-      width = body.readUInt32BE(0);
-      height = body.readUInt32BE(4);
-      assert.equal(body[8], 8, 'screenshot bit depth');
-      assert.equal(body[12], 0, 'screenshot interlace');
-      channels = { 2: 3, 6: 4 }[body[9]];
-      assert.ok(channels, 'screenshot colour type');
-    } else if (type === 'IDAT') {
-      idat.push(body);
-    }
-    pos += 12 + len;
-  }
-  const raw = inflateSync(Buffer.concat(idat));
-  const stride = width * channels, out = Buffer.alloc(width * height * 4);
-  let prev = Buffer.alloc(stride);
-  for (let y = 0; y < height; y++) {
-    const f = raw[y * (stride + 1)], row = Buffer.from(raw.subarray(y * (stride + 1) + 1, (y + 1) * (stride + 1)));
-    for (let i = 0; i < stride; i++) {
-      const a = i >= channels ? row[i - channels] : 0, b = prev[i], c = i >= channels ? prev[i - channels] : 0;
-      const p = a + b - c, pa = Math.abs(p - a), pb = Math.abs(p - b), pc = Math.abs(p - c);
-      const pred = [0, a, b, (a + b) >> 1, pa <= pb && pa <= pc ? a : pb <= pc ? b : c][f];
-      row[i] = (row[i] + pred) & 255;
-    }
-    for (let x = 0; x < width; x++)
-      for (let k = 0; k < 4; k++) out[(y * width + x) * 4 + k] = k < channels ? row[x * channels + k] : 255;
-    prev = row;
-  }
-  return { width, height, pixels: out };
+// A server of the page and a browser, both gone when test `t` ends.
+async function serveAndLaunch(t) {
+  const server = await startServer();
+  const browser = await launchChromium();
+  t.after(async () => {
+    await browser.close();
+    await server.stop();
+  });
+  return { server, browser };
 }
 
-// A blank picture is one colour nearly everywhere; a board has tiles, letters and a background.
-function assertNotBlank(png, what) {
-  const counts = new Map();
-  for (let i = 0; i < png.pixels.length; i += 4) {
-    const key = png.pixels.readUInt32BE(i) >>> 8;  // RGB, quantised below
-    const q = key & 0xf0f0f0;
-    counts.set(q, (counts.get(q) ?? 0) + 1);
-  }
-  const total = png.width * png.height, top = Math.max(...counts.values());
-  assert.ok(counts.size >= 20, `${what}: only ${counts.size} colours`);
-  assert.ok(top / total < 0.9, `${what}: one colour covers ${Math.round((100 * top) / total)}%`);
-}
-
-async function state(page) {
-  return page.evaluate(() => window.glyphmaze.state());
-}
-
-async function waitForState(page, predicate, what, timeout = 30000) {
-  const deadline = Date.now() + timeout;
-  for (;;) {
-    const s = await page.evaluate(() => window.glyphmaze && window.glyphmaze.state());
-    if (s && predicate(s)) return s;
-    if (Date.now() > deadline) throw new Error(`timed out waiting for ${what}; last state ${JSON.stringify(s)}`);
-    await page.waitForTimeout(50);
-  }
-}
-
-async function waitForNode(page, what, shown = true, timeout = 15000) {
-  await page.waitForFunction(([w, sh]) => !!window.glyphmaze.find(w) === sh, [what, shown], { timeout });
-  return page.evaluate((w) => window.glyphmaze.find(w), what);
-}
-
-async function swipe(page, points) {
-  await page.mouse.move(points[0].x, points[0].y);
-  await page.mouse.down();
-  for (const p of points.slice(1)) await page.mouse.move(p.x, p.y, { steps: 4 });
-  await page.mouse.up();
-}
-
-test('level 1 played in Chromium is kept across a reload', async (t) => {
-  mkdirSync(outDir, { recursive: true });
-  const args = process.getuid && process.getuid() === 0 ? ['--no-sandbox'] : [];
-  const browser = await chromium.launch({ executablePath: chromiumPath, args });
-  t.after(() => browser.close());
-  const context = await browser.newContext({ viewport: { width: 450, height: 800 } });
+test('level 1 played in Chromium is kept across a reload, also offline; a new version replaces the cache', limit, async (t) => {
+  let server = await startServer();
+  const profile = mkdtempSync(join(tmpdir(), 'glyphmaze-profile-'));
+  const context = await launchProfile(profile, { viewport: { width: 450, height: 800 } });
+  t.after(async () => {
+    await context.close();
+    await server.stop();
+    rmSync(profile, { recursive: true, force: true });
+  });
   // Links the game opens are recorded instead of opened (with their window features).
   await context.addInitScript(() => {
     window.__opened = [];
@@ -102,82 +50,279 @@ test('level 1 played in Chromium is kept across a reload', async (t) => {
       return null;
     };
   });
-  const page = await context.newPage();
-  const problems = [];
-  page.on('pageerror', (e) => problems.push(`page error: ${e.message}`));
-  page.on('response', (r) => {
-    if (r.status() >= 400) problems.push(`${r.status()} for ${r.url()}`);
-  });
-  page.on('console', (m) => {
-    if (m.type() === 'error' && !/^Failed to load resource/.test(m.text())) problems.push(`console error: ${m.text()}`);
-  });
-
-  const started = Date.now();
-  await page.goto(url);
-  let s = await waitForState(page, (st) => st.running && st.playNow, 'the home screen', 60000);
-  const loadMs = Date.now() - started;
+  const page = context.pages()[0] ?? (await context.newPage());
+  // Offline, the page's own check for a new service worker fails; Chromium says so as a warning.
+  const problems = watchProblems(page, { allowWarnings: [/^Web: no offline play/] });
+  const { state: home, ms: loadMs } = await loadToHome(page, server.url);
+  let s = home;
   assert.equal(s.level, 1, 'a fresh browser starts at level 1');
+  assert.deepEqual(s.frame, [450, 800], 'one frame pixel per device pixel');
 
-  // Sharing opens the share page in a new tab that gets no handle on the game's page.
-  const share = await waitForNode(page, 'face.png');
-  await page.mouse.click(share.x, share.y);
-  await page.waitForFunction(() => window.__opened.length > 0, null, { timeout: 10000 });
-  const [openedUrl, target, features] = (await page.evaluate(() => window.__opened))[0];
-  assert.match(openedUrl, /^https:\/\/www\.facebook\.com\/sharer\/sharer\.php\?u=https/);
-  assert.equal(target, '_blank');
-  assert.match(features, /noopener/);
-
-  // Escape is the Back key: from the level list back to the home screen.
-  const levels = await waitForNode(page, 'level.png');
-  await page.mouse.click(levels.x, levels.y);
-  await waitForNode(page, 'playnow.png', false);
-  await page.keyboard.press('Escape');
-  s = await waitForState(page, (st) => st.playNow, 'the home screen after Back');
-
-  await page.mouse.click(s.playNow.x, s.playNow.y);
-  s = await waitForState(page, (st) => st.board && !st.busy && st.swipe && st.swipe.length > 0, 'the board');
-  // The first gesture started the sound: the context runs, the music loops, effects were decoded.
-  await page.waitForFunction(() => {
-    const a = window.glyphmaze.audio();
-    return a && a.context === 'running' && a.music && a.music.sounding && a.decoded >= 2;
-  }, null, { timeout: 15000 }).catch(async () => {
-    assert.fail(`audio did not start: ${JSON.stringify(await page.evaluate(() => window.glyphmaze.audio()))}`);
+  await t.test('sharing opens the share page in a new tab that gets no handle on the game', async () => {
+    const share = await waitForNode(page, 'face.png');
+    await page.mouse.click(share.x, share.y);
+    await page.waitForFunction(() => window.__opened.length > 0, null, { timeout: 10000 });
+    const [openedUrl, target, features] = (await page.evaluate(() => window.__opened))[0];
+    assert.match(openedUrl, /^https:\/\/www\.facebook\.com\/sharer\/sharer\.php\?u=https/);
+    assert.equal(target, '_blank');
+    assert.match(features, /noopener/);
   });
-  const board = await page.locator('#screen').screenshot({ path: `${outDir}/board.png` });
-  assertNotBlank(decodePng(board), 'board screenshot');
 
-  // Asking friends shares a capture of the screen: the page offers it as the download "screen.png".
-  const ask = await waitForNode(page, 'askFriend.png');
-  const [download] = await Promise.all([page.waitForEvent('download', { timeout: 10000 }), page.mouse.click(ask.x, ask.y)]);
-  assert.equal(download.suggestedFilename(), 'screen.png');
-  await download.saveAs(`${outDir}/screen.png`);
-  const shot = decodePng(readFileSync(`${outDir}/screen.png`));
-  assert.deepEqual([shot.width, shot.height], s.frame, 'the capture has the frame size');
-  assertNotBlank(shot, 'screen.png');
-  s = await waitForState(page, (st) => st.board && !st.busy && st.swipe && st.swipe.length > 0, 'the board again');
+  await t.test('Escape is the Back key: from the level list back to the home screen', async () => {
+    const levels = await waitForNode(page, 'level.png');
+    await page.mouse.click(levels.x, levels.y);
+    await waitForNode(page, 'playnow.png', false);
+    await page.keyboard.press('Escape');
+    s = await waitForState(page, (st) => st.playNow, 'the home screen after Back');
+  });
 
-  const deadline = Date.now() + 90000;
   let words = 0;
-  while (Date.now() < deadline) {
-    s = await state(page);
-    if (s.complete || !s.board) break;
-    if (s.busy || !s.swipe || s.swipe.length === 0) {
-      await page.waitForTimeout(50);
-      continue;
-    }
-    await swipe(page, s.swipe);
-    ++words;
-    const before = JSON.stringify(s.swipe);
-    await waitForState(page, (st) => st.complete || !st.board || st.busy || JSON.stringify(st.swipe) !== before, 'the word to count');
-  }
-  assert.ok(words > 0, 'some word was swiped');
-  s = await waitForState(page, (st) => st.level === 2, 'level 2 to be stored');
-  await page.waitForFunction(() => window.glyphmaze.storeSynced(), null, { timeout: 10000 });
-  await page.screenshot({ path: `${outDir}/won.png` });
+  await t.test('level 1 is played with the mouse; sound starts with the first gesture', async () => {
+    await page.mouse.click(s.playNow.x, s.playNow.y);
+    s = await waitForState(page, (st) => st.board && !st.busy && st.swipe && st.swipe.length > 0, 'the board');
+    await page.waitForFunction(() => {
+      const a = window.glyphmaze.audio();
+      return a && a.context === 'running' && a.music && a.music.sounding && a.decoded >= 2;
+    }, null, { timeout: 15000 }).catch(async () => {
+      assert.fail(`audio did not start: ${JSON.stringify(await page.evaluate(() => window.glyphmaze.audio()))}`);
+    });
+    // A hidden tab makes no sound; shown again it sounds again.
+    const visibility = (hidden) => page.evaluate((h) => {
+      Object.defineProperty(document, 'hidden', { value: h, configurable: true });
+      document.dispatchEvent(new Event('visibilitychange'));
+    }, hidden);
+    await visibility(true);
+    await page.waitForFunction(() => window.glyphmaze.audio().context === 'suspended', null, { timeout: 5000 });
+    await visibility(false);
+    await page.waitForFunction(() => window.glyphmaze.audio().context === 'running', null, { timeout: 5000 });
 
-  await page.reload();
-  s = await waitForState(page, (st) => st.running && st.playNow, 'the home screen after the reload', 60000);
-  assert.equal(s.level, 2, 'the won level is kept across the reload');
+    const board = await page.locator('#screen').screenshot({ path: `${outDir}/board.png` });
+    assertNotBlank(decodePng(board), 'board screenshot');
+
+    // Asking friends shares a capture of the screen: the page offers it as the download "screen.png".
+    const ask = await waitForNode(page, 'askFriend.png');
+    const [download] = await Promise.all([page.waitForEvent('download', { timeout: 10000 }), page.mouse.click(ask.x, ask.y)]);
+    assert.equal(download.suggestedFilename(), 'screen.png');
+    await download.saveAs(`${outDir}/screen.png`);
+    const shot = decodePng(readFileSync(`${outDir}/screen.png`));
+    assert.deepEqual([shot.width, shot.height], s.frame, 'the capture has the frame size');
+    assertNotBlank(shot, 'screen.png');
+
+    const deadline = Date.now() + 90000;
+    while (Date.now() < deadline) {
+      s = await swipeNextWord(page);
+      if (s.swiped) ++words;
+      if (s.complete || !s.board) break;
+    }
+    assert.ok(words > 0, 'some word was swiped');
+    s = await waitForState(page, (st) => st.level === 2, 'level 2 to be stored');
+    await page.waitForFunction(() => window.glyphmaze.storeSynced(), null, { timeout: 10000 });
+    await page.screenshot({ path: `${outDir}/won.png` });
+  });
+
+  await t.test('the page is installable and its service worker keeps this version', async () => {
+    await waitForPackages(page);
+    await page.waitForFunction(() => navigator.serviceWorker && navigator.serviceWorker.controller, null, { timeout: 30000 });
+    const cdp = await context.newCDPSession(page);
+    const { installabilityErrors } = await cdp.send('Page.getInstallabilityErrors');
+    assert.deepEqual(installabilityErrors, [], 'Chromium finds the page installable');
+    const version = await page.evaluate(() => window.glyphmaze.version);
+    assert.deepEqual(await page.evaluate(() => caches.keys()), [`glyphmaze-${version}`]);
+  });
+
+  await t.test('with the server stopped a reload plays on and keeps the progress', async () => {
+    await server.stop();
+    await page.reload();
+    s = await waitForState(page, (st) => st.running && st.playNow, 'the home screen offline', 60000);
+    assert.equal(s.level, 2, 'the won level is kept');
+    await waitForPackages(page);
+    await page.mouse.click(s.playNow.x, s.playNow.y);
+    s = await swipeNextWord(page);
+    assert.ok(s.swiped && s.board, 'a word of level 2 was found offline');
+    await page.screenshot({ path: `${outDir}/offline.png` });
+  });
+
+  await t.test('a new version takes over and leaves only its own cache', async () => {
+    const next = mkdtempSync(join(tmpdir(), 'glyphmaze-next-'));
+    t.after(() => rmSync(next, { recursive: true, force: true }));
+    cpSync(pageDir, next, { recursive: true });
+    const old = await page.evaluate(() => window.glyphmaze.version);
+    // Another version of the service worker (what a new build's would be): no compressed copies of it.
+    const sw = readFileSync(join(next, 'sw.js'), 'utf8');
+    assert.ok(sw.includes(`'${old}'`));
+    writeFileSync(join(next, 'sw.js'), sw.replace(`'${old}'`, `'${old}next'`));
+    rmSync(join(next, 'sw.js.br'));
+    rmSync(join(next, 'sw.js.gz'));
+    server = await startServer(next, server.port);
+    await page.reload();
+    await waitForState(page, (st) => st.running && st.playNow, 'the home screen of the new version');
+    await page.waitForFunction((v) => caches.keys().then((k) => k.length === 1 && k[0] === `glyphmaze-${v}next`), old,
+      { timeout: 30000, polling: 200 }).catch(async () => {
+      assert.fail(`caches: ${JSON.stringify(await page.evaluate(() => caches.keys()))}`);
+    });
+    s = await state(page);
+    assert.equal(s.level, 2, 'the progress outlives the update');
+  });
+
   assert.deepEqual(problems, []);
   console.log(`# page loaded to the home screen in ${loadMs} ms; level 1 solved with ${words} swipes`);
+});
+
+test('Escape and the browser Back close what the game closes and never end the page', limit, async (t) => {
+  const { server, browser } = await serveAndLaunch(t);
+  const page = await browser.newPage({ viewport: { width: 450, height: 800 } });
+  const problems = watchProblems(page);
+  await page.goto('about:blank');
+  let { state: s } = await loadToHome(page, server.url);
+  await waitForPackages(page);
+  const backs = () => page.evaluate(() => window.glyphmaze.backs());
+  const waitForBacks = (n) => page.waitForFunction((k) => window.glyphmaze.backs().length >= k, n, { timeout: 10000 });
+  // Browsers keep history entries of a page only after the user touched it.
+  const logo = await waitForNode(page, 'logo.png');
+  await page.mouse.click(logo.x, logo.y);
+
+  await t.test('Escape on the bare home screen leaves the game running', async () => {
+    await page.keyboard.press('Escape');
+    await waitForBacks(1);
+    assert.deepEqual((await backs())[0], { ended: true, fromHistory: false });
+    s = await waitForState(page, (st) => st.running && st.playNow, 'the home screen still there');
+  });
+
+  await t.test('the wheel scrolls the level list; Back returns home', async () => {
+    const levels = await waitForNode(page, 'level.png');
+    await page.mouse.click(levels.x, levels.y);
+    await waitForNode(page, 'playnow.png', false);
+    const item = 'Chapter 1';
+    const before = await waitForNode(page, item);
+    await page.mouse.move(225, 500);
+    await page.mouse.wheel(0, 150);
+    await page.waitForFunction(([w, y]) => {
+      const p = window.glyphmaze.find(w);
+      return !p || p.y < y - 20;
+    }, [item, before.y], { timeout: 10000 });
+    await page.goBack();
+    await waitForBacks(2);
+    assert.deepEqual((await backs())[1], { ended: false, fromHistory: true });
+    s = await waitForState(page, (st) => st.playNow, 'the home screen after the browser Back');
+    assert.deepEqual(await page.evaluate(() => history.state), { glyphmaze: 'top' }, 'the page keeps its entry');
+  });
+
+  await t.test('Back on the board shows the pause dialog', async () => {
+    await page.mouse.click(s.playNow.x, s.playNow.y);
+    await waitForState(page, (st) => st.board && !st.busy, 'the board');
+    await page.goBack();
+    await waitForNode(page, 'Resume');
+    await page.screenshot({ path: `${outDir}/pause.png` });
+  });
+
+  await t.test('Escape closes the pause dialog', async () => {
+    await page.keyboard.press('Escape');
+    await waitForNode(page, 'Resume', false, 5000);
+  });
+
+  await t.test('the browser Back on the bare home screen keeps the page, and the next Back leaves it', async () => {
+    // Back on the board opens the pause dialog again; its home button leads to the bare home screen.
+    await page.keyboard.press('Escape');
+    await waitForNode(page, 'Resume');
+    const home = await waitForStill(page, 'hm_1.png');
+    await page.mouse.click(home.x, home.y);
+    s = await waitForState(page, (st) => st.playNow && !st.board, 'the home screen');
+    const count = (await backs()).length;
+    await page.goBack();
+    await waitForBacks(count + 1);
+    assert.deepEqual((await backs())[count], { ended: true, fromHistory: true });
+    s = await waitForState(page, (st) => st.running && st.playNow, 'the home screen still running');
+    // Not frozen: the game still answers a tap.
+    const levels = await waitForNode(page, 'level.png');
+    await page.mouse.click(levels.x, levels.y);
+    await waitForNode(page, 'playnow.png', false);
+    await page.keyboard.press('Escape');
+    await waitForNode(page, 'playnow.png');
+    // The tap put the page's entry back; two Backs (one for the game, one with nothing left) leave it.
+    await page.goBack();
+    await waitForBacks(count + 3);
+    await page.goBack();
+    await page.waitForURL('about:blank', { timeout: 10000 });
+  });
+
+  assert.deepEqual(problems, []);
+});
+
+test('a still screen presents nothing, and the frame has every device pixel', limit, async (t) => {
+  const { server, browser } = await serveAndLaunch(t);
+
+  await t.test('nothing moves on the home screen: no frame reaches the canvas', async () => {
+    const page = await browser.newPage({ viewport: { width: 450, height: 800 } });
+    await loadToHome(page, server.url);
+    await waitForPackages(page);
+    // Wait (on frames, not time) for the screen to settle: 30 frames in a row without a present.
+    const deadline = Date.now() + 30000;
+    let quiet = 0;
+    while (quiet < 30) {
+      assert.ok(Date.now() < deadline, 'the home screen never settled');
+      const before = await page.evaluate(() => window.glyphmaze.presents());
+      await animationFrames(page, 10);
+      quiet = (await page.evaluate(() => window.glyphmaze.presents())) === before ? quiet + 10 : 0;
+    }
+    const before = await page.evaluate(() => window.glyphmaze.presents());
+    await animationFrames(page, 120);
+    assert.equal(await page.evaluate(() => window.glyphmaze.presents()), before, 'a still screen presents nothing');
+    // A change is presented at once.
+    const settings = await waitForNode(page, 'settings.png');
+    await page.mouse.click(settings.x, settings.y);
+    await page.waitForFunction((n) => window.glyphmaze.presents() > n, before, { timeout: 5000 });
+    await page.close();
+  });
+
+  // A phone at three device pixels per CSS pixel, and one whose frame would pass the width cap.
+  const phones = [
+    { viewport: { width: 390, height: 693 }, scale: 3, frame: [1170, 2079], shot: 'phone-dpr3.png' },
+    { viewport: { width: 600, height: 1066 }, scale: 3, frame: [1440, 2558], shot: 'wide-dpr3.png' },
+  ];
+  for (const phone of phones) {
+    await t.test(`${phone.viewport.width}x${phone.viewport.height} at ${phone.scale}x draws a ${phone.frame.join('x')} frame`, async () => {
+      const context = await browser.newContext({ viewport: phone.viewport, deviceScaleFactor: phone.scale, hasTouch: true, isMobile: true });
+      const page = await context.newPage();
+      const { state: s } = await loadToHome(page, server.url);
+      assert.deepEqual(s.frame, phone.frame);
+      await page.screenshot({ path: `${outDir}/${phone.shot}` });
+      await context.close();
+    });
+  }
+});
+
+test('the page\'s server sends what a real host should', limit, async (t) => {
+  const server = await startServer();
+  t.after(() => server.stop());
+  const { get } = await import('node:http');
+  const request = (path, headers = {}) => new Promise((resolve, reject) => {
+    get(new URL(path, server.url), { headers }, (res) => {
+      const chunks = [];
+      res.on('data', (c) => chunks.push(c));
+      res.on('end', () => resolve({ status: res.statusCode, headers: res.headers, body: Buffer.concat(chunks) }));
+    }).on('error', reject);
+  });
+  const index = await request('/');
+  assert.equal(index.status, 200);
+  assert.equal(index.headers['cache-control'], 'no-cache');
+  const wasmName = /"glyphmaze\.wasm": \{"size": \d+, "url": "([^"]+)"/.exec(index.body.toString())?.[1];
+  assert.ok(wasmName, 'the page names its hashed program');
+  const cases = [
+    { path: `/${wasmName}`, accept: 'gzip, br', encoding: 'br', type: 'application/wasm', cache: /immutable/ },
+    { path: `/${wasmName}`, accept: 'gzip', encoding: 'gzip', type: 'application/wasm', cache: /immutable/ },
+    { path: `/${wasmName}`, accept: 'br;q=0, gzip;q=0', encoding: undefined, type: 'application/wasm', cache: /immutable/ },
+    { path: '/sw.js', accept: 'br', encoding: 'br', type: /javascript/, cache: /^no-cache$/ },
+  ];
+  for (const c of cases) {
+    const r = await request(c.path, { 'accept-encoding': c.accept });
+    assert.equal(r.status, 200, c.path);
+    assert.equal(r.headers['content-encoding'], c.encoding, `${c.path} for "${c.accept}"`);
+    assert.match(r.headers['content-type'], c.type instanceof RegExp ? c.type : new RegExp(`^${c.type}`));
+    assert.match(r.headers['cache-control'], c.cache);
+    assert.equal(r.headers.vary, 'Accept-Encoding');
+    if (!c.encoding) assert.deepEqual(r.body.subarray(0, 4), Buffer.from([0, 0x61, 0x73, 0x6d]), 'the wasm itself');
+  }
+  for (const path of ['/../serve.py', '/missing.js', '/.hidden', '/licenses/']) {
+    assert.equal((await request(path)).status, 404, path);
+  }
 });

@@ -17,6 +17,7 @@ void addButtonArt(PainterMap& m);
 void addBoardArt(PainterMap& m);
 void addScreenArt(PainterMap& m);
 void addTutorialArt(PainterMap& m);
+void addWebIconArt(PainterMap& m);
 
 // Every painter, by picture name.
 const PainterMap& painters();

@@ -144,7 +144,7 @@ Painter chapterRow(int state) {  // 0 locked, 1 open, 2 cleared
             icon::play(cr, cx + 3, cy, r * 1.0);
         } else {
             for (int i = 0; i < 3; ++i)
-                goldStar(cr, w - 200 + i * 44, cy + (i == 1 ? -8 : 2), i == 1 ? 22 : 18, true);
+                goldStar(cr, w - 240 + i * 44, cy + (i == 1 ? -8 : 2), i == 1 ? 22 : 18, true);
             roundBadge(cr, cx, cy, r, kWood, kGold, false);
             setColour(cr, kWhite);
             icon::check(cr, cx, cy, r * 1.1);

@@ -240,25 +240,81 @@ void drawSeparator(cairo_t* cr, double w, double h) {
 }
 
 void drawPromotion(cairo_t* cr, double w, double h) {
-    // A card for our other game: a puzzle of numbers on a blue board.
+    // Our own daily challenge: a calendar leaf with a star on the game's red, and what it offers.
     softShadow(cr, 6, 8, w - 12, h - 14, 24, 5, 0.35);
     roundRect(cr, 4, 4, w - 8, h - 12, 24);
-    fillVertical(cr, 4, h - 8, rgb(80, 150, 220), rgb(40, 90, 170));
-    setColour(cr, rgb(20, 40, 90));
+    fillVertical(cr, 4, h - 8, lighter(kRibbonRed, 0.15), darker(kRibbonRed, 0.2));
+    setColour(cr, darker(kRibbonRed, 0.55));
     cairo_set_line_width(cr, 4);
     cairo_stroke(cr);
-    for (int i = 0; i < 3; ++i) {
-        double s = 70, x = 24 + i * 78, y = h / 2 - s / 2 - 4 + (i == 1 ? -8 : 4);
-        roundRect(cr, x, y, s, s, 14);
-        setColour(cr, i == 1 ? kGold : rgb(255, 255, 255));
-        cairo_fill(cr);
-        TextStyle n{Face::Heavy, 44, rgb(40, 70, 140), kWhite, 0, {}, 0, false};
-        drawText(cr, std::to_string(2 << (i * 2)), x + s / 2, y + s / 2, n);
+    // The leaf.
+    double lx = 30, ly = 24, lw = 120, lh = h - 56;
+    roundRect(cr, lx, ly, lw, lh, 16);
+    fillVertical(cr, ly, ly + lh, rgb(255, 249, 232), rgb(240, 224, 190));
+    cairo_new_path(cr);
+    roundRect(cr, lx, ly, lw, 30, 14);
+    setColour(cr, kDateRed);
+    cairo_fill(cr);
+    goldStar(cr, lx + lw / 2, ly + 30 + (lh - 30) / 2, 34, true);
+    // Four small tiles: the day's four puzzles.
+    for (int i = 0; i < 4; ++i) {
+        double s = 46, x = 176 + i * 54, y = h - 30 - s;
+        drawTile(cr, x, y, s, i == 0);
+        drawLetter(cr, x, y, s, "play"[i]);
     }
-    TextStyle t{Face::Heavy, 40, kWhite, rgb(20, 40, 90), 3, rgb(0, 0, 0, 0.3), 3, false};
-    drawText(cr, "Number Tiles", 270 + (w - 270) / 2, h * 0.38, t);
-    TextStyle s2{Face::Serif, 26, kGold, rgb(20, 40, 90), 2, rgb(0, 0, 0, 0.3), 2, false};
-    drawText(cr, "Free - play now!", 270 + (w - 270) / 2, h * 0.66, s2);
+    TextStyle t{Face::Heavy, 38, kGold, kWoodEdge, 4, rgb(0, 0, 0, 0.35), 3, false};
+    t.size = fitSize("Daily Challenge", t, w - 200);
+    drawText(cr, "Daily Challenge", 176 + (w - 196) / 2, h * 0.27, t);
+    TextStyle s2{Face::Serif, 24, kCream, darker(kRibbonRed, 0.5), 2, rgb(0, 0, 0, 0.3), 2, false};
+    drawText(cr, "4 new puzzles every day", 176 + (w - 196) / 2, h * 0.5, s2);
+}
+
+void drawVideoCard(cairo_t* cr, double w, double h) {
+    // The desktop stand-in's rewarded video: a framed player with a still picture and a play mark,
+    // crossed by a "simulation" band so it is never taken for a real advertisement. Its texts, the
+    // progress bar and the close button are drawn by the card itself, on the plain strips left here.
+    softShadow(cr, 6, 10, w - 12, h - 14, 26, 6, 0.45);
+    roundRect(cr, 4, 4, w - 8, h - 8, 26);
+    fillVertical(cr, 4, h - 4, rgb(58, 48, 44), rgb(34, 28, 26));
+    setColour(cr, kGold);
+    cairo_set_line_width(cr, 4);
+    cairo_stroke(cr);
+    // The player's screen: a sky over hills (y from the top: 70 to 250).
+    double sx = 30, sy = 70, sw = w - 60, sh = 180;
+    cairo_save(cr);
+    roundRect(cr, sx, sy, sw, sh, 14);
+    cairo_clip(cr);
+    cairo_rectangle(cr, sx, sy, sw, sh);
+    fillVertical(cr, sy, sy + sh, rgb(120, 186, 236), rgb(222, 238, 250));
+    cairo_new_path(cr);
+    for (int i = 0; i < 2; ++i) {
+        cairo_move_to(cr, sx, sy + sh);
+        cairo_curve_to(cr, sx + sw * (0.2 + i * 0.3), sy + sh * (0.45 + i * 0.1), sx + sw * (0.6 + i * 0.2),
+                       sy + sh * (0.9 - i * 0.25), sx + sw, sy + sh * (0.55 + i * 0.15));
+        cairo_line_to(cr, sx + sw, sy + sh);
+        cairo_close_path(cr);
+        setColour(cr, i == 0 ? rgb(120, 180, 90) : rgb(84, 150, 70));
+        cairo_fill(cr);
+    }
+    // The band across the picture's corner.
+    cairo_translate(cr, sx + sw - 78, sy + 62);
+    cairo_rotate(cr, M_PI / 4);
+    cairo_rectangle(cr, -160, -18, 320, 36);
+    setColour(cr, withAlpha(kDateRed, 0.9));
+    cairo_fill(cr);
+    TextStyle band{Face::Heavy, 20, kWhite, kWoodEdge, 0, {}, 0, false};
+    drawText(cr, "SIMULATION", 0, 0, band);
+    cairo_restore(cr);
+    roundRect(cr, sx, sy, sw, sh, 14);
+    setColour(cr, rgb(20, 14, 12));
+    cairo_set_line_width(cr, 3);
+    cairo_stroke(cr);
+    // Play mark.
+    circlePath(cr, w / 2, sy + sh / 2, 46);
+    setColour(cr, rgb(255, 255, 255, 0.85));
+    cairo_fill(cr);
+    setColour(cr, kRibbonRed);
+    icon::play(cr, w / 2 + 5, sy + sh / 2, 52);
 }
 
 Painter dot(bool lit) {
@@ -374,10 +430,9 @@ Painter bannerTitle(const char* text, Rgb fill, Rgb outline) {
     };
 }
 
-void drawRibbon(cairo_t* cr, double w, double h) {
-    // A red ribbon with folded tails; its band sits in the upper part, where the title goes.
+void drawRibbon(cairo_t* cr, double w, double h, Rgb red, bool stars) {
+    // A ribbon with folded tails; its band sits in the upper part, where the title goes.
     double bandTop = h * 0.16, bandH = h * 0.5;
-    Rgb red = kRibbonRed;
     // Tails.
     for (int side = -1; side <= 1; side += 2) {
         double x0 = side < 0 ? 0 : w;
@@ -424,6 +479,7 @@ void drawRibbon(cairo_t* cr, double w, double h) {
     setColour(cr, withAlpha(kGold, 0.85));
     cairo_set_line_width(cr, 3);
     cairo_stroke(cr);
+    if (!stars) return;
     // Stars under the band.
     goldStar(cr, w / 2, bandTop + bandH + h * 0.2, h * 0.12, true);
     goldStar(cr, w / 2 - h * 0.3, bandTop + bandH + h * 0.16, h * 0.085, true);
@@ -443,6 +499,7 @@ void addScreenArt(PainterMap& m) {
     m["top_dialog.png"] = drawTitleBar;
     m["line_setting.png"] = drawSeparator;
     m["0.png"] = drawPromotion;
+    m["video_card.png"] = drawVideoCard;
     m["page.png"] = dot(true);
     m["page1.png"] = dot(false);
     m["a_win.png"] = drawHalo;
@@ -452,7 +509,14 @@ void addScreenArt(PainterMap& m) {
     m["cloud_white.png"] = [](cairo_t* cr, double w, double h) {
         drawCloud(cr, w, h, rgb(250, 250, 255), 7);
     };
-    m["Banners_deepred.png"] = drawRibbon;
+    m["Banners_deepred.png"] = [](cairo_t* cr, double w, double h) {
+        drawRibbon(cr, w, h, kRibbonRed, true);
+    };
+    // A lost match: a slate ribbon without stars and a pale title.
+    m["Banners_grey.png"] = [](cairo_t* cr, double w, double h) {
+        drawRibbon(cr, w, h, rgb(96, 104, 118), false);
+    };
+    m["word_lost.png"] = bannerTitle("YOU LOST", rgb(222, 226, 232), rgb(52, 58, 70));
     m["words_levelclear.png"] = bannerTitle("LEVEL CLEAR!", kGold, kWoodEdge);
     m["words_win.png"] = bannerTitle("YOU WIN!", kGold, kWoodEdge);
     m["words_chaclear.png"] = bannerTitle("DAY COMPLETE!", kGold, kWoodEdge);

@@ -138,37 +138,38 @@ void arrowDown(cairo_t* cr, double x, double y0, double y1) {
 
 void tuSwipe(cairo_t* cr, double w, double h) {
     pictureFrame(cr, w, h);
-    MiniBoard b{w / 2 - 120, 110, 80, 3, 3, "catrobmen"};
+    MiniBoard b{w / 2 - 105, 108, 70, 3, 3, "catrobmen"};
     drawBoard(cr, b, {0, 1, 2});
     swipePath(cr, b, {0, 1, 2});
-    finger(cr, b.centreX(2) + 6, b.centreY(0) + 8, 90);
-    previewBox(cr, w / 2, 58, "CAT");
+    finger(cr, b.centreX(2) + 6, b.centreY(0) + 8, 80);
+    previewBox(cr, w / 2, 54, "CAT");
 }
 
 void tuDiagonal(cairo_t* cr, double w, double h) {
     pictureFrame(cr, w, h);
-    MiniBoard b{w / 2 - 120, 110, 80, 3, 3, "dlspoxwag"};
+    MiniBoard b{w / 2 - 105, 108, 70, 3, 3, "dlspoxwag"};
     drawBoard(cr, b, {0, 4, 8});
     swipePath(cr, b, {0, 4, 8});
-    finger(cr, b.centreX(2) + 4, b.centreY(2) + 6, 90);
-    previewBox(cr, w / 2, 58, "DOG");
+    finger(cr, b.centreX(2) + 4, b.centreY(2) - 10, 70);
+    previewBox(cr, w / 2, 54, "DOG");
 }
 
 void tuFalling(cairo_t* cr, double w, double h) {
     pictureFrame(cr, w, h);
     // Left: the word SUN leaves the middle row; right: the tiles above have fallen into the gaps.
-    MiniBoard before{34, 110, 60, 3, 3, "bedsunpot"};
+    // Small boards with room between them for the arrow.
+    MiniBoard before{34, 108, 52, 3, 3, "bedsunpot"};
     drawBoard(cr, before, {3, 4, 5});
     swipePath(cr, before, {3, 4, 5});
-    MiniBoard after{w - 34 - 180, 110, 60, 3, 3, "   bedpot"};
+    MiniBoard after{w - 34 - 156, 108, 52, 3, 3, "   bedpot"};
     drawBoard(cr, after, {});
     for (int c = 0; c < 3; ++c) arrowDown(cr, after.centreX(c), after.cellY(0) - 6, after.cellY(1) + 14);
     cairo_save(cr);
     setColour(cr, kDateRed);
-    icon::arrowRight(cr, w / 2, before.centreY(1), 44);
+    icon::arrowRight(cr, w / 2, before.centreY(1), 40);
     cairo_restore(cr);
-    caption(cr, w / 2, 62, "Tiles fall into the gaps");
-    answerRow(cr, w / 2, 320, 46, "sun", 3, 1.0);
+    caption(cr, w / 2, 56, "Tiles fall into the gaps");
+    answerRow(cr, w / 2, 310, 46, "sun", 3, 1.0);
 }
 
 void tuHint(cairo_t* cr, double w, double h) {
@@ -193,15 +194,15 @@ void tuChapters(cairo_t* cr, double w, double h) {
         double y = 40 + i * 100;
         Rgb base = i == 2 ? rgb(150, 124, 100) : (i == 1 ? kWoodLight : kWood);
         woodPanel(cr, 30, y, w - 60, 84, 22, base, 900 + i, 4);
-        paperPanel(cr, 44, y + 14, 200, 56, 12, 910 + i, 3);
+        paperPanel(cr, 44, y + 14, 180, 56, 12, 910 + i, 3);
         TextStyle t{Face::Serif, 28, kLabelBrown, kCream, 0, {}, 0, false};
-        drawText(cr, names[i], 144, y + 42, t);
+        drawText(cr, names[i], 134, y + 42, t);
         double cx = w - 80, cy = y + 42;
         if (i == 0) {
             roundBadge(cr, cx, cy, 30, kWood, kGold, false);
             setColour(cr, kWhite);
             icon::check(cr, cx, cy, 34);
-            for (int s = 0; s < 3; ++s) goldStar(cr, cx - 140 + s * 34, cy, 14, true);
+            for (int s = 0; s < 3; ++s) goldStar(cr, cx - 118 + s * 30, cy, 13, true);
         } else if (i == 1) {
             roundBadge(cr, cx, cy, 30, kWood, kGreen, false);
             setColour(cr, kWhite);
@@ -317,6 +318,7 @@ const PainterMap& painters() {
         addBoardArt(m);
         addScreenArt(m);
         addTutorialArt(m);
+        addWebIconArt(m);
         return m;
     }();
     return map;

@@ -129,6 +129,17 @@ Sound error(double seconds) {
     return s;
 }
 
+Sound realWord(double seconds) {
+    // A word, but not one of this puzzle's: two soft wooden notes a minor third down, between the bright
+    // rise of a found word and the low bonk of a miss.
+    Sound s = mono(seconds);
+    addBell(s.samples, 1, 0.0, noteHz(81), 0.45, 0.06, 0, 0.3);
+    addBell(s.samples, 1, 0.11, noteHz(78), 0.5, 0.08, 0, 0.3);
+    normalise(s, 0.55);
+    fadeEdges(s, 0.001, 0.05);
+    return s;
+}
+
 Sound hint(double seconds) {
     // A rising sparkle: five quick high notes of the pentatonic scale, slightly detuned pairs for shimmer.
     Sound s = mono(seconds);
@@ -252,6 +263,7 @@ Sound synthesise(const std::string& name, double seconds) {
     if (name == "button.mp3") return button(seconds);
     if (name == "correct.mp3") return correct(seconds);
     if (name == "error.mp3") return error(seconds);
+    if (name == "realword.mp3") return realWord(seconds);
     if (name == "hint.wav") return hint(seconds);
     if (name == "clear.wav") return clear(seconds);
     if (name == "background.mp3") return background(seconds);

@@ -41,7 +41,7 @@ double Curve::offlineBase(int level) {
     // Size index by level: 0 = 2 x 2 ... 12 = 8 x 8.
     static const std::vector<std::pair<double, double>> kBase = {
         {1, 0.0},   {6, 1.2},   {20, 2.0},   {50, 2.8},   {100, 3.6},   {200, 4.6},   {350, 5.6},
-        {550, 6.6}, {800, 7.6}, {1100, 8.6}, {1500, 9.6}, {2000, 10.4}, {3000, 11.0},
+        {550, 6.6}, {800, 7.6}, {1100, 8.6}, {1500, 9.6}, {2000, 10.4}, {3000, 11.6},
     };
     return lerpTable(kBase, level);
 }
@@ -53,11 +53,12 @@ LevelSpec Curve::offline(int level) {
     const double progress = std::clamp((level - 1) / 400.0, 0.0, 1.0);
     spec.style.straight = 0.9 - 0.6 * progress;
     spec.style.reading = 0.9 - 0.9 * progress;
-    spec.maxDeadEnds = 0;
-    // Early levels must never strand the player, so they get many more tries at a forgiving board.
-    spec.attempts = level <= 150 ? 400 : 24;
     spec.maxClass = level <= 150 ? 10 : level <= 600 ? 20 : 35;
-    spec.rareShare = level <= 600 ? 0.0 : std::min(0.15, 0.05 + (level - 600) / 20000.0);
+    // Words grow rarer all the way: the common band widens from the 2,000 most used words to 12,000, and
+    // from level 600 on a share of each level comes from the band after it, up to the 20,000th.
+    spec.commonRank = static_cast<int>(
+        std::lround(lerpTable({{1, 2000}, {300, 4000}, {1000, 8000}, {3000, 12000}}, level)));
+    spec.maxRank = level <= 600 ? spec.commonRank : 20000;
     if (level >= 1 && level <= 5) {
         spec.letters = kFirstChapter[level - 1][0];
         spec.words = kFirstChapter[level - 1][1];
@@ -77,7 +78,10 @@ LevelSpec Curve::offline(int level) {
         lerpTable({{1, 3.0}, {30, 3.6}, {100, 4.2}, {300, 4.9}, {700, 5.4}, {1500, 5.8}, {3000, 6.0}}, level);
     const int maxLength = level < 100 ? 6 : level < 300 ? 7 : level < 1000 ? 8 : 9;
     shapeWords(spec, averageLength, kRunWords[inRun], maxLength);
-    if (spec.letters > 30) spec.attempts = 10;
+    if (level > 600) {
+        const double share = lerpTable({{600, 0.05}, {3000, 0.25}}, level);
+        spec.rareWords = static_cast<int>(std::floor(share * spec.words + 0.5));
+    }
     return spec;
 }
 
@@ -87,8 +91,9 @@ LevelSpec Curve::online(int index) {
     const int slot = index % 4;
     spec.style.straight = 0.4;
     spec.style.reading = 0.2;
-    spec.maxDeadEnds = 0;
     spec.maxClass = 20;
+    spec.commonRank = 6000;
+    spec.maxRank = 6000;
     // A day: small, medium, larger, big; the big board grows over the first months.
     static const std::vector<std::vector<int>> kSlots = {
         {4, 6, 6, 9, 9, 9, 12},
@@ -106,7 +111,11 @@ LevelSpec Curve::online(int index) {
     spec.letters = sizes[static_cast<size_t>(pick.below(static_cast<int>(sizes.size())))];
     const double averageLength = spec.letters <= 9 ? 3.2 : spec.letters <= 25 ? 4.3 : 5.2;
     shapeWords(spec, averageLength, pick.range(-1, 1), spec.letters <= 16 ? 6 : 8);
-    if (spec.letters >= 36) spec.maxClass = 35, spec.rareShare = 0.1;
+    if (spec.letters >= 36) {
+        spec.maxClass = 35;
+        spec.maxRank = 20000;
+        spec.rareWords = 1;
+    }
     return spec;
 }
 

@@ -1,10 +1,30 @@
 #include "tools/levels/Generator.h"
 
 #include <algorithm>
+#include <atomic>
+#include <thread>
 
 #include "engine/base/Log.h"
 
 namespace levels {
+namespace {
+
+// Candidates handed out to the threads at a time: big enough to keep them busy, small enough not to
+// try many more than the level needs.
+constexpr int kBatch = 32;
+// Boards the builder starts for one candidate, and new places it tries for each word.
+constexpr int kBuilds = 4;
+constexpr int kPlacements = 12;
+
+uint64_t mix(uint64_t x) {
+    x ^= x >> 33;
+    x *= 0xFF51AFD7ED558CCDull;
+    x ^= x >> 33;
+    x *= 0xC4CEB9FE1A85EC53ull;
+    return x ^ (x >> 33);
+}
+
+}  // namespace
 
 int Generator::uses(const std::string& word) const {
     auto it = uses_.find(word);
@@ -26,7 +46,7 @@ void Generator::remember(const DataLevel& level) {
 }
 
 // Words of one family in one level read as a repeat ("play", "played"): neither may start the other.
-bool Generator::related(const std::string& a, const std::string& b) const {
+bool Generator::related(const std::string& a, const std::string& b) {
     const std::string& s = a.size() <= b.size() ? a : b;
     const std::string& l = a.size() <= b.size() ? b : a;
     if (l.compare(0, s.size(), s) == 0) return true;
@@ -34,9 +54,18 @@ bool Generator::related(const std::string& a, const std::string& b) const {
     return s.size() >= 4 && l.compare(0, s.size() - 1, s, 0, s.size() - 1) == 0 && l.size() <= s.size() + 2;
 }
 
-// The largest list holds many words few players know ("daubs", "hobnob") and odd comparatives
+bool Generator::anagrams(const std::string& a, const std::string& b) {
+    if (a == b || a.size() != b.size()) return false;
+    std::string x = a, y = b;
+    std::sort(x.begin(), x.end());
+    std::sort(y.begin(), y.end());
+    return x == y;
+}
+
+// The largest SCOWL list holds many words few players know ("daubs", "hobnob") and odd comparatives
 // ("apter"); of it, take only plain inflections of a common word: "bunnies", "tossed", "zooming".
-// Doubled-consonant forms are left out: they bring in rarities like "scumming".
+// Doubled-consonant forms are left out: they bring in rarities like "scumming". Only for pools without
+// a frequency list, which judges that better.
 bool Generator::familiarForm(const std::string& w) const {
     auto common = [&](const std::string& base) {
         const int c = pool_.classOf(base);
@@ -60,14 +89,14 @@ bool Generator::familiarForm(const std::string& w) const {
     return false;
 }
 
-std::optional<std::vector<int>> Generator::lengthsFor(const LevelSpec& spec) {
+std::optional<std::vector<int>> Generator::lengthsFor(const LevelSpec& spec, Rng& rng) const {
     const int n = spec.letters;
     const int k = spec.words;
     if (k <= 0 || k * spec.minLength > n || k * spec.maxLength < n) return std::nullopt;
     std::vector<int> lengths(static_cast<size_t>(k), spec.minLength);
     int rest = n - k * spec.minLength;
     while (rest > 0) {
-        const int i = rng_.below(k);
+        const int i = rng.below(k);
         if (lengths[static_cast<size_t>(i)] < spec.maxLength) {
             ++lengths[static_cast<size_t>(i)];
             --rest;
@@ -77,8 +106,9 @@ std::optional<std::vector<int>> Generator::lengthsFor(const LevelSpec& spec) {
 }
 
 std::optional<std::vector<std::string>> Generator::wordsFor(const LevelSpec& spec,
-                                                            const std::vector<int>& lengths) {
+                                                            const std::vector<int>& lengths, Rng& rng) const {
     std::vector<std::string> words;
+    const bool ranked = spec.maxRank > 0;
     const int commonClass = [&] {
         int best = 0;
         for (int c : pool_.classes()) {
@@ -86,25 +116,33 @@ std::optional<std::vector<std::string>> Generator::wordsFor(const LevelSpec& spe
         }
         return best;
     }();
-    for (int length : lengths) {
-        // With a rare share, most words come from the classes below the largest one.
-        const bool mixed = spec.rareShare > 0 && commonClass > 0;
-        const bool rare = mixed && rng_.chance(spec.rareShare);
-        const int listClass = mixed && !rare ? commonClass : spec.maxClass;
-        const auto& list = pool_.byLength(length, listClass);
-        const auto& classes = pool_.classesByLength(length, listClass);
-        if (list.empty()) return std::nullopt;
+    // Exactly `rareWords` words come from the rarer band, so levels of one stretch are alike.
+    std::vector<char> rare(lengths.size(), 0);
+    for (int i = 0; i < std::min<int>(spec.rareWords, static_cast<int>(lengths.size())); ++i)
+        rare[static_cast<size_t>(i)] = 1;
+    rng.shuffle(rare);
+    for (size_t n = 0; n < lengths.size(); ++n) {
+        const int length = lengths[n];
+        const std::vector<std::string>* list = nullptr;
+        const std::vector<int>* classes = nullptr;
+        if (ranked) {
+            list = &pool_.byRank(length, rare[n] ? spec.commonRank : 0,
+                                 rare[n] ? spec.maxRank : spec.commonRank);
+            if (list->empty()) list = &pool_.byRank(length, 0, spec.maxRank);
+        } else {
+            list = &pool_.byLength(length, spec.maxClass);
+            classes = &pool_.classesByLength(length, spec.maxClass);
+        }
+        if (list->empty()) return std::nullopt;
         // Of a handful of random candidates take the least used, so words spread over the file.
         std::string best;
         int bestUses = 0;
         for (int tries = 0; tries < 40; ++tries) {
-            const size_t pick = static_cast<size_t>(rng_.below(static_cast<int>(list.size())));
-            const std::string& w = list[pick];
-            const int wordClass = classes[pick];
-            if (rare && wordClass < spec.maxClass && tries < 30) continue;
-            if (wordClass > 20 && !familiarForm(w)) continue;
+            const size_t pick = static_cast<size_t>(rng.below(static_cast<int>(list->size())));
+            const std::string& w = (*list)[pick];
+            if (classes && (*classes)[pick] > 20 && commonClass > 0 && !familiarForm(w)) continue;
             bool clash = false;
-            for (const auto& other : words) clash = clash || related(w, other);
+            for (const auto& other : words) clash = clash || related(w, other) || anagrams(w, other);
             if (clash) continue;
             const int u = uses(w);
             if (best.empty() || u < bestUses) {
@@ -119,44 +157,95 @@ std::optional<std::vector<std::string>> Generator::wordsFor(const LevelSpec& spe
     return words;
 }
 
-std::optional<DataLevel> Generator::make(const LevelSpec& spec, const std::string& header) {
-    if (!BoardSolver::isSupportedCount(spec.letters)) return std::nullopt;
-    engine::LogCapture quiet;  // a count that runs out of budget is an answer here, not a fault
+std::optional<Generator::Candidate> Generator::attempt(const LevelSpec& spec, const std::string& header,
+                                                       uint64_t key) const {
+    Rng rng(key);
+    auto lengths = lengthsFor(spec, rng);
+    if (!lengths) return std::nullopt;
+    auto words = wordsFor(spec, *lengths, rng);
+    if (!words || wordSets_.count(signature(*words))) return std::nullopt;
     const BoardSolver::Shape shape = BoardSolver::shapeFor(spec.letters);
-    // Counting dead ends over every reachable position is cheap on small boards only; big boards are
-    // judged along the list order, which is the order the game nudges the player to follow.
-    const bool everywhere = spec.letters <= 30;
-    BoardSolver solver(everywhere ? 200'000 : 40'000);
-    std::optional<DataLevel> best;
-    long bestDeadEnds = -1;
-    for (int attempt = 0; attempt < std::max(1, spec.attempts); ++attempt) {
-        auto lengths = lengthsFor(spec);
-        if (!lengths) return std::nullopt;
-        auto words = wordsFor(spec, *lengths);
-        if (!words) continue;
-        const std::string sig = signature(*words);
-        if (wordSets_.count(sig)) continue;
-        auto letters = LevelBuilder::build(*words, shape.rows, shape.cols, spec.style, rng_);
-        if (!letters || boards_.count(*letters)) continue;
-        DataLevel level{header, *letters, *words};
-        // Built to be solvable in list order; the game's own solver must agree.
-        if (solver.solve(level).verdict != BoardSolver::Verdict::Solved) continue;
-        long deadEnds = -1;
-        if (spec.maxDeadEnds >= 0) {
-            auto counted = everywhere ? solver.countDeadEnds(level) : solver.countListOrderDeadEnds(level);
-            deadEnds = counted ? static_cast<long>(*counted) : -1;
+    // Every reachable position must be live; the first dead one found rejects the board. Each word's
+    // placement is judged at once, on the board as it stands when the earlier words are found: a dead
+    // position there is one of the whole level's, and a new place for one word is cheaper than a new
+    // board.
+    BoardSolver solver(spec.maxPositions);
+    const std::string filler(static_cast<size_t>(shape.rows * shape.cols), 'a');
+    const LevelBuilder::Check live = [&](const std::vector<std::string>& columns, size_t firstWord) {
+        std::string letters = filler;
+        std::vector<BoardSolver::TilePlace> tiles;
+        for (size_t c = 0; c < columns.size(); ++c) {
+            for (size_t y = 0; y < columns[c].size(); ++y) {
+                const int key = static_cast<int>(tiles.size());
+                letters[static_cast<size_t>(key)] = columns[c][y];
+                tiles.push_back({key, shape.rows - 1 - static_cast<int>(y), static_cast<int>(c)});
+            }
         }
-        const bool better = !best || (deadEnds >= 0 && (bestDeadEnds < 0 || deadEnds < bestDeadEnds));
-        if (better) {
-            best = level;
-            bestDeadEnds = deadEnds;
-        }
-        if (spec.maxDeadEnds < 0 || (deadEnds >= 0 && deadEnds <= spec.maxDeadEnds)) break;
+        const std::vector<std::string> left(words->begin() + static_cast<std::ptrdiff_t>(firstWord),
+                                            words->end());
+        const BoardSolver::Survey survey =
+            solver.survey(BoardSolver::State::fromTiles(letters, tiles), left, true);
+        return survey.complete && survey.deadPositions == 0;
+    };
+    auto letters =
+        LevelBuilder::build(*words, shape.rows, shape.cols, spec.style, rng, kBuilds, live, kPlacements);
+    if (!letters || boards_.count(*letters)) return std::nullopt;
+    DataLevel level{header, *letters, *words};
+    const BoardSolver::Survey survey = solver.survey(level, true);
+    if (!survey.complete || survey.deadPositions != 0) return std::nullopt;
+    return Candidate{std::move(level), survey.positions};
+}
+
+std::optional<DataLevel> Generator::make(const LevelSpec& spec, const std::string& header) {
+    const uint64_t place = made_++;
+    lastAttempts_ = 0;
+    lastPositions_ = 0;
+    if (!BoardSolver::isSupportedCount(spec.letters)) return std::nullopt;
+    engine::LogCapture quiet;  // a walk cut off on a candidate is a rejection here, not a fault
+    // The pool builds its lists on first use; build the ones this level draws from before the threads
+    // share the pool.
+    for (int length = spec.minLength; length <= spec.maxLength; ++length) {
+        pool_.byRank(length, 0, spec.commonRank);
+        pool_.byRank(length, spec.commonRank, spec.maxRank);
+        pool_.byRank(length, 0, spec.maxRank);
+        pool_.classesByLength(length, spec.maxClass);
     }
-    if (!best) return std::nullopt;
-    lastDeadEnds_ = bestDeadEnds;
-    remember(*best);
-    return best;
+    for (int first = 0; first < spec.attempts; first += kBatch) {
+        const int count = std::min(kBatch, spec.attempts - first);
+        std::vector<std::optional<Candidate>> results(static_cast<size_t>(count));
+        std::atomic<int> next{0};
+        std::atomic<int> found{count};  // smallest passing index so far
+        auto work = [&] {
+            for (int i = next++; i < count; i = next++) {
+                if (i > found.load()) break;  // a smaller one already passed
+                const uint64_t key =
+                    mix(seed_ ^ mix(place * 0x9E3779B97F4A7C15ull + static_cast<uint64_t>(first + i)));
+                results[static_cast<size_t>(i)] = attempt(spec, header, key);
+                if (results[static_cast<size_t>(i)]) {
+                    int seen = found.load();
+                    while (i < seen && !found.compare_exchange_weak(seen, i)) {
+                    }
+                }
+            }
+        };
+        const int threads = std::min(threads_, count);
+        if (threads <= 1) {
+            work();
+        } else {
+            std::vector<std::thread> pool;
+            for (int t = 0; t < threads; ++t) pool.emplace_back(work);
+            for (auto& t : pool) t.join();
+        }
+        for (int i = 0; i < count; ++i) {
+            if (!results[static_cast<size_t>(i)]) continue;
+            lastAttempts_ = first + i + 1;
+            lastPositions_ = results[static_cast<size_t>(i)]->positions;
+            remember(results[static_cast<size_t>(i)]->level);
+            return std::move(results[static_cast<size_t>(i)]->level);
+        }
+    }
+    lastAttempts_ = spec.attempts;
+    return std::nullopt;
 }
 
 }  // namespace levels

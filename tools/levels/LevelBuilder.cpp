@@ -156,7 +156,8 @@ void insert(std::vector<std::string>& columns, const std::vector<Cell>& path, co
 }  // namespace
 
 std::optional<std::string> LevelBuilder::build(const std::vector<std::string>& words, int rows, int cols,
-                                               const PathStyle& style, Rng& rng, int attempts) {
+                                               const PathStyle& style, Rng& rng, int attempts,
+                                               const Check& check, int placements) {
     size_t total = 0;
     for (const auto& w : words) total += w.size();
     if (words.empty() || rows <= 0 || cols <= 0 || rows * cols > 64 ||
@@ -167,10 +168,18 @@ std::optional<std::string> LevelBuilder::build(const std::vector<std::string>& w
         std::vector<std::string> columns(static_cast<size_t>(cols));
         bool ok = true;
         for (size_t i = words.size(); i-- > 0 && ok;) {
-            PathPlacer placer(columns, rows, cols, style, rng);
-            std::vector<Cell> path;
-            ok = placer.place(static_cast<int>(words[i].size()), i == 0, path);
-            if (ok) insert(columns, path, words[i]);
+            ok = false;
+            for (int placement = 0; placement < (check ? placements : 1) && !ok; ++placement) {
+                PathPlacer placer(columns, rows, cols, style, rng);
+                std::vector<Cell> path;
+                if (!placer.place(static_cast<int>(words[i].size()), i == 0, path)) break;
+                std::vector<std::string> next = columns;
+                insert(next, path, words[i]);
+                if (!check || check(next, i)) {
+                    columns = std::move(next);
+                    ok = true;
+                }
+            }
         }
         if (!ok) continue;
         std::string letters;

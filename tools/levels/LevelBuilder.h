@@ -8,6 +8,7 @@
 // first word fills the grid. Removing a word's tiles and letting the rest fall undoes exactly one
 // insertion, so the list order is a solution by construction.
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -25,11 +26,18 @@ struct PathStyle {
 
 class LevelBuilder {
   public:
+    /// Judges a board under construction: `columns` holds each column's letters from the bottom up, and
+    /// the words from `firstWord` on are on it (the position after the earlier words are found in list
+    /// order). False rejects the last word's placement.
+    using Check = std::function<bool(const std::vector<std::string>& columns, size_t firstWord)>;
+
     /// The board's letters (row by row from the top) for `words` in the order they are to be found, on a
     /// grid of rows x cols whose cells the words' letters fill exactly. Nothing when no board was found
-    /// within `attempts` tries (or the letters do not fill the grid).
+    /// within `attempts` tries (or the letters do not fill the grid). With a `check`, each word's
+    /// placement must pass it; a word is placed anew up to `placements` times before the try is given up.
     static std::optional<std::string> build(const std::vector<std::string>& words, int rows, int cols,
-                                            const PathStyle& style, Rng& rng, int attempts = 60);
+                                            const PathStyle& style, Rng& rng, int attempts = 60,
+                                            const Check& check = nullptr, int placements = 8);
 };
 
 }  // namespace levels

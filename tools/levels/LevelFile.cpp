@@ -11,6 +11,7 @@
 
 #include "engine/base/Log.h"
 #include "game/core/LevelCodec.h"
+#include "tools/levels/Generator.h"
 
 namespace levels {
 namespace {
@@ -80,7 +81,8 @@ std::string LevelFile::encode(const std::vector<DataLevel>& levels) {
     return LevelCodec::base64_encode(text);
 }
 
-std::vector<Problem> LevelFile::validate(const std::string& content, BoardSolver& solver, int* levelCount) {
+std::vector<Problem> LevelFile::validate(const std::string& content, BoardSolver& solver, int* levelCount,
+                                         const WordPool* words, std::vector<size_t>* positions) {
     std::vector<Problem> problems;
     engine::LogCapture quiet;  // every problem is reported once, here, not also by the codec's log
     // Transport: the game's decoder stops at the first character outside the alphabet; anything but
@@ -113,6 +115,7 @@ std::vector<Problem> LevelFile::validate(const std::string& content, BoardSolver
             continue;
         }
         ++level;
+        if (positions) positions->push_back(0);
         auto report = [&](const std::string& reason) { problems.push_back({line, level, reason}); };
         const auto fields = LevelCodec::getVectorString(raw, ';');
         DataLevel data;
@@ -171,13 +174,38 @@ std::vector<Problem> LevelFile::validate(const std::string& content, BoardSolver
         if (auto [it, fresh] = wordSets.emplace(sorted, level); !fresh) {
             report("same words as level " + std::to_string(it->second));
         }
+        if (words) {
+            for (size_t i = 0; i < data.wordFinds.size(); ++i) {
+                const std::string& w = data.wordFinds[i];
+                if (const std::string why = words->refusal(w); !why.empty())
+                    report("word \"" + printable(w) + "\" " + why);
+                for (size_t j = i + 1; j < data.wordFinds.size(); ++j) {
+                    if (Generator::anagrams(w, data.wordFinds[j]))
+                        report("words \"" + printable(w) + "\" and \"" + printable(data.wordFinds[j]) +
+                               "\" are anagrams");
+                }
+            }
+        }
         if (!sound) continue;
         const auto result = solver.solve(data);
         if (result.verdict == BoardSolver::Verdict::Unsolvable) {
             report("unsolvable: no order of the words clears the board");
-        } else if (result.verdict != BoardSolver::Verdict::Solved) {
+            continue;
+        }
+        if (result.verdict != BoardSolver::Verdict::Solved) {
             report("not proved solvable: the solver gave up after " + std::to_string(result.statesVisited) +
                    " board states");
+            continue;
+        }
+        const BoardSolver::Survey survey = solver.survey(data);
+        if (positions) positions->back() = survey.positions;
+        if (!survey.complete) {
+            report("not proved free of dead positions: the search ran out of its budget after " +
+                   std::to_string(survey.positions) + " positions");
+        } else if (survey.deadPositions > 0) {
+            report(std::to_string(survey.deadPositions) + " of " + std::to_string(survey.positions) +
+                   " reachable positions are dead (" + std::to_string(survey.deadFirstMoves) + " of " +
+                   std::to_string(survey.firstMoves) + " first moves strand the board)");
         }
     }
     if (level == 0) problems.push_back({0, 0, "holds no level"});
@@ -185,7 +213,7 @@ std::vector<Problem> LevelFile::validate(const std::string& content, BoardSolver
     return problems;
 }
 
-std::string LevelFile::stats(const std::string& content) {
+std::string LevelFile::stats(const std::string& content, const WordPool* words) {
     std::ostringstream out;
     const std::vector<DataLevel> levels = LevelCodec::parseFile(content);
     out << levels.size() << " levels\n\nper board shape:\n";
@@ -227,19 +255,102 @@ std::string LevelFile::stats(const std::string& content) {
     }
     out << "\nword lengths:";
     for (const auto& [len, count] : byLength) out << " " << len << ":" << count;
-    out << "\n\nboard letters by runs of 100 levels (min/avg/max, avg words):\n";
+    out << "\n\nboard letters by runs of 100 levels (min/avg/max, avg words";
+    out << (words ? "; word ranks in the frequency list: median, 90th percentile, rarest, levels' most "
+                    "rare words)\n"
+                  : ")\n");
     for (size_t start = 0; start < levels.size(); start += 100) {
-        int lo = 1 << 30, hi = 0, sum = 0, words = 0, cnt = 0;
+        int lo = 1 << 30, hi = 0, sum = 0, wordCount = 0, cnt = 0, mostRare = 0;
+        std::vector<int> ranks;
         for (size_t i = start; i < std::min(levels.size(), start + 100); ++i) {
             const int n = static_cast<int>(levels[i].letters.size());
             lo = std::min(lo, n);
             hi = std::max(hi, n);
             sum += n;
-            words += static_cast<int>(levels[i].wordFinds.size());
+            wordCount += static_cast<int>(levels[i].wordFinds.size());
             ++cnt;
+            int rare = 0;
+            for (const auto& w : levels[i].wordFinds) {
+                const int rank = words ? words->rankOf(w) : 0;
+                ranks.push_back(rank == 0 ? 1 << 30 : rank);
+                rare += rank == 0 || rank > 10000;
+            }
+            mostRare = std::max(mostRare, rare);
         }
-        std::snprintf(buf, sizeof buf, "  %4zu-%-4zu %2d/%4.1f/%2d  %4.1f\n", start + 1, start + cnt, lo,
-                      double(sum) / cnt, hi, double(words) / cnt);
+        std::snprintf(buf, sizeof buf, "  %4zu-%-4zu %2d/%4.1f/%2d  %4.1f", start + 1, start + cnt, lo,
+                      double(sum) / cnt, hi, double(wordCount) / cnt);
+        out << buf;
+        if (words && !ranks.empty()) {
+            std::sort(ranks.begin(), ranks.end());
+            std::snprintf(buf, sizeof buf, "  %6d %6d %6d  %d past 10,000", ranks[ranks.size() / 2],
+                          ranks[ranks.size() * 9 / 10], ranks.back(), mostRare);
+            out << buf;
+        }
+        out << "\n";
+    }
+    if (words) {
+        std::map<int, std::string> rarest;  // rank -> word
+        for (const auto& d : levels) {
+            for (const auto& w : d.wordFinds)
+                rarest.emplace(words->rankOf(w) == 0 ? 1 << 30 : words->rankOf(w), w);
+        }
+        out << "\nrarest answers (rank):";
+        int shown = 0;
+        for (auto it = rarest.rbegin(); it != rarest.rend() && shown < 20; ++it, ++shown)
+            out << " " << it->second << " ("
+                << (it->first == 1 << 30 ? std::string("-") : std::to_string(it->first)) << ")";
+        out << "\n";
+    }
+    return out.str();
+}
+
+std::string LevelFile::strandStats(const std::string& content, BoardSolver& solver) {
+    struct Group {
+        const char* name;
+        int low, high;
+        int levels = 0, uncounted = 0, withDeadFirstMove = 0, withDeadPosition = 0;
+        size_t firstMoves = 0, deadFirstMoves = 0, positions = 0, deadPositions = 0;
+        double strandList = 0, strandAny = 0;
+    };
+    std::vector<Group> groups = {{"<= 30 letters", 0, 30}, {"31-64 letters", 31, 64}};
+    engine::LogCapture quiet;
+    LevelCodec::forEachLevel(content, [&](size_t, const DataLevel& level) {
+        const int n = static_cast<int>(level.letters.size());
+        for (Group& g : groups) {
+            if (n < g.low || n > g.high) continue;
+            ++g.levels;
+            const BoardSolver::Survey survey = solver.survey(level);
+            if (!survey.complete) {
+                ++g.uncounted;
+                continue;
+            }
+            g.firstMoves += survey.firstMoves;
+            g.deadFirstMoves += survey.deadFirstMoves;
+            g.withDeadFirstMove += survey.deadFirstMoves > 0;
+            g.withDeadPosition += survey.deadPositions > 0;
+            g.positions += survey.positions;
+            g.deadPositions += survey.deadPositions;
+            g.strandList += survey.strandListOrder;
+            g.strandAny += survey.strandAnyMove;
+        }
+    });
+    std::ostringstream out;
+    char buf[400];
+    out << "\nstranding (every reachable position searched):\n";
+    for (const Group& g : groups) {
+        const int counted = g.levels - g.uncounted;
+        if (g.levels == 0) continue;
+        auto pct = [](double part, double whole) { return whole > 0 ? 100.0 * part / whole : 0.0; };
+        std::snprintf(buf, sizeof buf,
+                      "  %s: %d levels (%d not searched within the budget)\n"
+                      "    first moves into a dead position     %6.1f %% (%zu of %zu)\n"
+                      "    levels with such a first move        %6.1f %%\n"
+                      "    levels with any dead position        %6.1f %% (%zu dead of %zu positions)\n"
+                      "    chance to strand, listed order        %6.1f %%\n"
+                      "    chance to strand, any word and path   %6.1f %%\n",
+                      g.name, g.levels, g.uncounted, pct(g.deadFirstMoves, g.firstMoves), g.deadFirstMoves,
+                      g.firstMoves, pct(g.withDeadFirstMove, counted), pct(g.withDeadPosition, counted),
+                      g.deadPositions, g.positions, pct(g.strandList, counted), pct(g.strandAny, counted));
         out << buf;
     }
     return out.str();

@@ -1,25 +1,32 @@
-// glyphmaze-levels: makes, checks and inspects the game's level files.
+// glyphmaze-levels: makes, checks and inspects the game's level files and the game's dictionary.
 //
-//   glyphmaze-levels generate --kind offline|online --count N --seed S --words DIR --blocklist FILE
-//                             --out FILE [--avoid LEVELFILE]
-//   glyphmaze-levels validate FILE...      check every line; exit 1 when any is bad
+//   glyphmaze-levels generate --kind offline|online --count N --seed S --out FILE [--avoid LEVELFILE]
+//                             [--first L] [--threads T] [LISTS]
+//   glyphmaze-levels validate [LISTS] FILE...    check every line; exit 1 when any is bad
+//   glyphmaze-levels dictionary --out FILE [--top N] [LISTS]   the words a player may swipe
 //   glyphmaze-levels solve FILE [LEVEL]    print an order and a path for each word of each (or one) level
 //   glyphmaze-levels encode PLAIN OUT      plain level lines -> the game's single-line Base64
 //   glyphmaze-levels decode FILE OUT       the game's Base64 -> plain level lines
-//   glyphmaze-levels stats FILE            levels per board shape and per match band
+//   glyphmaze-levels stats FILE [--dead-ends] [LISTS]   levels per board shape and per match band
+//
+// LISTS: --words DIR (SCOWL), --blocklist FILE, --sensitive FILE, --frequencies FILE, --profanity FILE;
+// the defaults are the paths from the repository's root (see WordSources).
 //
 // Exit status: 0 on success, 1 when a file is bad or a step fails, 2 on a bad command line.
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "game/core/BoardSolver.h"
 #include "game/core/LevelCodec.h"
 #include "tools/levels/Curve.h"
+#include "tools/levels/Dictionary.h"
 #include "tools/levels/Generator.h"
 #include "tools/levels/LevelFile.h"
 #include "tools/levels/WordPool.h"
@@ -29,15 +36,52 @@ using levels::LevelFile;
 namespace {
 
 int usage() {
-    std::fprintf(stderr,
-                 "usage: glyphmaze-levels generate --kind offline|online --count N --seed S --words DIR\n"
-                 "                                 --blocklist FILE --out FILE [--avoid LEVELFILE]\n"
-                 "       glyphmaze-levels validate FILE...\n"
-                 "       glyphmaze-levels solve FILE [LEVEL]\n"
-                 "       glyphmaze-levels encode PLAIN OUT\n"
-                 "       glyphmaze-levels decode FILE OUT\n"
-                 "       glyphmaze-levels stats FILE [--dead-ends]\n");
+    std::fprintf(
+        stderr,
+        "usage: glyphmaze-levels generate --kind offline|online --count N --seed S --out FILE\n"
+        "                                 [--avoid LEVELFILE] [--first L] [--threads T] [LISTS]\n"
+        "       glyphmaze-levels validate [LISTS] FILE...\n"
+        "       glyphmaze-levels dictionary --out FILE [--top N] [LISTS]\n"
+        "       glyphmaze-levels solve FILE [LEVEL]\n"
+        "       glyphmaze-levels encode PLAIN OUT\n"
+        "       glyphmaze-levels decode FILE OUT\n"
+        "       glyphmaze-levels stats FILE [--dead-ends] [LISTS]\n"
+        "LISTS: --words DIR --blocklist FILE --sensitive FILE --frequencies FILE --profanity FILE\n");
     return 2;
+}
+
+// Splits "--key value" pairs from the other arguments; flags without a value are named in `flags`.
+bool parseOptions(const std::vector<std::string>& args, std::map<std::string, std::string>& opts,
+                  std::vector<std::string>& rest, const std::set<std::string>& flags = {}) {
+    for (size_t i = 0; i < args.size(); ++i) {
+        if (args[i].rfind("--", 0) != 0) {
+            rest.push_back(args[i]);
+        } else if (flags.count(args[i].substr(2))) {
+            opts[args[i].substr(2)] = "1";
+        } else if (i + 1 < args.size()) {
+            opts[args[i].substr(2)] = args[i + 1];
+            ++i;
+        } else {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool loadWords(const std::map<std::string, std::string>& opts, levels::WordPool& pool) {
+    levels::WordSources sources;
+    auto take = [&](const char* key, std::string& into) {
+        if (auto it = opts.find(key); it != opts.end()) into = it->second;
+    };
+    take("words", sources.scowl);
+    take("blocklist", sources.blocklist);
+    take("sensitive", sources.sensitive);
+    take("frequencies", sources.frequencies);
+    take("profanity", sources.profanity);
+    std::string error;
+    if (pool.load(sources, error)) return true;
+    std::fprintf(stderr, "glyphmaze-levels: %s\n", error.c_str());
+    return false;
 }
 
 bool readOrSay(const std::string& path, std::string& content) {
@@ -62,29 +106,25 @@ bool parseInt(const std::string& text, long long& out) {
 
 int generate(const std::vector<std::string>& args) {
     std::map<std::string, std::string> opts;
-    for (size_t i = 0; i < args.size(); i += 2) {
-        if (args[i].rfind("--", 0) != 0 || i + 1 >= args.size()) return usage();
-        opts[args[i].substr(2)] = args[i + 1];
-    }
-    for (const char* key : {"kind", "count", "seed", "words", "blocklist", "out"}) {
+    std::vector<std::string> rest;
+    if (!parseOptions(args, opts, rest) || !rest.empty()) return usage();
+    for (const char* key : {"kind", "count", "seed", "out"}) {
         if (!opts.count(key)) {
             std::fprintf(stderr, "glyphmaze-levels: generate needs --%s\n", key);
             return 2;
         }
     }
     const std::string kind = opts["kind"];
-    long long count = 0, seed = 0;
+    long long count = 0, seed = 0, threads = 1;
     if ((kind != "offline" && kind != "online") || !parseInt(opts["count"], count) || count <= 0 ||
         !parseInt(opts["seed"], seed)) {
         return usage();
     }
+    if (opts.count("threads") && (!parseInt(opts["threads"], threads) || threads <= 0)) return usage();
     levels::WordPool pool;
-    std::string error;
-    if (!pool.load(opts["words"], {10, 20, 35}, opts["blocklist"], error)) {
-        std::fprintf(stderr, "glyphmaze-levels: %s\n", error.c_str());
-        return 1;
-    }
+    if (!loadWords(opts, pool)) return 1;
     levels::Generator generator(pool, static_cast<uint64_t>(seed));
+    generator.setThreads(static_cast<int>(threads));
     if (opts.count("avoid")) {
         std::string content;
         if (!readOrSay(opts["avoid"], content)) return 1;
@@ -93,7 +133,7 @@ int generate(const std::vector<std::string>& args) {
         });
     }
     std::vector<DataLevel> made;
-    long deadEndLevels = 0;
+    long long attempts = 0;
     long long first = 1;  // for looking at one stretch of the curve; files always start at 1
     if (opts.count("first") && (!parseInt(opts["first"], first) || first <= 0)) return usage();
     const auto started = std::chrono::steady_clock::now();
@@ -106,23 +146,28 @@ int generate(const std::vector<std::string>& args) {
                          i + 1, spec.letters, spec.words);
             return 1;
         }
-        if (generator.lastDeadEnds() != 0) ++deadEndLevels;
+        attempts += generator.lastAttempts();
         made.push_back(*level);
         if (std::getenv("GLYPHMAZE_LEVELS_TRACE")) {
-            std::fprintf(stderr, "%lld %d/%d dead %ld %.2fs\n", i + 1, spec.letters, spec.words,
-                         generator.lastDeadEnds(),
+            std::fprintf(stderr, "%lld %d/%d tries %d positions %zu %.2fs\n", i + 1, spec.letters, spec.words,
+                         generator.lastAttempts(), generator.lastPositions(),
                          std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
         }
     }
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     if (!writeOrSay(opts["out"], LevelFile::encode(made))) return 1;
-    std::printf("wrote %zu levels to %s in %.1f s (%ld with dead ends or uncounted)\n", made.size(),
-                opts["out"].c_str(), seconds, deadEndLevels);
+    std::printf("wrote %zu levels to %s in %.1f s (%lld candidate boards tried, %.2f %% accepted)\n",
+                made.size(), opts["out"].c_str(), seconds, attempts,
+                attempts ? 100.0 * static_cast<double>(made.size()) / static_cast<double>(attempts) : 0.0);
     return 0;
 }
 
-int validate(const std::vector<std::string>& files) {
-    if (files.empty()) return usage();
+int validate(const std::vector<std::string>& args) {
+    std::map<std::string, std::string> opts;
+    std::vector<std::string> files;
+    if (!parseOptions(args, opts, files) || files.empty()) return usage();
+    levels::WordPool pool;
+    if (!loadWords(opts, pool)) return 1;
     bool allGood = true;
     BoardSolver solver;
     for (const auto& path : files) {
@@ -132,7 +177,11 @@ int validate(const std::vector<std::string>& files) {
             continue;
         }
         int count = 0;
-        const auto problems = LevelFile::validate(content, solver, &count);
+        std::vector<size_t> positions;
+        const auto started = std::chrono::steady_clock::now();
+        const auto problems = LevelFile::validate(content, solver, &count, &pool, &positions);
+        const double seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
         for (const auto& p : problems) {
             if (p.line == 0) {
                 std::printf("%s: %s\n", path.c_str(), p.reason.c_str());
@@ -140,10 +189,38 @@ int validate(const std::vector<std::string>& files) {
                 std::printf("%s:%d: level %d: %s\n", path.c_str(), p.line, p.level, p.reason.c_str());
             }
         }
-        std::printf("%s: %d levels, %zu problem(s)\n", path.c_str(), count, problems.size());
+        // Positions searched per level, ten levels a line.
+        size_t total = 0, most = 0, mostAt = 0;
+        for (size_t i = 0; i < positions.size(); ++i) {
+            if (i % 10 == 0)
+                std::printf("%s%s: positions of levels %zu-:", i ? "\n" : "", path.c_str(), i + 1);
+            std::printf(" %zu", positions[i]);
+            total += positions[i];
+            if (positions[i] > most) most = positions[i], mostAt = i + 1;
+        }
+        if (!positions.empty()) std::printf("\n");
+        std::printf("%s: %d levels, %zu problem(s), %zu positions searched (most %zu, level %zu) in %.1f s\n",
+                    path.c_str(), count, problems.size(), total, most, mostAt, seconds);
         allGood = allGood && problems.empty();
     }
     return allGood ? 0 : 1;
+}
+
+// The words a player may swipe that the game knows as real (see Dictionary).
+int dictionary(const std::vector<std::string>& args) {
+    std::map<std::string, std::string> opts;
+    std::vector<std::string> rest;
+    if (!parseOptions(args, opts, rest) || !rest.empty() || !opts.count("out")) return usage();
+    long long top = levels::Dictionary::kTopWords;
+    if (opts.count("top") && (!parseInt(opts["top"], top) || top <= 0 || top > 1'000'000)) return usage();
+    levels::WordPool pool;
+    if (!loadWords(opts, pool)) return 1;
+    const std::string text = levels::Dictionary::text(pool, static_cast<int>(top));
+    if (!writeOrSay(opts["out"], text)) return 1;
+    std::printf("wrote %zu words (%zu bytes) to %s\n",
+                levels::Dictionary::words(pool, static_cast<int>(top)).size(), text.size(),
+                opts["out"].c_str());
+    return 0;
 }
 
 int solve(const std::vector<std::string>& args) {
@@ -190,36 +267,6 @@ int solve(const std::vector<std::string>& args) {
     return allSolved ? 0 : 1;
 }
 
-// How forgiving the boards are: levels by number of moves that strand the rest.
-std::string deadEndStats(const std::string& content) {
-    BoardSolver solver(300'000);
-    std::map<long, int> histogram;
-    std::string worst;
-    const auto lines = LevelCodec::decodeLines(content);
-    for (size_t i = 0; i < lines.size(); ++i) {
-        DataLevel level;
-        if (!LevelCodec::parseLine(lines[i], level)) continue;
-        const auto count = solver.countDeadEnds(level);
-        const long n = count ? static_cast<long>(*count) : -1;
-        ++histogram[n];
-        if (n != 0 && worst.size() < 400) {
-            char buf[48];
-            std::snprintf(buf, sizeof buf, " %zu:%ld", i + 1, n);
-            worst += buf;
-        }
-    }
-    std::string out = "\nlevels by dead-end moves (-1: not counted within the budget):\n";
-    for (const auto& [n, levels] : histogram) {
-        char buf[64];
-        std::snprintf(buf, sizeof buf, "  %ld: %d\n", n, levels);
-        out += buf;
-    }
-    out += "first levels with dead ends (level:moves):";
-    out += worst;
-    out += "\n";
-    return out;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -229,13 +276,20 @@ int main(int argc, char** argv) {
     if (command == "generate") return generate(args);
     if (command == "validate") return validate(args);
     if (command == "solve") return solve(args);
+    if (command == "dictionary") return dictionary(args);
     if (command == "stats") {
-        const bool deadEnds = args.size() == 2 && args[1] == "--dead-ends";
-        if (args.size() != 1 && !deadEnds) return usage();
+        std::map<std::string, std::string> opts;
+        std::vector<std::string> files;
+        if (!parseOptions(args, opts, files, {"dead-ends"}) || files.size() != 1) return usage();
         std::string content;
-        if (!readOrSay(args[0], content)) return 1;
-        std::fputs(LevelFile::stats(content).c_str(), stdout);
-        if (deadEnds) std::fputs(deadEndStats(content).c_str(), stdout);
+        if (!readOrSay(files[0], content)) return 1;
+        levels::WordPool pool;
+        const bool haveWords = loadWords(opts, pool);
+        std::fputs(LevelFile::stats(content, haveWords ? &pool : nullptr).c_str(), stdout);
+        if (opts.count("dead-ends")) {
+            BoardSolver solver(2'000'000);
+            std::fputs(LevelFile::strandStats(content, solver).c_str(), stdout);
+        }
         return 0;
     }
     if (command == "encode" || command == "decode") {

@@ -12,10 +12,12 @@ mergeInto(LibraryManager.library, {
     effects: {},   // id -> {source, requested}
     music: null,   // {path, loop, playing, paused, source, startedAt, offset, buffer}
     warned: false,
+    hidden: false,      // the page is hidden: the context stays suspended
+    allArrived: false,  // every package of the page is in the file system
 
     unlock: function() {
       if (GMAudio.ctx) {
-        if (GMAudio.ctx.state === 'suspended') GMAudio.ctx.resume();
+        if (GMAudio.ctx.state === 'suspended' && !GMAudio.hidden) GMAudio.ctx.resume();
         return;
       }
       var Ctx = window.AudioContext || window.webkitAudioContext;
@@ -49,10 +51,21 @@ mergeInto(LibraryManager.library, {
       }
     },
 
+    // Files of a package still on its way (the music comes last) are read once it is in.
+    arriving: function(path) {
+      return !GMAudio.allArrived && !GMAudio.exists(path) && Module['gmFilesArrived'];
+    },
+
     buffer: function(path) {
       if (!GMAudio.ctx) return null;
       var cached = GMAudio.buffers[path];
       if (cached) return cached;
+      if (GMAudio.arriving(path)) {
+        return (GMAudio.buffers[path] = Module['gmFilesArrived'].then(function() {
+          delete GMAudio.buffers[path];
+          return GMAudio.buffer(path);
+        }));
+      }
       var bytes;
       try {
         bytes = FS.readFile(path);
@@ -74,7 +87,7 @@ mergeInto(LibraryManager.library, {
     },
 
     playEffect: function(id, path, loop, pitch, pan, gain) {
-      if (!GMAudio.exists(path)) return 0;
+      if (!GMAudio.exists(path) && !GMAudio.arriving(path)) return 0;
       if (!GMAudio.ctx) return 1;  // before the first gesture nothing may sound
       var entry = {source: null, requested: performance.now()};
       GMAudio.effects[id] = entry;
@@ -152,6 +165,16 @@ mergeInto(LibraryManager.library, {
               music: m ? {path: m.path, playing: !!(m.playing && !m.paused), sounding: !!m.source} : null};
     },
 
+    // A hidden page (or a stopped game) makes no sound; showing the page again brings it back.
+    suspend: function() {
+      GMAudio.hidden = true;
+      if (GMAudio.ctx && GMAudio.ctx.state === 'running') GMAudio.ctx.suspend();
+    },
+    resume: function() {
+      GMAudio.hidden = false;
+      if (GMAudio.ctx && GMAudio.ctx.state === 'suspended') GMAudio.ctx.resume();
+    },
+
     stopSource: function(m) {
       if (m && m.source) {
         var s = m.source;
@@ -162,7 +185,10 @@ mergeInto(LibraryManager.library, {
   },
   $GMAudio__deps: ['$FS'],
   $GMAudio__postset: 'Module["gmAudioUnlock"] = function() { GMAudio.unlock(); };' +
-      'Module["gmAudioState"] = function() { return GMAudio.describe(); };',
+      'Module["gmAudioState"] = function() { return GMAudio.describe(); };' +
+      'Module["gmAudioSuspend"] = function() { GMAudio.suspend(); };' +
+      'Module["gmAudioResume"] = function() { GMAudio.resume(); };' +
+      'if (Module["gmFilesArrived"]) Module["gmFilesArrived"].then(function() { GMAudio.allArrived = true; });',
 
   gm_audio_play_effect__deps: ['$GMAudio'],
   gm_audio_play_effect: function(id, path, loop, pitch, pan, gain) {

@@ -1,6 +1,7 @@
 #include "engine/platform/web/WebAudioBackend.h"
 
 #include "engine/base/Log.h"
+#include "engine/platform/FileUtils.h"
 
 // Implemented in WebAudio.js.
 extern "C" {
@@ -53,28 +54,52 @@ void WebAudioBackend::unloadEffect(const std::string&, const std::string& path) 
 }
 
 void WebAudioBackend::playBackgroundMusic(const std::string& name, const std::string& path, bool loop) {
+    gm_audio_stop_music();
+    waitingMusic_.clear();
     if (path.empty()) {
-        log("Audio: cannot play music \"%s\"", name.c_str());
-        gm_audio_stop_music();
+        if (arrived_) {
+            log("Audio: cannot play music \"%s\"", name.c_str());
+            return;
+        }
+        waitingMusic_ = name;
+        waitingLoop_ = loop;
+        waitingPaused_ = false;
         return;
     }
     gm_audio_play_music(path.c_str(), loop ? 1 : 0);
 }
 
 void WebAudioBackend::stopBackgroundMusic() {
+    waitingMusic_.clear();
     gm_audio_stop_music();
 }
 
 void WebAudioBackend::pauseBackgroundMusic() {
+    waitingPaused_ = true;
     gm_audio_pause_music();
 }
 
 void WebAudioBackend::resumeBackgroundMusic() {
+    waitingPaused_ = false;
     gm_audio_resume_music();
 }
 
 bool WebAudioBackend::isBackgroundMusicPlaying() const {
-    return gm_audio_music_playing() != 0;
+    return (!waitingMusic_.empty() && !waitingPaused_) || gm_audio_music_playing() != 0;
+}
+
+void WebAudioBackend::filesArrived() {
+    arrived_ = true;
+    if (waitingMusic_.empty()) return;
+    const std::string name = waitingMusic_;
+    waitingMusic_.clear();
+    const std::string path = FileUtils::getInstance()->fullPathForFilename(name);
+    if (path.empty()) {
+        log("Audio: cannot play music \"%s\"", name.c_str());
+        return;
+    }
+    gm_audio_play_music(path.c_str(), waitingLoop_ ? 1 : 0);
+    if (waitingPaused_) gm_audio_pause_music();
 }
 
 void WebAudioBackend::preloadBackgroundMusic(const std::string&, const std::string& path) {

@@ -8,6 +8,10 @@
 // browser (WAV and MP3) on first use, then kept; an effect whose file is still decoding starts when it
 // is ready, unless it was stopped meanwhile.
 //
+// The page loads the music after the home screen shows: music asked for while its file is not there yet
+// is kept as wanted (stopping, pausing and resuming apply to it) and starts when the host reports the
+// file arrived (filesArrived()).
+//
 // Pitch is applied as the playback rate, pan through a stereo panner. Main thread only.
 
 #include <string>
@@ -36,8 +40,15 @@ class WebAudioBackend : public AudioBackend {
     void setEffectsVolume(float volume) override;
     void setBackgroundMusicVolume(float volume) override;
 
+    /// The page's later packages are in: music asked for before its file arrived starts now (paused if
+    /// it was paused meanwhile).
+    void filesArrived();
+
   private:
     unsigned nextId_ = 1;
+    std::string waitingMusic_;  // wanted music whose file had not arrived, "" for none
+    bool waitingLoop_ = false, waitingPaused_ = false;
+    bool arrived_ = false;
 };
 
 }  // namespace engine

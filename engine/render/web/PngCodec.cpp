@@ -43,6 +43,17 @@ class BitReader {
         return v;
     }
     void alignToByte() { drop(count_ % 8); }
+    /// After alignToByte(): appends the next `n` bytes to `out` (a stored block) with block copies. What
+    /// lies past the end of the input is not copied, but counts as read (overrun() tells).
+    void copyBytes(std::vector<uint8_t>& out, size_t n) {
+        for (; n > 0 && count_ >= 8; --n) {
+            out.push_back(static_cast<uint8_t>(buf_));
+            drop(8);
+        }
+        const size_t take = std::min(n, pos_ < size_ ? size_ - pos_ : 0);
+        out.insert(out.end(), data_ + pos_, data_ + pos_ + take);
+        pos_ += n;
+    }
     /// Bits consumed went past the end of the input.
     bool overrun() const { return consumedBits() > size_ * 8; }
     /// Bytes consumed so far, counting a partly read byte as whole.
@@ -155,14 +166,13 @@ struct Inflater {
         uint32_t nlen = in.bits(16);
         if (in.overrun()) return fail("compressed data is truncated");
         if ((len ^ 0xffff) != nlen) return fail("stored block length is corrupt");
-        for (uint32_t i = 0; i < len; ++i) {
-            if (out.size() >= maxOutput) {
-                if (stopWhenFull) return full = true;
-                return fail("too much data");
-            }
-            out.push_back(static_cast<uint8_t>(in.bits(8)));
-        }
+        const size_t room = maxOutput > out.size() ? maxOutput - out.size() : 0;
+        in.copyBytes(out, std::min<size_t>(len, room));
         if (in.overrun()) return fail("compressed data is truncated");
+        if (len > room) {
+            if (stopWhenFull) return full = true;
+            return fail("too much data");
+        }
         return true;
     }
 
@@ -470,6 +480,34 @@ uint8_t to8(uint32_t v, int depth) {
 void convertRow(const Header& h, const Palette& pal, const uint8_t* row, uint32_t count, uint8_t* dst,
                 size_t dstStep) {
     const int d = h.depth;
+    // What the pictures of this game are (8-bit RGBA, 8-bit RGB): whole rows at once.
+    if (d == 8 && h.colorType == 6 && dstStep == 4) {
+        std::memcpy(dst, row, static_cast<size_t>(count) * 4);
+        return;
+    }
+    // One-bit grey: blank stand-in pictures are all one transparent shade. `dst` starts zeroed, which is
+    // what a transparent black sample is, so whole bytes of it are skipped.
+    if (d == 1 && h.colorType == 0) {
+        const bool blankZero = pal.hasKey && pal.key[0] == 0;
+        for (uint32_t x = 0; x < count; ++x, dst += dstStep) {
+            if (blankZero && (x & 7) == 0 && row[x >> 3] == 0 && x + 8 <= count) {
+                x += 7;
+                dst += 7 * dstStep;
+                continue;
+            }
+            const uint32_t v = (row[x >> 3] >> (7 - (x & 7))) & 1;
+            dst[0] = dst[1] = dst[2] = v ? 255 : 0;
+            dst[3] = pal.hasKey && v == pal.key[0] ? 0 : 255;
+        }
+        return;
+    }
+    if (d == 8 && h.colorType == 2 && !pal.hasKey) {
+        for (uint32_t x = 0; x < count; ++x, dst += dstStep, row += 3) {
+            dst[0] = row[0], dst[1] = row[1], dst[2] = row[2];
+            dst[3] = 255;
+        }
+        return;
+    }
     for (uint32_t x = 0; x < count; ++x, dst += dstStep) {
         switch (h.colorType) {
             case 0: {

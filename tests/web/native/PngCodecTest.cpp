@@ -30,6 +30,8 @@ struct Spec {
     int depth;
     bool interlace;
     bool trns;
+    uint8_t key = 1;      // the transparent sample of grey and RGB images, and the value of the rows' runs
+    bool stored = false;  // image data in stored (uncompressed) deflate blocks, as the web build ships it
 };
 
 // A PNG written by libpng itself with pseudo-random samples (seeded, so a failure repeats).
@@ -42,6 +44,7 @@ std::vector<uint8_t> libpngFile(const Spec& s, int w, int h, unsigned seed) {
         return {};
     }
     png_set_write_fn(png, &out, appendBytes, nullptr);
+    if (s.stored) png_set_compression_level(png, 0);
     png_set_IHDR(png, info, w, h, s.depth, s.colorType,
                  s.interlace ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                  PNG_FILTER_TYPE_DEFAULT);
@@ -59,9 +62,9 @@ std::vector<uint8_t> libpngFile(const Spec& s, int w, int h, unsigned seed) {
             png_set_tRNS(png, info, alpha.data(), static_cast<int>(alpha.size()), nullptr);
         } else {
             png_color_16 key{};
-            key.gray = key.red = 1;  // samples below are often 1, so the key is hit
-            key.green = 1;
-            key.blue = 1;
+            key.gray = key.red = s.key;  // samples below are often the key, so it is hit
+            key.green = s.key;
+            key.blue = s.key;
             png_set_tRNS(png, info, nullptr, 0, &key);
         }
     }
@@ -73,7 +76,7 @@ std::vector<uint8_t> libpngFile(const Spec& s, int w, int h, unsigned seed) {
     const size_t rowBytes = (static_cast<size_t>(w) * channels * s.depth + 7) / 8;
     std::vector<std::vector<png_byte>> rows(h, std::vector<png_byte>(rowBytes));
     for (auto& row : rows)
-        for (auto& b : row) b = rng() % 3 == 0 ? 0x01 : uint8_t(rng());  // runs of small values, and noise
+        for (auto& b : row) b = rng() % 3 == 0 ? s.key : uint8_t(rng());  // runs of the key, and noise
     std::vector<png_bytep> ptrs;
     for (auto& r : rows) ptrs.push_back(r.data());
     png_set_interlace_handling(png);
@@ -115,7 +118,8 @@ TEST(PngCodec, DecodesEveryGameImageAsLibpngDoes) {
 
 TEST(PngCodec, DecodesEveryColourTypeDepthAndInterlaceAsLibpngDoes) {
     const Spec specs[] = {
-        {0, 1, false, false},  {0, 2, true, false},   {0, 4, false, true},  {0, 8, true, true},
+        {0, 1, false, false},  {0, 1, false, true},   {0, 1, true, true},   {0, 1, false, true, 0},
+        {0, 1, true, true, 0}, {0, 2, true, false},   {0, 4, false, true},  {0, 8, true, true},
         {0, 16, false, true},  {0, 16, true, false},  {2, 8, false, true},  {2, 8, true, false},
         {2, 16, false, false}, {2, 16, true, true},   {3, 1, false, true},  {3, 2, true, false},
         {3, 4, false, false},  {3, 8, true, true},    {3, 8, false, true},  {4, 8, false, false},
@@ -133,6 +137,23 @@ TEST(PngCodec, DecodesEveryColourTypeDepthAndInterlaceAsLibpngDoes) {
                                          std::to_string(s.depth) + (s.interlace ? " interlaced" : "") +
                                          (s.trns ? " tRNS" : "") + " " + std::to_string(w) + "x" +
                                          std::to_string(h));
+        }
+    }
+}
+
+// Stored blocks (the web build's pictures): several blocks per image, copied whole; every truncation of
+// one fails.
+TEST(PngCodec, StoredImageDataDecodesAsLibpngDoesAndTruncationFails) {
+    for (const Spec& s : {Spec{6, 8, false, false, 1, true}, Spec{2, 8, true, false, 1, true}}) {
+        std::vector<uint8_t> file = libpngFile(s, 181, 97, 5);  // 70 KB of RGBA rows: two blocks and more
+        ASSERT_FALSE(file.empty());
+        expectSameAsLibpng(file, "stored, type " + std::to_string(s.colorType));
+        std::vector<uint8_t> pixels;
+        int w = 0, h = 0;
+        std::string error;
+        for (size_t n = 64; n + 12 < file.size(); n += 997) {
+            std::vector<uint8_t> cut(file.begin(), file.begin() + n);
+            EXPECT_FALSE(web::decodePng(cut.data(), cut.size(), pixels, w, h, error)) << n;
         }
     }
 }

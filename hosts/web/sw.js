@@ -1,0 +1,36 @@
+// The service worker of the browser version: after one visit the whole game plays without a network.
+// It keeps this version's files (named after their content, so a name never changes meaning) in one
+// cache named after the version; a new version fills its own cache, takes over, and deletes the old
+// caches. The page itself is asked of the network first, so a new version shows as soon as it is
+// there, and comes from the cache when the network is not.
+'use strict';
+const VERSION = '@VERSION@';
+const CACHE = 'glyphmaze-' + VERSION;
+const FILES = /*@PRECACHE@*/[];
+
+self.addEventListener('install', (event) => {
+  event.waitUntil(caches.open(CACHE)
+    .then((cache) => cache.addAll(['./'].concat(FILES)))
+    .then(() => self.skipWaiting()));
+});
+
+self.addEventListener('activate', (event) => {
+  event.waitUntil(caches.keys()
+    .then((keys) => Promise.all(keys.filter((k) => k.startsWith('glyphmaze-') && k !== CACHE).map((k) => caches.delete(k))))
+    .then(() => self.clients.claim()));
+});
+
+self.addEventListener('fetch', (event) => {
+  const request = event.request;
+  if (request.method !== 'GET') return;
+  const url = new URL(request.url);
+  if (url.origin !== self.location.origin) return;
+  if (request.mode === 'navigate') {
+    // The page: the network's when it answers, else this version's (kept at install, with its files).
+    event.respondWith(fetch(request).catch(() =>
+      caches.match('./', {cacheName: CACHE}).then((kept) => kept || Response.error())));
+    return;
+  }
+  // Named after their content: a kept copy is always right.
+  event.respondWith(caches.match(request, {cacheName: CACHE}).then((kept) => kept || fetch(request)));
+});
