@@ -67,7 +67,6 @@
 #include "game/board/WordFills.h"
 #include "game/core/GMCommon.h"
 #include "game/core/GameApplication.h"
-#include "game/core/LevelCodec.h"
 #include "game/core/Singleton.h"
 #include "game/core/UserData.h"
 #include "game/screens/ChapterView.h"
@@ -207,18 +206,6 @@ struct World {
 World& world() {
     static World w;
     return w;
-}
-
-// The first chapter level with an 8 × 8 grid (1-based), or 0.
-int first8x8Level() {
-    std::string content = GMCommon::getInstance()->readFromFile("_glyphmaze2.txt");
-    int index = 0;
-    for (const std::string& line : LevelCodec::decodeLines(content)) {
-        ++index;
-        DataLevel level;
-        if (LevelCodec::parseLine(line, level) && level.letters.size() == 64) return index;
-    }
-    return 0;
 }
 
 // Keeps a finger on the list, dragging it 24 points per frame up and down over 480 points.
@@ -407,7 +394,7 @@ void BM_Screen_Home(benchmark::State& state) {
 // Opens the 8 × 8 level; with `solveAll`, swipes every word.
 bool openBoard(bool solveAll) {
     World& w = world();
-    const int level = first8x8Level();
+    const int level = GameAgent::firstChapterLevelWith(64);
     if (level == 0) return false;
     UserData::getInstance()->setLevel(level);
     GMCommon::getInstance()->goToGameOffLine(level);

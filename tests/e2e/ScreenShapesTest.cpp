@@ -17,7 +17,6 @@
 #include "engine/scene/Scene.h"
 #include "game/board/GameView.h"
 #include "game/core/GMCommon.h"
-#include "game/core/LevelCodec.h"
 #include "game/core/UserData.h"
 #include "game/screens/HomeScene.h"
 #include "hosts/desktop/GameAgent.h"
@@ -43,18 +42,6 @@ struct EdgePicture {
     float beyond;
 };
 
-// The first chapter level with an 8 × 8 grid (1-based), or 0.
-int first8x8Level() {
-    std::string content = GMCommon::getInstance()->readFromFile("_glyphmaze2.txt");
-    int index = 0;
-    for (const std::string& line : LevelCodec::decodeLines(content)) {
-        ++index;
-        DataLevel level;
-        if (LevelCodec::parseLine(line, level) && level.letters.size() == 64) return index;
-    }
-    return 0;
-}
-
 class ScreenShapes : public ::testing::TestWithParam<Shape> {
   protected:
     e2e::TempDir dir;
@@ -69,13 +56,7 @@ class ScreenShapes : public ::testing::TestWithParam<Shape> {
     }
     void TearDown() override { game.reset(); }
 
-    static std::string screen() {
-        engine::Scene* s = engine::Director::getInstance()->getRunningScene();
-        if (!s) return "";
-        if (s->getTypeName() == "Scene" && !s->getChildren().empty())
-            return s->getChildren().front()->getTypeName();
-        return s->getTypeName();
-    }
+    static std::string screen() { return GameAgent::shownScreen(); }
     bool waitFor(const std::function<bool()>& done, float seconds) {
         for (long f = 0; f < static_cast<long>(seconds * 60); ++f) {
             if (done()) return true;
@@ -169,7 +150,7 @@ TEST_P(ScreenShapes, EveryScreenFillsTheScreenSharplyWithItsStripsOnTheEdges) {
     home();
 
     // The largest board: its tiles drawn at a third of their pictures' size.
-    GMCommon::getInstance()->goToGameOffLine(first8x8Level());
+    GMCommon::getInstance()->goToGameOffLine(GameAgent::firstChapterLevelWith(64));
     game->driver().advance(2);
     ASSERT_NE(GameAgent::currentGameView(), nullptr);
     check("8 x 8 board", {{"bg_top.png", true, 0}});
