@@ -83,6 +83,8 @@ class Director {
     /// The smallest picture set whose texels are drawn at most kSetMagnification frame pixels wide at
     /// `frameScale` frame pixels per design point; the largest set beyond that.
     static int pictureSetFor(float frameScale);
+    /// 1: a set's texels are never enlarged by the screen, so pictures a game enlarges itself (up to 1.25
+    /// for the largest board's tiles) stay sharp.
     static constexpr float kSetMagnification = 1.0f;
 
     // ---- frame loop -------------------------------------------------------------------------------------
