@@ -198,8 +198,8 @@ inline V sampleFour(const uint32_t* texels, int w, const Footprints& p, bool& cl
 
 // Samples of four pixels of a row (lanes uu, vv; the first at u, v; `count` of them in the row): zero
 // unread in clear blocks; plain footprints when the group lies `inside` the texel rectangle, clamped ones
-// otherwise. Always inlined: left to itself the compiler calls it, for a sixth more time in the turning
-// rows.
+// otherwise. Always inlined: left to itself the compiler calls it, for about a tenth more time in the
+// turning rows.
 inline __attribute__((always_inline)) V sampleGroup(const TurnedRow& row, bool inside, V uu, V vv, int u,
                                                     int v, int count, bool& clear) {
     if (row.clearBlocks &&

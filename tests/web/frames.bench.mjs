@@ -11,8 +11,9 @@
 // Each DIR is a built page (scripts/web --build writes build/web/), served here on a free localhost port.
 // --throttle X slows the CPU X times (Chromium's own throttling); --size is the viewport (720x1280: the
 // frame is 720 × 1280, as in screens_bench); --shots saves each screen of the first page as
-// OUT/frames-SCREEN.png after its frames, to see what was measured. Figures are per screen over all rounds: median, mean, p95
-// and p99 in ms.
+// OUT/frames-SCREEN.png after its frames, to see what was measured. Figures are per screen over all
+// rounds: median, mean, p95 and p99 in ms. Needs Debian's Chromium and playwright-core in
+// tests/web/node_modules (tests/web/run installs it; or npm ci there).
 import { createServer } from 'node:http';
 import { mkdir, readFile } from 'node:fs/promises';
 import { extname, join, resolve } from 'node:path';
