@@ -122,10 +122,7 @@ bool UserDefault::setIntegerForKey(const std::string& key, int value) {
 }
 
 bool UserDefault::setDoubleForKey(const std::string& key, double value) {
-    if (std::isnan(value)) {
-        log("UserDefault: refusing to store NaN under \"%s\"", key.c_str());
-        return false;
-    }
+    if (std::isnan(value)) return db_->store.fail("refusing to store NaN under \"" + key + "\"");
     Entry e;
     e.type = Entry::Type::Real;
     e.real = value;
@@ -170,7 +167,8 @@ bool UserDefault::inTransaction() const {
 }
 
 UserDefault::Transaction::Transaction() {
-    open_ = UserDefault::getInstance()->beginTransaction();
+    UserDefault::getInstance()->beginTransaction();  // inside a failed transaction: open, and failed
+    open_ = true;
 }
 
 UserDefault::Transaction::~Transaction() {
