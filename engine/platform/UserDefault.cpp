@@ -77,6 +77,7 @@ struct UserDefault::Db {
     sqlite3_stmt* del = nullptr;
     int depth = 0;        // open transaction levels
     bool failed = false;  // the open transaction has failed: rolled back already, writes refused
+    int failures = 0;     // writes outside transactions and transactions that failed, since opening
 
     ~Db() { close(); }
 
@@ -191,10 +192,12 @@ struct UserDefault::Db {
     bool failTransaction(const std::string& why) {
         if (depth == 0) {
             log("UserDefault: %s", why.c_str());
+            ++failures;
             return false;
         }
         if (!failed) {
             log("UserDefault: %s; the transaction is rolled back", why.c_str());
+            ++failures;
             // SQLite may have ended the transaction itself (disk full, I/O error); otherwise end it here.
             if (db && !sqlite3_get_autocommit(db)) exec("ROLLBACK");
             failed = true;
@@ -504,6 +507,7 @@ bool UserDefault::beginTransaction() {
         // Nothing is open to roll back: the level only refuses its writes.
         log("UserDefault: cannot begin a transaction: %s; its writes are refused", db_->error());
         db_->failed = true;
+        ++db_->failures;
         return false;
     }
     return db_->failTransaction(std::string("cannot begin a nested transaction: ") + db_->error());
@@ -547,6 +551,10 @@ void UserDefault::rollbackTransaction() {
 
 bool UserDefault::inTransaction() const {
     return db_->depth > 0;
+}
+
+int UserDefault::getFailureCount() const {
+    return db_->failures;
 }
 
 UserDefault::Transaction::Transaction() {

@@ -100,6 +100,10 @@ class UserDefault {
         bool open_ = false;
     };
 
+    /// How many writes outside a transaction, and how many transactions, failed since the store
+    /// opened (each was logged): a host can tell a run whose progress was not all stored.
+    int getFailureCount() const;
+
     /// The database file in use ("" while the store lives in memory).
     const std::string& getStorePath() const { return path_; }
 

@@ -383,6 +383,7 @@ TEST_F(UserDefaultTest, AFailedWriteFailsTheWholeTransactionAtOnce) {
         EXPECT_FALSE(outer.commit());
     }
     EXPECT_EQ(logs.lines().size(), 1u) << "one line for the failed transaction";
+    EXPECT_EQ(ud->getFailureCount(), 1);
     EXPECT_TRUE(logs.contains("refusing to store NaN under \"ratio\"; the transaction is rolled back"));
     EXPECT_FALSE(ud->inTransaction());
     EXPECT_EQ(reopen()->getIntegerForKey("gold"), 500);
@@ -411,6 +412,7 @@ TEST_F(UserDefaultTest, ALockHeldPastTheBusyTimeoutFailsTheTransactionWhole) {
     }
     EXPECT_EQ(logs.lines().size(), 1u);
     EXPECT_TRUE(logs.contains("cannot begin a transaction"));
+    EXPECT_EQ(ud->getFailureCount(), 1);
     ASSERT_EQ(sqlite3_exec(other.db, "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK);
     EXPECT_EQ(ud->getIntegerForKey("gold"), 500);
     EXPECT_FALSE(ud->hasKey("level"));

@@ -258,6 +258,7 @@ bool KeyValueStore::put(const std::string& key, Entry entry) {
     map_[key] = std::move(entry);
     if (save()) return true;
     log("UserDefault: cannot store \"%s\": the store file could not be written", printableKey(key).c_str());
+    ++failures_;
     if (had)
         map_[key] = std::move(old);
     else
@@ -273,6 +274,7 @@ bool KeyValueStore::erase(const std::string& key) {
     map_.erase(it);
     if (!levels_.empty() || save()) return true;
     log("UserDefault: cannot delete \"%s\": the store file could not be written", printableKey(key).c_str());
+    ++failures_;
     map_[key] = std::move(old);
     return false;
 }
@@ -280,10 +282,12 @@ bool KeyValueStore::erase(const std::string& key) {
 bool KeyValueStore::fail(const std::string& why) {
     if (levels_.empty()) {
         log("UserDefault: %s", why.c_str());
+        ++failures_;
         return false;
     }
     if (!failed_) {
         log("UserDefault: %s; the transaction is rolled back", why.c_str());
+        ++failures_;
         map_ = levels_.front();
         failed_ = true;
     }
@@ -318,6 +322,7 @@ bool KeyValueStore::commit() {
     }
     log("UserDefault: cannot commit a transaction (the store file could not be written); its writes are "
         "discarded");
+    ++failures_;
     map_ = std::move(levels_.back());
     levels_.pop_back();
     return false;

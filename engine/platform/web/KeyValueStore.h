@@ -62,6 +62,8 @@ class KeyValueStore {
     /// described above; outside one only `why` is logged. Always false, for the write to return.
     bool fail(const std::string& why);
     bool failed() const { return failed_; }
+    /// Writes outside a transaction, and transactions, that failed since the store opened.
+    int failures() const { return failures_; }
     int depth() const { return static_cast<int>(levels_.size()); }
 
     /// The file in use; "" while the store lives in memory.
@@ -81,6 +83,7 @@ class KeyValueStore {
     Map map_;
     std::vector<Map> levels_;  // the state at each open transaction's begin
     bool failed_ = false;      // the open transaction failed: undone, its writes refused
+    int failures_ = 0;
 };
 
 }  // namespace engine::web

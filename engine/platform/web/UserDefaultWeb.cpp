@@ -166,6 +166,10 @@ bool UserDefault::inTransaction() const {
     return db_->store.depth() > 0;
 }
 
+int UserDefault::getFailureCount() const {
+    return db_->store.failures();
+}
+
 UserDefault::Transaction::Transaction() {
     UserDefault::getInstance()->beginTransaction();  // inside a failed transaction: open, and failed
     open_ = true;

@@ -140,6 +140,7 @@ TEST_F(KeyValueStoreTest, ARefusedWriteFailsTheWholeTransaction) {
     EXPECT_FALSE(store.commit());
     EXPECT_EQ(logs.lines().size(), 1u);
     EXPECT_TRUE(logs.contains("the transaction is rolled back"));
+    EXPECT_EQ(store.failures(), 1);
     EXPECT_EQ(syncs, 0);
     EXPECT_EQ(reopened().at("gold").integer, 100);
     // The next transaction starts clean.
