@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cstdio>
 
 #include "engine/action/Actions.h"
 #include "engine/base/Log.h"
@@ -21,21 +20,25 @@ std::string toLower(std::string s) {
 }
 
 SpriteFrame* wordFrame(const std::string& name) {
-    return GMImageManager::getInstance()->spriteFrame(kKey_Word, name);
+    return GMImageManager::getInstance()->frameOrReport(kKey_Word, name);
+}
+
+// The picture of `frame` of the word sheet, or an empty sprite holding its place when the frame is
+// missing (the manager has said so once): the tile works the same without it.
+Sprite* wordSprite(const std::string& frame) {
+    Sprite* sprite = GMImageManager::getInstance()->sprite(kKey_Word, frame);
+    return sprite ? sprite : Sprite::create();
 }
 
 }  // namespace
 
 bool WordShow::init() {
-    SpriteFrame* frame = wordFrame("bg_word_on_board.png");
     // initWithSpriteFrame would call init() again: initialise the node, then give it its picture.
-    if (!frame || !Scale9Sprite::init()) {
-        log("WordShow: tile background \"bg_word_on_board.png\" missing");
-        return false;
-    }
-    setSpriteFrame(frame);
-    selectedSprite_ = GMImageManager::getInstance()->sprite(kKey_Word, "bg_word_on_board_press.png");
-    letterSprite_ = GMImageManager::getInstance()->sprite(kKey_Word, "a.png");
+    if (!Scale9Sprite::init()) return false;
+    // A tile without its pictures is still a tile: its letter is what the board plays with.
+    if (SpriteFrame* frame = wordFrame("bg_word_on_board.png")) setSpriteFrame(frame);
+    selectedSprite_ = wordSprite("bg_word_on_board_press.png");
+    letterSprite_ = wordSprite("a.png");
     if (!selectedSprite_ || !letterSprite_) return false;
     selectedSprite_->setAnchorPoint(Vec2::ANCHOR_BOTTOM_LEFT);
     selectedSprite_->setPosition(Vec2::ZERO);
@@ -53,15 +56,11 @@ void WordShow::setWordTexture(const std::string& letter) {
         log("Error length Word");
         return;
     }
-    std::string fileName(lower.size() + 4, '\0');
-    std::snprintf(fileName.data(), fileName.size() + 1, "%s.png", lower.c_str());
-    const char* name = fileName.c_str();
     // The letter belongs to the tile even when its picture is missing, so the word can still be spelled;
     // the placeholder picture is hidden rather than shown as a wrong letter.
     word_ = lower;
-    SpriteFrame* frame = wordFrame(name);
+    SpriteFrame* frame = wordFrame(lower + ".png");
     if (!frame) {
-        log("Sprite with resource [%s::%s] not created.", kKey_Word, name);
         letterSprite_->setVisible(false);
         return;
     }

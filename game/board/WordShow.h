@@ -27,7 +27,8 @@ class WordShow : public engine::Scale9Sprite {
     static constexpr int kTagMove = 7301;
 
     /// Plain sprite from "bg_word_on_board.png" of sheet "word", with the hidden overlay and the
-    /// placeholder letter "a.png" as children. False when the frame is missing.
+    /// placeholder letter "a.png" as children. A missing frame leaves that picture out (the manager logs
+    /// it once); the tile is made and plays the same.
     bool init() override;
 
     virtual bool getIsSelect() const { return isSelect_; }
@@ -46,8 +47,8 @@ class WordShow : public engine::Scale9Sprite {
     virtual void setGravity(int gravity) { gravity_ = gravity; }
 
     /// Stores the lower-cased letter and shows its frame "%s.png". Anything but one character logs
-    /// "Error length Word" and changes nothing. A missing frame is logged; the letter is still stored
-    /// (the tile stays playable) and no letter picture is shown.
+    /// "Error length Word" and changes nothing. A missing frame is logged (once per run); the letter is
+    /// still stored (the tile stays playable) and no letter picture is shown.
     void setWordTexture(const std::string& letter);
     /// The stored letter (empty until a valid setWordTexture).
     std::string getWord() const { return word_; }
