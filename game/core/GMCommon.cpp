@@ -5,6 +5,7 @@
 
 #include "engine/base/Log.h"
 #include "engine/platform/FileUtils.h"
+#include "game/core/BoardSolver.h"
 #include "game/core/GMConstants.h"
 #include "game/core/LevelCodec.h"
 #include "game/core/Random.h"
@@ -67,8 +68,30 @@ std::vector<std::string> GMCommon::getVectorStringLine(const std::string& fileNa
 
 DataLevel GMCommon::parseEntry(const std::string& line) {
     DataLevel level;
-    LevelCodec::parseLine(line, level);  // logs a malformed line and leaves `level` empty
-    return level;
+    if (!LevelCodec::parseLine(line, level)) return level;  // logged; `level` is empty
+    // A word the board cannot spell would leave the player stuck on that level: refuse it here, where the
+    // line is read, so the level plays its nearest whole neighbour instead. One path per word is enough.
+    size_t needed = 0;
+    for (const std::string& word : level.wordFinds) needed += word.size();
+    const BoardSolver::State board = BoardSolver::State::fromLetters(level.letters);
+    const std::string* unspelled = nullptr;
+    for (const std::string& word : level.wordFinds) {
+        if (needed > level.letters.size()) break;
+        if (!BoardSolver::findPath(board, word)) {
+            unspelled = &word;
+            break;
+        }
+    }
+    if (needed <= level.letters.size() && !unspelled) return level;
+    const int shown = static_cast<int>(std::min<size_t>(line.size(), 60));
+    if (unspelled) {
+        log("GMCommon: level line refused, \"%.40s\" cannot be spelled on its board: \"%.*s\"",
+            unspelled->c_str(), shown, line.c_str());
+    } else {
+        log("GMCommon: level line refused, its words need %zu letters and the board has %zu: \"%.*s\"",
+            needed, level.letters.size(), shown, line.c_str());
+    }
+    return DataLevel{};
 }
 
 void GMCommon::pushDataLevel(const std::string& line) {

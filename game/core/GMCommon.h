@@ -153,7 +153,9 @@ class GMCommon : public Singleton<GMCommon> {
 
     /// Appends lines after the last loaded one up to stored level + kExtendAhead.
     void extendLevelsOffline();
-    /// Parses `line` into a list entry (an empty entry when malformed).
+    /// Parses `line` into a list entry: an empty entry, with one log line, when it is malformed or its
+    /// words cannot all be spelled on its board (more letters than the board has, or a word no path of
+    /// neighbouring tiles spells).
     static DataLevel parseEntry(const std::string& line);
     /// Entry `index` of `list` if well-formed, else the nearest well-formed one, else fallbackLevel().
     DataLevel pickPlayable(const std::vector<DataLevel>& list, int index, const char* listName);
