@@ -2,6 +2,7 @@
 // autoplay, screenshots and dumps are contracts.
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -195,6 +196,19 @@ TEST_F(GlyphmazeBinaryTest, BadInputExitsWithTwoAndNamesIt) {
     GameRun option = runGame(common() + " --speed 3");
     EXPECT_EQ(option.status, 2);
     EXPECT_NE(option.output.find("--speed"), std::string::npos) << option.output;
+
+    // A script that is not a regular file, or is longer than any script needs, is refused before it is
+    // read to its end (a fifo with no writer, /dev/zero).
+    fs::create_directories(dir / "a-folder");
+    ASSERT_EQ(::mkfifo((dir / "a-fifo").c_str(), 0600), 0);
+    std::ofstream(dir / "long.txt") << std::string((1 << 20) + 1, '#');
+    for (const std::string& file :
+         {(dir / "a-folder").string(), (dir / "a-fifo").string(), std::string("/dev/zero"),
+          (dir / "long.txt").string(), (dir / "missing.txt").string()}) {
+        GameRun r = runGame(common() + " --script " + file);
+        EXPECT_EQ(r.status, 2) << file << ": " << r.output;
+        EXPECT_NE(r.output.find("cannot read script " + file), std::string::npos) << r.output;
+    }
 
     GameRun resources = runGame("--headless --resources " + (dir / "nowhere").string());
     EXPECT_NE(resources.status, 0);
