@@ -1,6 +1,8 @@
 #include "game/core/GMCommon.h"
 
 #include <algorithm>
+#include <array>
+#include <cctype>
 #include <cstdint>
 
 #include "engine/base/Log.h"
@@ -17,6 +19,49 @@ namespace {
 
 bool isPlayable(const DataLevel& level) {
     return !level.letters.empty() && !level.wordFinds.empty();
+}
+
+unsigned char lower(char c) {
+    return static_cast<unsigned char>(std::tolower(static_cast<unsigned char>(c)));
+}
+
+// Why the level's words can never all be found on its board, or "" when nothing rules it out. Only what
+// no order of play can change is checked, so a winnable level is never refused: a word may need others
+// found first (their tiles leave, the tiles above fall), but tiles never leave their column, each tile
+// serves one word, and hidden tiles (beyond the grid) serve none. So every letter the words need must be
+// on a playable tile, and each two letters that follow each other in a word must sit on two tiles in the
+// same or neighbouring columns.
+std::string whyUnwinnable(const DataLevel& level) {
+    if (level.letters.find('\0') != std::string::npos) return "its letters hold a NUL byte";
+    const BoardSolver::Shape shape = BoardSolver::shapeFor(static_cast<int>(level.letters.size()));
+    const int cols = std::max(shape.cols, 1);
+    // Playable tiles of each letter, per column.
+    std::vector<std::array<int, 256>> inColumn(static_cast<size_t>(cols) + 2, std::array<int, 256>{});
+    std::array<int, 256> onBoard{};
+    for (int i = 0; i < shape.playable(); ++i) {
+        const unsigned char c = lower(level.letters[static_cast<size_t>(i)]);
+        ++inColumn[static_cast<size_t>(i % cols) + 1][c];  // columns 1 … cols, with an empty one each side
+        ++onBoard[c];
+    }
+    std::array<int, 256> needed{};
+    for (const std::string& word : level.wordFinds) {
+        for (size_t i = 0; i < word.size(); ++i) {
+            const unsigned char c = lower(word[i]);
+            if (++needed[c] > onBoard[c])
+                return "\"" + word.substr(0, 40) + "\" cannot be spelled on its board";
+            if (i == 0) continue;
+            const unsigned char before = lower(word[i - 1]);
+            bool neighbours = false;
+            for (int col = 1; col <= cols && !neighbours; ++col) {
+                if (inColumn[static_cast<size_t>(col)][before] == 0) continue;
+                const int same = inColumn[static_cast<size_t>(col)][c] - (c == before ? 1 : 0);
+                neighbours = same > 0 || inColumn[static_cast<size_t>(col) - 1][c] > 0 ||
+                             inColumn[static_cast<size_t>(col) + 1][c] > 0;
+            }
+            if (!neighbours) return "\"" + word.substr(0, 40) + "\" cannot be spelled on its board";
+        }
+    }
+    return {};
 }
 
 }  // namespace
@@ -69,28 +114,12 @@ std::vector<std::string> GMCommon::getVectorStringLine(const std::string& fileNa
 DataLevel GMCommon::parseEntry(const std::string& line) {
     DataLevel level;
     if (!LevelCodec::parseLine(line, level)) return level;  // logged; `level` is empty
-    // A word the board cannot spell would leave the player stuck on that level: refuse it here, where the
-    // line is read, so the level plays its nearest whole neighbour instead. One path per word is enough.
-    size_t needed = 0;
-    for (const std::string& word : level.wordFinds) needed += word.size();
-    const BoardSolver::State board = BoardSolver::State::fromLetters(level.letters);
-    const std::string* unspelled = nullptr;
-    for (const std::string& word : level.wordFinds) {
-        if (needed > level.letters.size()) break;
-        if (!BoardSolver::findPath(board, word)) {
-            unspelled = &word;
-            break;
-        }
-    }
-    if (needed <= level.letters.size() && !unspelled) return level;
-    const int shown = static_cast<int>(std::min<size_t>(line.size(), 60));
-    if (unspelled) {
-        log("GMCommon: level line refused, \"%.40s\" cannot be spelled on its board: \"%.*s\"",
-            unspelled->c_str(), shown, line.c_str());
-    } else {
-        log("GMCommon: level line refused, its words need %zu letters and the board has %zu: \"%.*s\"",
-            needed, level.letters.size(), shown, line.c_str());
-    }
+    // A level the player could never finish would leave them stuck on it: refuse it here, where the line
+    // is read, so the level plays its nearest whole neighbour instead.
+    std::string why = whyUnwinnable(level);
+    if (why.empty()) return level;
+    log("GMCommon: level line refused, %s: \"%.*s\"", why.c_str(),
+        static_cast<int>(std::min<size_t>(line.size(), 60)), line.c_str());
     return DataLevel{};
 }
 

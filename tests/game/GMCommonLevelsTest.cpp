@@ -2,7 +2,9 @@
 // fallbacks for missing files and malformed lines. Every test writes its own small level files.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -183,8 +185,9 @@ TEST_F(GMCommonLevelsTest, AMalformedLineKeepsItsPlaceAndIsNeverPlayed) {
     }
 }
 
-// A level the player could never finish is refused where its line is read, with one line naming why, and
-// keeps its place like any malformed line; so does a line beyond the content limits.
+// A level the player could never finish, in any order, is refused where its line is read, with one line
+// naming why, and keeps its place like any malformed line; so does a line beyond the content limits. A
+// word that needs others found first (their tiles leave, the tiles above fall) is not refused.
 TEST_F(GMCommonLevelsTest, LinesWhoseWordsCannotBeSpelledAreRefusedWhenRead) {
     struct Case {
         std::string line;
@@ -194,11 +197,14 @@ TEST_F(GMCommonLevelsTest, LinesWhoseWordsCannotBeSpelledAreRefusedWhenRead) {
         {"h;abcd;ab,cd", nullptr},
         {"h;abcd;ad,bc", nullptr},  // diagonal neighbours
         {"h;abcdefghi;aei", nullptr},
+        {"3;rnivau;via,run", nullptr},  // "run" can be swiped once "via" has gone and "u" has fallen
         {"h;abcd;ax", "\"ax\" cannot be spelled on its board"},
-        {"h;abcdefghi;ai", "\"ai\" cannot be spelled on its board"},  // a and i are not neighbours
-        {"h;abcd;aba", "\"aba\" cannot be spelled on its board"},     // a tile is used once per word
-        {"h;abcd;abcd,a", "its words need 5 letters and the board has 4"},
-        {"h;" + std::string(64, 'a') + ";" + std::string(65, 'a'), "its words need 65 letters"},
+        {"h;abcdefghi;ai", "\"ai\" cannot be spelled on its board"},     // columns 0 and 2 never meet
+        {"h;abcd;aba", "\"aba\" cannot be spelled on its board"},        // one "a" tile, used once
+        {"h;abcd;abcd,a", "\"a\" cannot be spelled on its board"},       // its tile went to "abcd"
+        {"h;abcdefghij;abc,j", "\"j\" cannot be spelled on its board"},  // "j" is hidden below the 3 x 3 grid
+        {"h;" + std::string(64, 'a') + ";" + std::string(65, 'a'), "cannot be spelled on its board"},
+        {std::string("h;a\0bc;ab", 10), "its letters hold a NUL byte"},
         {"h;" + std::string(65, 'a') + ";aaaa", "65 letters, more than the largest board holds (64)"},
         {"h;" + std::string(40000, 'a') + ";aaaa", "40007 bytes long, more than a level needs"},
         {"h;abc;a,a,a,a", "4 words for 3 letters"},
@@ -223,6 +229,24 @@ TEST_F(GMCommonLevelsTest, LinesWhoseWordsCannotBeSpelledAreRefusedWhenRead) {
         EXPECT_TRUE(log.contains(c.logged));
         EXPECT_EQ(common()->getDataLevel(1, OFFLINE).header, "h1") << "its neighbour is played instead";
     }
+}
+
+// The reader's refusals never hit a real level: every line of both shipped files is accepted.
+TEST_F(GMCommonLevelsTest, EveryShippedLevelIsAccepted) {
+    for (const char* name : {kFileLevelsOffline, kFileLevelsOnline}) {
+        std::ifstream in(std::string(GLYPHMAZE_SOURCE_DIR) + "/content/levels/" + name, std::ios::binary);
+        std::stringstream file;
+        file << in.rdbuf();
+        env.writeResource(name, file.str());
+    }
+    UserData::getInstance()->setLevel(UserData::kMaxCount);  // load every chapter line
+    common();
+    engine::LogCapture log;
+    common()->loadLevelsOffline();
+    common()->readDataChallenge();
+    EXPECT_GE(common()->getLevelsOffline().size(), 3000u);
+    EXPECT_GE(common()->getLevelsOnline().size(), 800u);
+    EXPECT_TRUE(log.lines().empty()) << log.lines().front();
 }
 
 TEST_F(GMCommonLevelsTest, MissingOrEmptyFilesGiveTheBuiltInPuzzleInEveryMode) {
