@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 
 #include "engine/action/Actions.h"
 #include "engine/base/Log.h"
@@ -59,7 +60,9 @@ void WordShow::setWordTexture(const std::string& letter) {
     // The letter belongs to the tile even when its picture is missing, so the word can still be spelled;
     // the placeholder picture is hidden rather than shown as a wrong letter.
     word_ = lower;
-    SpriteFrame* frame = wordFrame(lower + ".png");
+    char name[8];
+    std::snprintf(name, sizeof name, "%s.png", lower.c_str());
+    SpriteFrame* frame = wordFrame(name);
     if (!frame) {
         letterSprite_->setVisible(false);
         return;
