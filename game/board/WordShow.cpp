@@ -7,12 +7,23 @@
 #include "engine/action/Actions.h"
 #include "engine/base/Log.h"
 #include "engine/director/Director.h"
+#include "engine/scene/Label.h"
+#include "engine/scene/LayerColor.h"
 #include "game/core/GMConstants.h"
 #include "game/ui/GMImageManager.h"
 
 using namespace engine;
 
 namespace {
+
+// The stand-ins of a tile whose pictures are missing: a light square, a darker tint while selected, and
+// the letter in the game's serif font, sized to a share of the tile.
+const Color4B kPlainTile(236, 214, 170, 255);
+const Color4B kPlainSelect(120, 80, 30, 110);
+const Color4B kPlainInk(70, 42, 16, 255);
+constexpr float kPlainLetterPoints = 64.f;
+constexpr float kPlainLetterShare = 0.6f;
+constexpr float kPlainInset = 0.04f;
 
 std::string toLower(std::string s) {
     std::transform(s.begin(), s.end(), s.begin(),
@@ -36,8 +47,17 @@ Sprite* wordSprite(const std::string& frame) {
 bool WordShow::init() {
     // initWithSpriteFrame would call init() again: initialise the node, then give it its picture.
     if (!Scale9Sprite::init()) return false;
-    // A tile without its pictures is still a tile: its letter is what the board plays with.
-    if (SpriteFrame* frame = wordFrame("bg_word_on_board.png")) setSpriteFrame(frame);
+    // A tile without its pictures is still a tile: its letter is what the board plays with, and plain
+    // stand-ins (a square, a tint, the letter in a font) show it to the player.
+    if (SpriteFrame* frame = wordFrame("bg_word_on_board.png")) {
+        setSpriteFrame(frame);
+    } else if ((plainBack_ = LayerColor::create(kPlainTile))) {
+        addChild(plainBack_, -1);
+    }
+    if (!wordFrame("bg_word_on_board_press.png") && (plainSelect_ = LayerColor::create(kPlainSelect))) {
+        plainSelect_->setVisible(false);
+        addChild(plainSelect_, 1);
+    }
     selectedSprite_ = wordSprite("bg_word_on_board_press.png");
     letterSprite_ = wordSprite("a.png");
     if (!selectedSprite_ || !letterSprite_) return false;
@@ -65,8 +85,10 @@ void WordShow::setWordTexture(const std::string& letter) {
     SpriteFrame* frame = wordFrame(name);
     if (!frame) {
         letterSprite_->setVisible(false);
+        showPlainLetter();
         return;
     }
+    if (plainLetter_) plainLetter_->setVisible(false);
     letterSprite_->setVisible(true);
     Size size = letterSprite_->getContentSize();
     letterSprite_->setSpriteFrame(frame);
@@ -77,10 +99,39 @@ void WordShow::setSize(const Size& size) {
     setContentSize(size);
     selectedSprite_->setContentSize(size);
     letterSprite_->setContentSize(size);
+    // The plain squares stay a little inside the cell, so neighbouring tiles read as separate tiles.
+    const float inset = size.width * kPlainInset;
+    for (Node* plain : {plainBack_, plainSelect_}) {
+        if (!plain) continue;
+        plain->setPosition(Vec2(inset, inset));
+        plain->setContentSize(
+            Size(std::max(size.width - 2 * inset, 0.f), std::max(size.height - 2 * inset, 0.f)));
+    }
+    if (plainLetter_) {
+        plainLetter_->setPosition(Vec2(size.width * 0.5f, size.height * 0.5f));
+        plainLetter_->setScale(size.height * kPlainLetterShare / kPlainLetterPoints);
+    }
+}
+
+void WordShow::showPlainLetter() {
+    std::string shown = word_;
+    std::transform(shown.begin(), shown.end(), shown.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+    if (!plainLetter_) {
+        plainLetter_ = Label::createWithTTF(shown, kFontAmerican, kPlainLetterPoints);
+        if (!plainLetter_) return;  // no font either: the tile plays without showing its letter
+        plainLetter_->setTextColor(kPlainInk);
+        addChild(plainLetter_, 2);
+        setSize(getContentSize());
+    } else {
+        plainLetter_->setString(shown);
+    }
+    plainLetter_->setVisible(true);
 }
 
 void WordShow::setTextureSelected(bool on) {
     selectedSprite_->setVisible(on);
+    if (plainSelect_) plainSelect_->setVisible(on);
 }
 
 void WordShow::resetWord() {
@@ -108,8 +159,11 @@ void WordShow::runActionFounded(const Vec2& target, std::function<void()> done) 
     if (getNumberOfRunningActions() > 0) return;
     // Children of the clipping node: a global z above everything lets the tile leave the board's area.
     setGlobalZOrder(100);
+    if (plainBack_) plainBack_->setGlobalZOrder(100);
     selectedSprite_->setGlobalZOrder(101);
+    if (plainSelect_) plainSelect_->setGlobalZOrder(101);
     letterSprite_->setGlobalZOrder(102);
+    if (plainLetter_) plainLetter_->setGlobalZOrder(102);
     runAction(Sequence::create(ScaleBy::create(0.08f, 1.2f),
                                Spawn::create(RotateBy::create(0.6f, 360.0f), ScaleBy::create(0.8f, 0.0f),
                                              MoveTo::create(0.6f, target)),

@@ -17,6 +17,10 @@
 #include "engine/scene/Scale9Sprite.h"
 #include "engine/scene/Sprite.h"
 
+namespace engine {
+class Label;
+}
+
 class WordShow : public engine::Scale9Sprite {
   public:
     ENGINE_CREATE_FUNC(WordShow)
@@ -27,8 +31,9 @@ class WordShow : public engine::Scale9Sprite {
     static constexpr int kTagMove = 7301;
 
     /// Plain sprite from "bg_word_on_board.png" of sheet "word", with the hidden overlay and the
-    /// placeholder letter "a.png" as children. A missing frame leaves that picture out (the manager logs
-    /// it once); the tile is made and plays the same.
+    /// placeholder letter "a.png" as children. A missing frame is logged once by the manager and the tile
+    /// is made and plays the same, with a plain stand-in for that picture: a light square for the
+    /// background, a tint for the overlay, the letter in the game's font for a letter picture.
     bool init() override;
 
     virtual bool getIsSelect() const { return isSelect_; }
@@ -48,7 +53,7 @@ class WordShow : public engine::Scale9Sprite {
 
     /// Stores the lower-cased letter and shows its frame "%s.png". Anything but one character logs
     /// "Error length Word" and changes nothing. A missing frame is logged (once per run); the letter is
-    /// still stored (the tile stays playable) and no letter picture is shown.
+    /// still stored (the tile stays playable) and shown in the game's font instead of its picture.
     void setWordTexture(const std::string& letter);
     /// The stored letter (empty until a valid setWordTexture).
     std::string getWord() const { return word_; }
@@ -80,7 +85,12 @@ class WordShow : public engine::Scale9Sprite {
     engine::Sprite* getSelectedSprite() const { return selectedSprite_; }
     engine::Sprite* getLetterSprite() const { return letterSprite_; }
 
+    /// The letter drawn in a font when its picture is missing (null while the picture shows).
+    engine::Label* getPlainLetter() const { return plainLetter_; }
+
   private:
+    void showPlainLetter();
+
     std::string word_;
     int key_ = 0;
     int row_ = 0;
@@ -89,4 +99,8 @@ class WordShow : public engine::Scale9Sprite {
     bool isSelect_ = false;
     engine::Sprite* selectedSprite_ = nullptr;  // child
     engine::Sprite* letterSprite_ = nullptr;    // child
+    // Stand-ins for missing pictures, children when made.
+    engine::Node* plainBack_ = nullptr;
+    engine::Node* plainSelect_ = nullptr;
+    engine::Label* plainLetter_ = nullptr;
 };
