@@ -60,10 +60,7 @@ void checkInflate(const uint8_t* data, size_t size, bool repack) {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    fuzz::silenceLog();
-    return 0;
-}
+FUZZ_INITIALIZE_WITH_SILENT_LOG()
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size == 0) return 0;
