@@ -145,10 +145,15 @@ class BadContentTest : public ::testing::Test {
         return s ? dynamic_cast<GameView*>(s->getChildByTag(kTagGameView)) : nullptr;
     }
 
-    /// Opens chapter level `level` and finds every word through swipes on the board, each along a path
-    /// that keeps the rest solvable. Returns whether the level was won.
+    /// Opens chapter level `level` (0: the newest, through the home screen's Play button, as the player
+    /// does) and finds every word through swipes on the board, each along a path that keeps the rest
+    /// solvable. Returns whether the level was won.
     bool winLevel(int level) {
-        GMCommon::getInstance()->goToGameOffLine(level);
+        if (level > 0) {
+            GMCommon::getInstance()->goToGameOffLine(level);
+        } else {
+            harness->tap(200, 800);  // Play, with its picture or its stand-in
+        }
         harness->step(2);
         GameView* view = gameView();
         if (!view || !view->getBoard()) {
@@ -285,8 +290,9 @@ TEST_F(BadContentTest, MissingSheetIsLoggedOnceAndTheHomeScreenStillComes) {
 }
 
 // Every sheet, damaged in each way a file can be: the loading chain logs it in one line, skips it and
-// loads the five others, the home screen comes at once, and a chapter level is won through real swipes
-// (with the word sheet damaged, on tiles and slots without pictures).
+// loads the five others, the home screen comes at once, and the newest level is opened with the Play
+// button and won through real swipes (with the buttons sheet damaged, Play is a plain stand-in; with the
+// word sheet damaged, the tiles and slots are).
 TEST_F(BadContentTest, EveryDamagedSheetIsSkippedWithOneLineAndTheRestLoad) {
     const std::vector<std::pair<std::string, std::string>> sheets = {
         {kPath_Buton, "buttons.png"}, {kPath_Shop, "shop.png"},        {kPath_Word, "word.png"},
@@ -333,7 +339,7 @@ TEST_F(BadContentTest, EveryDamagedSheetIsSkippedWithOneLineAndTheRestLoad) {
                 << "named once (a texture also by the texture cache that failed to decode it)";
             for (const auto& [other, ignored] : sheets)
                 EXPECT_EQ(GMImageManager::getInstance()->isSheetLoaded(other), other != plist) << other;
-            ASSERT_TRUE(winLevel(1));
+            ASSERT_TRUE(winLevel(0)) << "from the home screen's Play button";
             EXPECT_EQ(UserData::getInstance()->getLevel(), 2);
             restore(file);
             restart(false);
@@ -388,8 +394,9 @@ TEST_F(BadContentTest, MissingFrameLeavesOnlyThatPictureOut) {
     launchToHome();
     // One line for each picture of the button that names it (normal and pressed).
     EXPECT_EQ(logged("GMButtonFrame: no frame buttons::playnow.png"), 2);
-    // The tile of that letter shows no letter but still counts as one.
-    ASSERT_TRUE(winLevel(1));
+    // Play is a plain stand-in that still opens the newest level; the tile of that letter shows the letter
+    // in a font and still counts as it.
+    ASSERT_TRUE(winLevel(0));
     EXPECT_GE(logged("Sprite with resource [word::" + letterFrame + "] not created."), 1);
     EXPECT_EQ(UserData::getInstance()->getLevel(), 2);
 }
