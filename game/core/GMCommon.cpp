@@ -21,6 +21,9 @@ bool isPlayable(const DataLevel& level) {
     return !level.letters.empty() && !level.wordFinds.empty();
 }
 
+// The widest board: 8 x 8, for the most letters a level line may have.
+constexpr int kMaxColumns = 8;
+
 unsigned char lower(char c) {
     return static_cast<unsigned char>(std::tolower(static_cast<unsigned char>(c)));
 }
@@ -34,9 +37,9 @@ unsigned char lower(char c) {
 std::string whyUnwinnable(const DataLevel& level) {
     if (level.letters.find('\0') != std::string::npos) return "its letters hold a NUL byte";
     const BoardSolver::Shape shape = BoardSolver::shapeFor(static_cast<int>(level.letters.size()));
-    const int cols = std::max(shape.cols, 1);
+    const int cols = std::clamp(shape.cols, 1, kMaxColumns);  // at most 64 letters: at most 8 columns
     // Playable tiles of each letter, per column.
-    std::vector<std::array<int, 256>> inColumn(static_cast<size_t>(cols) + 2, std::array<int, 256>{});
+    std::array<std::array<int, 256>, kMaxColumns + 2> inColumn{};
     std::array<int, 256> onBoard{};
     for (int i = 0; i < shape.playable(); ++i) {
         const unsigned char c = lower(level.letters[static_cast<size_t>(i)]);
