@@ -8,21 +8,24 @@ if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_L
   target_compile_options(glyphmaze_warnings INTERFACE -Wno-restrict -Wno-stringop-overflow -Wno-array-bounds)
 endif()
 
+# float-cast-overflow is named: GCC's "undefined" leaves it out, and a float too large for the integer it
+# is converted to (a stored or scripted number, a coordinate) is undefined behaviour like any other.
 if(GLYPHMAZE_SANITIZE)
-  add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
+  add_compile_options(-fsanitize=address,undefined,float-cast-overflow
+                      -fno-sanitize-recover=undefined,float-cast-overflow -fno-omit-frame-pointer)
   if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
     # Instrumented code makes GCC's flow analysis report uninitialised reads inside the standard library
     # (<regex>, std::function) that cannot happen; the dev build keeps the warning.
     target_compile_options(glyphmaze_warnings INTERFACE -Wno-maybe-uninitialized)
   endif()
-  add_link_options(-fsanitize=address,undefined)
+  add_link_options(-fsanitize=address,undefined,float-cast-overflow)
 endif()
 
 # Fuzz build: coverage for libFuzzer and the sanitizers in every library; the fuzzers link libFuzzer itself.
 if(GLYPHMAZE_FUZZ)
-  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined
-                      -fno-omit-frame-pointer)
-  add_link_options(-fsanitize=address,undefined)
+  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined,float-cast-overflow
+                      -fno-sanitize-recover=undefined,float-cast-overflow -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=address,undefined,float-cast-overflow)
 endif()
 
 find_package(Threads REQUIRED)

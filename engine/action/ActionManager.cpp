@@ -12,6 +12,8 @@ struct ActionManager::Element {
     Node* target = nullptr;        // retained while the element exists
     std::vector<Action*> actions;  // retained; null = removed, swept later
     bool paused = false;
+    bool dirty = false;  // listed in dirty_
+    size_t slot = 0;     // its place in elements_
 };
 
 ActionManager::ActionManager() = default;
@@ -21,9 +23,8 @@ ActionManager::~ActionManager() {
 }
 
 ActionManager::Element* ActionManager::find(const Node* target) const {
-    for (const auto& e : elements_)
-        if (e->target == target) return e.get();
-    return nullptr;
+    auto it = index_.find(target);
+    return it == index_.end() ? nullptr : it->second;
 }
 
 void ActionManager::addAction(Action* action, Node* target, bool paused) {
@@ -37,6 +38,8 @@ void ActionManager::addAction(Action* action, Node* target, bool paused) {
         e = elements_.back().get();
         e->target = target;
         e->paused = paused;
+        e->slot = elements_.size() - 1;
+        index_[target] = e;
         target->retain();
     }
     if (std::find(e->actions.begin(), e->actions.end(), action) != e->actions.end()) {
@@ -54,6 +57,10 @@ void ActionManager::releaseAction(Element* e, size_t index) {
     Action* a = e->actions[index];
     if (!a) return;
     e->actions[index] = nullptr;
+    if (!e->dirty) {
+        e->dirty = true;
+        dirty_.push_back(e);
+    }
     a->stop();
     // Autorelease rather than release: the action may be the one whose callback is running.
     a->autorelease();
@@ -61,12 +68,10 @@ void ActionManager::releaseAction(Element* e, size_t index) {
 
 void ActionManager::removeAction(Action* action) {
     if (!action) return;
-    for (const auto& e : elements_) {
+    // An action runs on the target it was started with.
+    if (Element* e = find(action->getOriginalTarget())) {
         auto it = std::find(e->actions.begin(), e->actions.end(), action);
-        if (it != e->actions.end()) {
-            releaseAction(e.get(), static_cast<size_t>(it - e->actions.begin()));
-            break;
-        }
+        if (it != e->actions.end()) releaseAction(e, static_cast<size_t>(it - e->actions.begin()));
     }
     if (!updating_) sweep();
 }
@@ -99,8 +104,11 @@ void ActionManager::removeAllActionsByTag(int tag, Node* target) {
 }
 
 void ActionManager::removeAllActions() {
-    for (const auto& e : elements_)
-        for (size_t i = 0; i < e->actions.size(); ++i) releaseAction(e.get(), i);
+    for (size_t k = 0; k < elements_.size(); ++k) {
+        Element* e = elements_[k].get();
+        if (!e) continue;
+        for (size_t i = 0; i < e->actions.size(); ++i) releaseAction(e, i);
+    }
     if (!updating_) sweep();
 }
 
@@ -121,7 +129,10 @@ size_t ActionManager::getNumberOfRunningActionsInTarget(const Node* target) cons
 
 size_t ActionManager::getNumberOfRunningActions() const {
     size_t n = 0;
-    for (const auto& e : elements_) n += getNumberOfRunningActionsInTarget(e->target);
+    for (const auto& e : elements_)
+        if (e)
+            n += static_cast<size_t>(
+                std::count_if(e->actions.begin(), e->actions.end(), [](Action* a) { return a; }));
     return n;
 }
 
@@ -144,6 +155,7 @@ void ActionManager::update(float dt) {
     // Index loops: callbacks may add targets (appended) and actions (appended, skipped this update).
     for (size_t i = 0; i < elements_.size(); ++i) {
         Element* e = elements_[i].get();
+        if (!e) continue;
         for (size_t j = 0; j < e->actions.size(); ++j) {
             if (e->paused) break;
             Action* a = e->actions[j];
@@ -160,16 +172,29 @@ void ActionManager::update(float dt) {
 }
 
 void ActionManager::sweep() {
+    // Only elements that lost an action are looked at, so a sweep costs what was removed, not what runs.
     std::vector<Node*> done;
-    for (auto it = elements_.begin(); it != elements_.end();) {
-        Element* e = it->get();
+    std::vector<Element*> dirty;
+    dirty.swap(dirty_);
+    for (Element* e : dirty) {
+        e->dirty = false;
         e->actions.erase(std::remove(e->actions.begin(), e->actions.end(), nullptr), e->actions.end());
-        if (e->actions.empty()) {
-            done.push_back(e->target);
-            it = elements_.erase(it);
-        } else {
-            ++it;
+        if (!e->actions.empty()) continue;
+        done.push_back(e->target);
+        index_.erase(e->target);
+        elements_[e->slot].reset();  // frees e
+        ++holes_;
+    }
+    // Compacted once holes are half the list: each slot is moved a bounded number of times on average.
+    if (holes_ > 16 && holes_ * 2 > elements_.size()) {
+        size_t kept = 0;
+        for (auto& slot : elements_) {
+            if (!slot) continue;
+            slot->slot = kept;
+            elements_[kept++] = std::move(slot);
         }
+        elements_.resize(kept);
+        holes_ = 0;
     }
     // The target may have no other owner: let it go at the end of the frame, not under the caller's feet.
     for (Node* n : done) n->autorelease();

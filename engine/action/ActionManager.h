@@ -6,10 +6,14 @@
 // node ends the node is autoreleased (freed at the end of the frame if nothing else holds it), so an
 // action may remove its own target (RemoveSelf) safely. Actions and targets may be added or removed from
 // any callback, including during update().
+//
+// Cost: finding a target's actions takes constant time (an index by target), so starting or removing
+// an action does not grow with the number of nodes that have actions; update() steps every action once.
 
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 namespace engine {
@@ -50,7 +54,11 @@ class ActionManager {
     void releaseAction(Element* e, size_t index);
     void sweep();
 
-    std::vector<std::unique_ptr<Element>> elements_;  // in order of first action
+    // In order of first action; a null slot is an element swept away, compacted when there are many.
+    std::vector<std::unique_ptr<Element>> elements_;
+    std::unordered_map<const Node*, Element*> index_;
+    std::vector<Element*> dirty_;  // elements holding removed (null) actions, swept after the update
+    size_t holes_ = 0;             // null slots in elements_
     uint64_t updateCount_ = 0;
     int updating_ = 0;
 };

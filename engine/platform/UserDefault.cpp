@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstring>
 #include <ctime>
+#include <iterator>
 
 #include "engine/base/Log.h"
 #include "engine/platform/FileUtils.h"
@@ -74,7 +75,9 @@ struct UserDefault::Db {
     sqlite3_stmt* get = nullptr;
     sqlite3_stmt* set = nullptr;
     sqlite3_stmt* del = nullptr;
-    int depth = 0;  // open transaction levels
+    int depth = 0;        // open transaction levels
+    bool failed = false;  // the open transaction has failed: rolled back already, writes refused
+    int failures = 0;     // writes outside transactions and transactions that failed, since opening
 
     ~Db() { close(); }
 
@@ -86,6 +89,7 @@ struct UserDefault::Db {
         if (db) sqlite3_close(db);
         db = nullptr;
         depth = 0;
+        failed = false;
     }
 
     const char* error() const { return db ? sqlite3_errmsg(db) : "no database"; }
@@ -128,7 +132,7 @@ struct UserDefault::Db {
             return isDamageCode(rc) ? OpenResult::Damaged : OpenResult::Unavailable;
         }
         sqlite3_extended_result_codes(db, 1);
-        sqlite3_busy_timeout(db, 2000);  // a second game process may briefly hold the lock
+        sqlite3_busy_timeout(db, kBusyTimeoutMs);
         // A store file is data from disk: do not let its schema run anything clever.
         sqlite3_db_config(db, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
 #ifdef SQLITE_DBCONFIG_TRUSTED_SCHEMA
@@ -175,7 +179,74 @@ struct UserDefault::Db {
             close();
             return damaged ? OpenResult::Damaged : OpenResult::Unavailable;
         }
+        if (!hasOurShape(problem)) {
+            close();
+            return OpenResult::Damaged;
+        }
         return OpenResult::Ok;
+    }
+
+    // Fails the open transaction, every level of it: rolled back at once (one log line naming `why`),
+    // later writes in it refused without a line, every commit of it false. Outside a transaction only
+    // logs. Returns false, for the failed write to return.
+    bool failTransaction(const std::string& why) {
+        if (depth == 0) {
+            log("UserDefault: %s", why.c_str());
+            ++failures;
+            return false;
+        }
+        if (!failed) {
+            log("UserDefault: %s; the transaction is rolled back", why.c_str());
+            ++failures;
+            // SQLite may have ended the transaction itself (disk full, I/O error); otherwise end it here.
+            if (db && !sqlite3_get_autocommit(db)) exec("ROLLBACK");
+            failed = true;
+        }
+        return false;
+    }
+
+    template <typename Bind>
+    bool write(const char* verb, const std::string& key, sqlite3_stmt* st, Bind bindRest);
+
+    // True when "entries" has exactly our two columns and no trigger rewrites or refuses its writes; a
+    // table that merely accepts our statements can still fail every write (an extra NOT NULL column).
+    bool hasOurShape(std::string& problem) {
+        struct Column {
+            const char* name;
+            const char* type;
+            int notNull, pk;
+        };
+        static const Column kColumns[] = {{"key", "TEXT", 1, 1}, {"value", "", 1, 0}};
+        sqlite3_stmt* st = nullptr;
+        size_t n = 0;
+        bool same = sqlite3_prepare_v2(db, "PRAGMA table_info(entries)", -1, &st, nullptr) == SQLITE_OK;
+        while (same && sqlite3_step(st) == SQLITE_ROW) {
+            const unsigned char* name = sqlite3_column_text(st, 1);
+            const unsigned char* type = sqlite3_column_text(st, 2);
+            same = n < std::size(kColumns) && name && type &&
+                   std::strcmp(reinterpret_cast<const char*>(name), kColumns[n].name) == 0 &&
+                   std::strcmp(reinterpret_cast<const char*>(type), kColumns[n].type) == 0 &&
+                   sqlite3_column_int(st, 3) == kColumns[n].notNull &&
+                   sqlite3_column_int(st, 5) == kColumns[n].pk;
+            ++n;
+        }
+        sqlite3_finalize(st);
+        if (!same || n != std::size(kColumns)) {
+            problem = "its entries table has another shape";
+            return false;
+        }
+        st = nullptr;
+        int triggers = -1;
+        if (sqlite3_prepare_v2(db, "SELECT count(*) FROM sqlite_master WHERE type = 'trigger'", -1, &st,
+                               nullptr) == SQLITE_OK &&
+            sqlite3_step(st) == SQLITE_ROW)
+            triggers = sqlite3_column_int(st, 0);
+        sqlite3_finalize(st);
+        if (triggers != 0) {
+            problem = "it holds triggers";
+            return false;
+        }
+        return true;
     }
 };
 
@@ -197,16 +268,39 @@ bool prepareFile(const std::string& path, std::string& problem, bool& notAFile) 
     return true;
 }
 
+bool isRegularOrAbsent(const std::string& p) {
+    struct stat st;
+    return ::lstat(p.c_str(), &st) != 0 || S_ISREG(st.st_mode);
+}
+
+// SQLite opens the journal files beside the store by name; a link or a folder there would send every
+// write elsewhere or fail it, so the store is treated as damaged.
+bool companionsAreFiles(const std::string& path, std::string& problem) {
+    for (const char* suffix : {"-wal", "-shm", "-journal"}) {
+        if (isRegularOrAbsent(path + suffix)) continue;
+        problem = std::string("\"store.db") + suffix + "\" is not a regular file";
+        return false;
+    }
+    return true;
+}
+
 // Moves a damaged store (and its journal) aside; returns the new name, "" when that failed.
 std::string setAside(const std::string& path) {
     std::string base = path + ".corrupt-" + utcStamp();
     std::string target = base;
     for (int n = 2; pathExists(target) && n < 1000; ++n) target = base + "-" + std::to_string(n);
-    if (!moveNoClobber(path, target)) return {};
+    if (pathExists(path) && !moveNoClobber(path, target)) return {};
     // The journal belongs to the damaged file: it must never be replayed into the fresh one.
     if (pathExists(path + "-wal")) moveNoClobber(path + "-wal", target + "-wal");
-    ::unlink((path + "-shm").c_str());  // only an index of the journal, rebuilt on open
-    ::unlink((path + "-journal").c_str());
+    // The others are only indexes of the journal, rebuilt on open; anything odd under their names is
+    // kept, not deleted.
+    for (const char* suffix : {"-shm", "-journal"}) {
+        std::string p = path + suffix;
+        if (isRegularOrAbsent(p))
+            ::unlink(p.c_str());
+        else
+            moveNoClobber(p, target + suffix);
+    }
     return target;
 }
 
@@ -228,7 +322,9 @@ UserDefault::UserDefault() : db_(std::make_unique<Db>()) {
         std::string problem;
         bool notAFile = false;
         OpenResult r = OpenResult::Damaged;
-        if (!prepareFile(path_, problem, notAFile)) {
+        if (!companionsAreFiles(path_, problem)) {
+            r = OpenResult::Damaged;
+        } else if (!prepareFile(path_, problem, notAFile)) {
             r = notAFile ? OpenResult::Damaged : OpenResult::Unavailable;
         } else {
             r = db_->open(path_, problem);
@@ -259,7 +355,7 @@ UserDefault::UserDefault() : db_(std::make_unique<Db>()) {
 UserDefault::~UserDefault() {
     if (db_->depth > 0) {
         log("UserDefault: closing with an uncommitted transaction; its writes are discarded");
-        db_->exec("ROLLBACK");
+        if (db_->db && !sqlite3_get_autocommit(db_->db)) db_->exec("ROLLBACK");
     }
 }
 
@@ -338,38 +434,43 @@ std::string UserDefault::getStringForKey(const std::string& key, const std::stri
 
 namespace {
 
+// Runs one prepared write (set or delete) with its key bound first; `bindRest` binds the other
+// parameters. Returns the statement's result code.
 template <typename Bind>
-bool store(sqlite3* db, sqlite3_stmt* set, const std::string& key, Bind bindValue) {
-    if (!set) return false;
-    sqlite3_reset(set);
-    sqlite3_bind_text(set, 1, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
-    bindValue(set);
-    int rc = sqlite3_step(set);
-    sqlite3_reset(set);
-    sqlite3_clear_bindings(set);
-    if (rc != SQLITE_DONE) {
-        log("UserDefault: cannot store \"%s\": %s", printableKey(key).c_str(), sqlite3_errmsg(db));
-        return false;
-    }
-    return true;
+int runWrite(sqlite3_stmt* st, const std::string& key, Bind bindRest) {
+    if (!st) return SQLITE_MISUSE;
+    sqlite3_reset(st);
+    sqlite3_bind_text(st, 1, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
+    bindRest(st);
+    int rc = sqlite3_step(st);
+    sqlite3_reset(st);
+    sqlite3_clear_bindings(st);
+    return rc;
 }
 
 }  // namespace
 
+template <typename Bind>
+bool UserDefault::Db::write(const char* verb, const std::string& key, sqlite3_stmt* st, Bind bindRest) {
+    if (failed) return false;  // the transaction is already rolled back and said so
+    if (runWrite(st, key, bindRest) == SQLITE_DONE) return true;
+    return failTransaction(std::string("cannot ") + verb + " \"" + printableKey(key) + "\": " + error());
+}
+
 bool UserDefault::setBoolForKey(const std::string& key, bool value) {
-    return store(db_->db, db_->set, key, [value](sqlite3_stmt* s) { sqlite3_bind_int(s, 2, value ? 1 : 0); });
+    return db_->write("store", key, db_->set,
+                      [value](sqlite3_stmt* s) { sqlite3_bind_int(s, 2, value ? 1 : 0); });
 }
 
 bool UserDefault::setIntegerForKey(const std::string& key, int value) {
-    return store(db_->db, db_->set, key, [value](sqlite3_stmt* s) { sqlite3_bind_int64(s, 2, value); });
+    return db_->write("store", key, db_->set, [value](sqlite3_stmt* s) { sqlite3_bind_int64(s, 2, value); });
 }
 
 bool UserDefault::setDoubleForKey(const std::string& key, double value) {
-    if (std::isnan(value)) {  // SQLite would turn NaN into NULL
-        log("UserDefault: refusing to store NaN under \"%s\"", printableKey(key).c_str());
-        return false;
-    }
-    return store(db_->db, db_->set, key, [value](sqlite3_stmt* s) { sqlite3_bind_double(s, 2, value); });
+    if (db_->failed) return false;
+    if (std::isnan(value))  // SQLite would turn NaN into NULL
+        return db_->failTransaction("refusing to store NaN under \"" + printableKey(key) + "\"");
+    return db_->write("store", key, db_->set, [value](sqlite3_stmt* s) { sqlite3_bind_double(s, 2, value); });
 }
 
 bool UserDefault::setFloatForKey(const std::string& key, float value) {
@@ -377,22 +478,13 @@ bool UserDefault::setFloatForKey(const std::string& key, float value) {
 }
 
 bool UserDefault::setStringForKey(const std::string& key, const std::string& value) {
-    return store(db_->db, db_->set, key, [&value](sqlite3_stmt* s) {
+    return db_->write("store", key, db_->set, [&value](sqlite3_stmt* s) {
         sqlite3_bind_text(s, 2, value.data(), static_cast<int>(value.size()), SQLITE_TRANSIENT);
     });
 }
 
 bool UserDefault::deleteValueForKey(const std::string& key) {
-    if (!db_->del) return false;
-    sqlite3_reset(db_->del);
-    sqlite3_bind_text(db_->del, 1, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
-    int rc = sqlite3_step(db_->del);
-    sqlite3_reset(db_->del);
-    if (rc != SQLITE_DONE) {
-        log("UserDefault: cannot delete \"%s\": %s", printableKey(key).c_str(), db_->error());
-        return false;
-    }
-    return true;
+    return db_->write("delete", key, db_->del, [](sqlite3_stmt*) {});
 }
 
 bool UserDefault::hasKey(const std::string& key) {
@@ -404,14 +496,21 @@ bool UserDefault::hasKey(const std::string& key) {
 void UserDefault::flush() {}
 
 bool UserDefault::beginTransaction() {
-    if (!db_->db) return false;
-    std::string sql = "SAVEPOINT store_" + std::to_string(db_->depth + 1);
-    if (db_->exec(sql.c_str()) != SQLITE_OK) {
-        log("UserDefault: cannot begin a transaction: %s", db_->error());
+    ++db_->depth;
+    if (db_->failed) return false;
+    // The outermost level takes the write lock at once, waiting up to the busy timeout for another
+    // connection: a deferred one would read first and then fail to write without waiting.
+    std::string sql =
+        db_->depth == 1 ? std::string("BEGIN IMMEDIATE") : "SAVEPOINT store_" + std::to_string(db_->depth);
+    if (db_->db && db_->exec(sql.c_str()) == SQLITE_OK) return true;
+    if (db_->depth == 1) {
+        // Nothing is open to roll back: the level only refuses its writes.
+        log("UserDefault: cannot begin a transaction: %s; its writes are refused", db_->error());
+        db_->failed = true;
+        ++db_->failures;
         return false;
     }
-    ++db_->depth;
-    return true;
+    return db_->failTransaction(std::string("cannot begin a nested transaction: ") + db_->error());
 }
 
 bool UserDefault::commitTransaction() {
@@ -419,34 +518,48 @@ bool UserDefault::commitTransaction() {
         log("UserDefault: commit without an open transaction");
         return false;
     }
-    std::string sql = "RELEASE store_" + std::to_string(db_->depth);
-    if (db_->exec(sql.c_str()) != SQLITE_OK) {
-        // A failed outermost commit (disk full) leaves the transaction open: undo it whole.
-        log("UserDefault: cannot commit a transaction (%s); its writes are discarded", db_->error());
-        rollbackTransaction();
-        return false;
+    const int level = db_->depth--;
+    if (db_->failed) {
+        if (db_->depth == 0) db_->failed = false;
+        return false;  // rolled back and logged when it failed
     }
-    --db_->depth;
-    return true;
+    std::string sql = level == 1 ? std::string("COMMIT") : "RELEASE store_" + std::to_string(level);
+    if (db_->exec(sql.c_str()) == SQLITE_OK) return true;
+    // A failed commit (disk full) leaves the transaction open: undo it whole.
+    ++db_->depth;
+    db_->failTransaction(std::string("cannot commit a transaction (") + db_->error() +
+                         "); its writes are discarded");
+    if (--db_->depth == 0) db_->failed = false;
+    return false;
 }
 
 void UserDefault::rollbackTransaction() {
     if (db_->depth == 0) return;
-    std::string name = "store_" + std::to_string(db_->depth);
-    std::string sql = "ROLLBACK TO " + name + "; RELEASE " + name;
+    const int level = db_->depth--;
+    if (db_->failed) {
+        if (db_->depth == 0) db_->failed = false;
+        return;
+    }
+    std::string name = "store_" + std::to_string(level);
+    std::string sql = level == 1 ? std::string("ROLLBACK") : "ROLLBACK TO " + name + "; RELEASE " + name;
     if (db_->exec(sql.c_str()) != SQLITE_OK) {
         log("UserDefault: rollback failed (%s)", db_->error());
-        if (db_->depth == 1) db_->exec("ROLLBACK");
+        db_->exec("ROLLBACK");
+        if (db_->depth > 0) db_->failed = true;  // the outer levels went with it
     }
-    --db_->depth;
 }
 
 bool UserDefault::inTransaction() const {
     return db_->depth > 0;
 }
 
+int UserDefault::getFailureCount() const {
+    return db_->failures;
+}
+
 UserDefault::Transaction::Transaction() {
-    open_ = UserDefault::getInstance()->beginTransaction();
+    UserDefault::getInstance()->beginTransaction();  // a level that could not begin is open, and failed
+    open_ = true;
 }
 
 UserDefault::Transaction::~Transaction() {

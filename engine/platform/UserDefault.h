@@ -11,10 +11,21 @@
 // acknowledged write and never leaves a torn one. Several keys that must change together (a win:
 // gold, level and found words) go inside a Transaction: all of them land, or none.
 //
-// Damage: a store file that is not a database, is truncated or fails its integrity check is moved
-// aside as "store.db.corrupt-<UTC timestamp>" (never overwritten or deleted), one line is logged,
-// and a fresh store is opened, so the game starts with defaults. When no file can be opened at all
-// (read-only disk) the store lives in memory for this run, again with one log line.
+// Failure inside a transaction: a write that fails (another process holds the lock past the busy
+// timeout, the disk is full, a NaN) fails the whole transaction, every level of it. Everything since
+// the outermost begin is rolled back at once, one line is logged, later writes in it return false
+// without a line, and its commits return false — so a caller never reports half an event as stored.
+//
+// Locking: the store waits up to kBusyTimeoutMs for a lock another connection holds, then fails the
+// write. The outermost transaction takes the write lock when it begins, so its reads and writes see
+// one state. One game per store is the host's business (it holds a lock on the data folder).
+//
+// Damage: a store file that is not a database, is truncated, fails its integrity check, has an
+// "entries" table of another shape or triggers, or has a link or folder in place of its "-wal",
+// "-shm" or "-journal" file is moved aside as "store.db.corrupt-<UTC timestamp>" (with those files;
+// never overwritten or deleted), one line is logged, and a fresh store is opened, so the game starts
+// with defaults. When no file can be opened at all (read-only disk) the store lives in memory for this
+// run, again with one log line.
 //
 // The file is created with mode 0600. Main thread only.
 
@@ -26,6 +37,9 @@ namespace engine {
 
 class UserDefault {
   public:
+    /// How long a read or write waits for a lock held by another connection before it fails.
+    static constexpr int kBusyTimeoutMs = 2000;
+
     /// The process-wide store, opened on first use from the writable folder of that moment.
     static UserDefault* getInstance();
     /// Closes the store (everything is already on disk); the next getInstance() reopens it, for
@@ -63,7 +77,11 @@ class UserDefault {
     /// Groups writes: nothing after beginTransaction() is visible to a later run until the
     /// matching commitTransaction(). Transactions nest (inner ones are savepoints); a rollback, or
     /// a Transaction scope left without commit(), discards the writes of that level only.
+    /// beginTransaction() is false when the level could not begin (the lock stayed taken): the level
+    /// is open all the same, failed (see the header), and is ended by commit or rollback as usual.
     bool beginTransaction();
+    /// True when this level's writes are durable (outermost) or merged into the outer level; false
+    /// when the transaction failed or its commit did — then nothing of it was stored.
     bool commitTransaction();
     void rollbackTransaction();
     bool inTransaction() const;
@@ -81,6 +99,10 @@ class UserDefault {
       private:
         bool open_ = false;
     };
+
+    /// How many writes outside a transaction, and how many transactions, failed since the store
+    /// opened (each was logged): a host can tell a run whose progress was not all stored.
+    int getFailureCount() const;
 
     /// The database file in use ("" while the store lives in memory).
     const std::string& getStorePath() const { return path_; }

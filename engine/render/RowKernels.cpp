@@ -77,7 +77,9 @@ const Table& chosenTable() {
 #if ENGINE_KERNELS_AVX2
         if (cpuHasAvx2()) return &kAvx2;
 #endif
-#if ENGINE_KERNELS_SSE2
+#if ENGINE_KERNELS_SIMD128
+        return &kSimd128;
+#elif ENGINE_KERNELS_SSE2
         return &kSse2;
 #else
         return &kGeneral;

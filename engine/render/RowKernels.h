@@ -6,7 +6,9 @@
 //   RowKernels.cpp       the general table: plain C++, one pixel at a time. It always works, and it is the
 //                        reference every other table is tested against (tests/engine/RowKernelsTest).
 //   RowKernelsSse2.cpp   four (or two) pixels at a time, falling back to the general table;
-//   RowKernelsAvx2.cpp   eight (or four), falling back to the SSE2 table.
+//   RowKernelsAvx2.cpp   eight (or four), falling back to the SSE2 table;
+//   RowKernelsSimd128.cpp  the browser build's (wasm SIMD128): four pixels at a time, falling back to the
+//                        general table.
 // A faster table does the same arithmetic as the general one on several pixels at once, so every table
 // gives the same pixels bit for bit. Each does its whole row: the last few pixels one at a time with the
 // per-pixel helpers below or handed to the table it falls back to, which also gets the work it does not
@@ -37,6 +39,13 @@
 #define ENGINE_KERNELS_AVX2 1
 #else
 #define ENGINE_KERNELS_AVX2 0
+#endif
+// The browser build's table: every browser that runs the page runs SIMD128 (its one file is built with
+// -msimd128).
+#if defined(__EMSCRIPTEN__)
+#define ENGINE_KERNELS_SIMD128 1
+#else
+#define ENGINE_KERNELS_SIMD128 0
 #endif
 
 namespace engine::kernels {
@@ -99,6 +108,9 @@ extern const Table kSse2;
 #endif
 #if ENGINE_KERNELS_AVX2
 extern const Table kAvx2;
+#endif
+#if ENGINE_KERNELS_SIMD128
+extern const Table kSimd128;
 #endif
 
 /// The widest table this processor runs; the processor is asked on the first call only.
@@ -210,6 +222,28 @@ inline void sampleTurnedRow(const TurnedRow& r, int n, uint32_t* out, Sample&& s
     for (int i = a; i < b; ++i, uu += r.du, vv += r.dv)
         out[i] = sample(r.texels + static_cast<ptrdiff_t>(vv >> 16) * r.w + (uu >> 16), uu, vv);
     sampleClampedRun(r, b, n, out);
+}
+
+/// Whether the footprints of `count` pixels of a turning row from (u, v) on lie in clear blocks
+/// (row.clearBlocks set); kClamped: their texel coordinates are clamped to the rectangle. They lie in the
+/// texel box spanned by the first and the last one (u and v are linear; clamping to the texel rectangle
+/// keeps the order), so looking at the (at most 2 × 2) blocks under that box is enough; a box over more
+/// blocks is taken as not clear.
+template <bool kClamped>
+inline bool clearFootprints(const TurnedRow& row, int u, int v, int count) {
+    const int ue = u + (count - 1) * row.du, ve = v + (count - 1) * row.dv;
+    int iu0 = std::min(u, ue) >> 16, iu1 = std::max(u, ue) >> 16;
+    int iv0 = std::min(v, ve) >> 16, iv1 = std::max(v, ve) >> 16;
+    if (kClamped) {
+        iu0 = std::clamp(iu0, row.tu0, row.tu1 - 1), iu1 = std::clamp(iu1, row.tu0, row.tu1 - 1);
+        iv0 = std::clamp(iv0, row.tv0, row.tv1 - 1), iv1 = std::clamp(iv1, row.tv0, row.tv1 - 1);
+    }
+    const int bu0 = iu0 >> kClearBlockShift, bu1 = (iu1 + 1) >> kClearBlockShift;
+    const int bv0 = iv0 >> kClearBlockShift, bv1 = (iv1 + 1) >> kClearBlockShift;
+    if (bu1 - bu0 > 1 || bv1 - bv0 > 1) return false;
+    const uint8_t* r0 = row.clearBlocks + static_cast<ptrdiff_t>(bv0) * row.blocksWide;
+    const uint8_t* r1 = row.clearBlocks + static_cast<ptrdiff_t>(bv1) * row.blocksWide;
+    return (r0[bu0] & r0[bu1] & r1[bu0] & r1[bu1]) != 0;
 }
 
 /// Horizontal bilinear samples of pixels [i, n) of a row, as Table::lerpRow (u is pixel i's).

@@ -182,27 +182,6 @@ ENGINE_AVX2 void lerpRowAvx2(const uint32_t* row, int n, int u, int du, uint32_t
     if (i < n) kSse2.lerpRow(row, n - i, u, du, out + i);
 }
 
-// Whether the footprints of `count` pixels from (u, v) on lie in clear blocks. They lie in the texel box
-// spanned by the first and the last one (u and v are linear; clamping to the texel rectangle keeps the
-// order), so looking at the (at most 2 × 2) blocks under that box is enough; a box over more blocks is
-// taken as not clear.
-template <bool kClamped>
-inline bool clearFootprints(const TurnedRow& row, int u, int v, int count) {
-    const int ue = u + (count - 1) * row.du, ve = v + (count - 1) * row.dv;
-    int iu0 = std::min(u, ue) >> 16, iu1 = std::max(u, ue) >> 16;
-    int iv0 = std::min(v, ve) >> 16, iv1 = std::max(v, ve) >> 16;
-    if (kClamped) {
-        iu0 = std::clamp(iu0, row.tu0, row.tu1 - 1), iu1 = std::clamp(iu1, row.tu0, row.tu1 - 1);
-        iv0 = std::clamp(iv0, row.tv0, row.tv1 - 1), iv1 = std::clamp(iv1, row.tv0, row.tv1 - 1);
-    }
-    const int bu0 = iu0 >> kClearBlockShift, bu1 = (iu1 + 1) >> kClearBlockShift;
-    const int bv0 = iv0 >> kClearBlockShift, bv1 = (iv1 + 1) >> kClearBlockShift;
-    if (bu1 - bu0 > 1 || bv1 - bv0 > 1) return false;
-    const uint8_t* r0 = row.clearBlocks + static_cast<ptrdiff_t>(bv0) * row.blocksWide;
-    const uint8_t* r1 = row.clearBlocks + static_cast<ptrdiff_t>(bv1) * row.blocksWide;
-    return (r0[bu0] & r0[bu1] & r1[bu0] & r1[bu1]) != 0;
-}
-
 // (x × (256 − f) + y × f) >> 8 on 16-bit lanes with one multiply: the sum equals x · 256 + (y − x) · f
 // and lies in 0 … 255 × 256 (f in 0 … 256), so computing it modulo 2^16, where y − x wraps, gives it
 // exactly.

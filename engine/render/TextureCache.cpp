@@ -1,7 +1,13 @@
 #include "engine/render/TextureCache.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <utility>
 
 #include "engine/base/Log.h"
@@ -21,14 +27,45 @@ namespace engine {
 namespace {
 TextureCache* gShared = nullptr;
 
+// The most a picture file may hold; larger ones are refused unread.
+constexpr off_t kMaxPictureFileBytes = off_t{256} * 1024 * 1024;
+
+// Reads the whole file at `fullPath` (already resolved) without logging, for the worker: false with `error`
+// set. FileUtils is not used here, as it logs its failures and log sinks belong to the main thread.
+bool readQuietly(const std::string& fullPath, std::vector<uint8_t>& bytes, std::string& error) {
+    const int fd = ::open(fullPath.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        error = std::strerror(errno);
+        return false;
+    }
+    struct stat st;
+    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size <= kMaxPictureFileBytes;
+    if (!ok) error = "not a regular file of a picture's size";
+    bytes.assign(ok ? static_cast<size_t>(st.st_size) : 0, 0);
+    size_t got = 0;
+    while (ok && got < bytes.size()) {
+        const ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            error = n < 0 ? std::strerror(errno) : "file is shorter than it said";
+            ok = false;
+        } else {
+            got += static_cast<size_t>(n);
+        }
+    }
+    ::close(fd);
+    return ok;
+}
+
 // Reads and decodes one file for an asynchronous load. No logging here (it may run on the worker):
 // errors travel with the result.
 std::unique_ptr<Image> decodeForAsync(const std::string& fullPath, bool premultiplied,
                                       const std::atomic<bool>* cancel, std::string& error) {
     auto image = std::make_unique<Image>();
-    std::vector<uint8_t> bytes = FileUtils::getInstance()->getDataFromFile(fullPath);
+    std::vector<uint8_t> bytes;
+    if (!readQuietly(fullPath, bytes, error)) return nullptr;
     if (bytes.empty()) {
-        error = "empty or unreadable file";
+        error = "empty file";
         return nullptr;
     }
     // Premultiplied while decoding, off the main thread where there is a worker; the texture then takes

@@ -39,7 +39,7 @@ void ListView::insertCustomItem(Widget* item, ssize_t index) {
     index = std::clamp<ssize_t>(index, 0, static_cast<ssize_t>(items_.size()));
     items_.insert(items_.begin() + index, item);
     ScrollView::addChild(item, item->getLocalZOrder(), item->getTag());
-    doLayout();
+    requestLayout();
 }
 
 void ListView::forgetItem(Widget* item) {
@@ -52,7 +52,7 @@ void ListView::removeItem(ssize_t index) {
     items_.erase(items_.begin() + index);
     forgetItem(item);
     inner_->removeChild(item, true);
-    doLayout();
+    requestLayout();
 }
 
 void ListView::removeLastItem() {
@@ -64,7 +64,7 @@ void ListView::removeAllItems() {
     doomed.swap(items_);
     selected_ = nullptr;
     for (Widget* item : doomed) inner_->removeChild(item, true);
-    doLayout();
+    requestLayout();
 }
 
 Widget* ListView::getItem(ssize_t index) const {
@@ -84,12 +84,12 @@ ssize_t ListView::getCurSelectedIndex() const {
 
 void ListView::setItemsMargin(float margin) {
     margin_ = margin;
-    doLayout();
+    requestLayout();
 }
 
 void ListView::setGravity(Gravity gravity) {
     gravity_ = gravity;
-    doLayout();
+    requestLayout();
 }
 
 // ---- children
@@ -129,7 +129,7 @@ void ListView::removeChild(Node* child, bool cleanup) {
     items_.erase(it);
     forgetItem(item);
     inner_->removeChild(item, cleanup);
-    doLayout();
+    requestLayout();
 }
 
 void ListView::removeAllChildrenWithCleanup(bool cleanup) {
@@ -138,7 +138,7 @@ void ListView::removeAllChildrenWithCleanup(bool cleanup) {
     selected_ = nullptr;
     for (Widget* item : doomed) inner_->removeChild(item, cleanup);
     ScrollView::removeAllChildrenWithCleanup(cleanup);
-    doLayout();
+    requestLayout();
 }
 
 // ---- layout
@@ -146,17 +146,32 @@ void ListView::removeAllChildrenWithCleanup(bool cleanup) {
 
 void ListView::setInnerContainerSize(const Size& size) {
     requestedInner_ = size;
-    doLayout();
+    requestLayout();
 }
 
 void ListView::onSizeChanged() {
     ScrollView::onSizeChanged();
-    doLayout();
+    requestLayout();
+}
+
+void ListView::onEnter() {
+    if (layoutDirty_) doLayout();
+    ScrollView::onEnter();
+}
+
+void ListView::requestLayout() {
+    // Off the running scene nothing shows the items yet: a list filled item by item is laid out once,
+    // when it enters, instead of after every item (which costs the square of the items).
+    if (isRunning())
+        doLayout();
+    else
+        layoutDirty_ = true;
 }
 
 void ListView::doLayout() {
     if (layingOut_ || !inner_) return;
     layingOut_ = true;
+    layoutDirty_ = false;
     const Size& view = getContentSize();
     float total = 0;
     layoutSizes_.clear();
@@ -186,7 +201,7 @@ void ListView::doLayout() {
 void ListView::update(float dt) {
     ScrollView::update(dt);
     // items may change size after they were added
-    bool changed = layoutSizes_.size() != items_.size();
+    bool changed = layoutDirty_ || layoutSizes_.size() != items_.size();
     for (size_t i = 0; !changed && i < items_.size(); ++i) {
         changed = !(items_[i]->getBoundingBox().size == layoutSizes_[i]);
     }

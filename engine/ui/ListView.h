@@ -4,8 +4,11 @@
 // Items are widgets owned by the list (children of its inner container); getItems() lists them in order.
 // Each item keeps its own size; it is placed by its bounding box, centred horizontally by default
 // (setGravity). The inner container follows the items: its height is the larger of the items' total, the
-// view's height and the height a caller last asked for with setInnerContainerSize(). The list lays the
-// items out again at once after every change of the items and, each frame, when an item's size changed.
+// view's height and the height a caller last asked for with setInnerContainerSize(). On a running scene
+// the list lays the items out again at once after every change of the items and, each frame, when an
+// item's size changed. Changes made while the list is not running (a list being filled before its scene
+// starts) are laid out once, when it enters the running scene, or earlier at doLayout(), jumpToItem() or
+// scrollToItem(); so filling a list of n items costs n, not n squared.
 //
 // Selection. A tap on an item — a touch that begins and ends on it without becoming a drag, whether it
 // lands on the item itself or on a widget inside it — reports ON_SELECTED_ITEM_START when it goes down
@@ -85,12 +88,15 @@ class ListView : public ScrollView {
     void setInnerContainerSize(const Size& size) override;
     void interceptTouchEvent(TouchEventType type, Widget* sender, Touch* touch) override;
     void update(float dt) override;
+    void onEnter() override;
 
   protected:
     ListView() = default;
     void onSizeChanged() override;
 
   private:
+    /// Lays out now when running, else marks the layout due (see the header comment).
+    void requestLayout();
     bool acceptItem(Widget* item) const;
     void forgetItem(Widget* item);
     Vec2 offsetForItem(ssize_t index, const Vec2& ratio, const Vec2& anchor);
@@ -107,6 +113,7 @@ class ListView : public ScrollView {
     bool selectionPending_ = false;
     SelectionCallback selectionCallback_;
     bool layingOut_ = false;
+    bool layoutDirty_ = false;
 };
 
 }  // namespace engine::ui

@@ -39,13 +39,11 @@ Sprite* showFrame(Node* slot, Sprite* sprite, const std::string& frameName) {
 }  // namespace
 
 bool WordFill::init() {
-    SpriteFrame* frame = GMImageManager::getInstance()->spriteFrame(kKey_Word, "bg_w_show.png");
     // initWithSpriteFrame would call init() again: initialise the node, then give it its picture.
-    if (!frame || !Scale9Sprite::init()) {
-        log("WordFill: slot background \"bg_w_show.png\" missing");
-        return false;
-    }
-    setSpriteFrame(frame);
+    if (!Scale9Sprite::init()) return false;
+    // A slot without its picture is still a slot (the manager logs the missing frame once).
+    if (SpriteFrame* frame = GMImageManager::getInstance()->frameOrReport(kKey_Word, "bg_w_show.png"))
+        setSpriteFrame(frame);
     setIsFounded(false);
     setContentSize(Size(kSlotSize, kSlotSize));
     return true;

@@ -7,12 +7,23 @@
 #include "engine/action/Actions.h"
 #include "engine/base/Log.h"
 #include "engine/director/Director.h"
+#include "engine/scene/Label.h"
+#include "engine/scene/LayerColor.h"
 #include "game/core/GMConstants.h"
 #include "game/ui/GMImageManager.h"
 
 using namespace engine;
 
 namespace {
+
+// The stand-ins of a tile whose pictures are missing: a light square, a darker tint while selected, and
+// the letter in the game's serif font, sized to a share of the tile.
+const Color4B kPlainTile(236, 214, 170, 255);
+const Color4B kPlainSelect(120, 80, 30, 110);
+const Color4B kPlainInk(70, 42, 16, 255);
+constexpr float kPlainLetterPoints = 64.f;
+constexpr float kPlainLetterShare = 0.6f;
+constexpr float kPlainInset = 0.04f;
 
 std::string toLower(std::string s) {
     std::transform(s.begin(), s.end(), s.begin(),
@@ -21,21 +32,34 @@ std::string toLower(std::string s) {
 }
 
 SpriteFrame* wordFrame(const std::string& name) {
-    return GMImageManager::getInstance()->spriteFrame(kKey_Word, name);
+    return GMImageManager::getInstance()->frameOrReport(kKey_Word, name);
+}
+
+// The picture of `frame` of the word sheet, or an empty sprite holding its place when the frame is
+// missing (the manager has said so once): the tile works the same without it.
+Sprite* wordSprite(const std::string& frame) {
+    Sprite* sprite = GMImageManager::getInstance()->sprite(kKey_Word, frame);
+    return sprite ? sprite : Sprite::create();
 }
 
 }  // namespace
 
 bool WordShow::init() {
-    SpriteFrame* frame = wordFrame("bg_word_on_board.png");
     // initWithSpriteFrame would call init() again: initialise the node, then give it its picture.
-    if (!frame || !Scale9Sprite::init()) {
-        log("WordShow: tile background \"bg_word_on_board.png\" missing");
-        return false;
+    if (!Scale9Sprite::init()) return false;
+    // A tile without its pictures is still a tile: its letter is what the board plays with, and plain
+    // stand-ins (a square, a tint, the letter in a font) show it to the player.
+    if (SpriteFrame* frame = wordFrame("bg_word_on_board.png")) {
+        setSpriteFrame(frame);
+    } else if ((plainBack_ = LayerColor::create(kPlainTile))) {
+        addChild(plainBack_, -1);
     }
-    setSpriteFrame(frame);
-    selectedSprite_ = GMImageManager::getInstance()->sprite(kKey_Word, "bg_word_on_board_press.png");
-    letterSprite_ = GMImageManager::getInstance()->sprite(kKey_Word, "a.png");
+    if (!wordFrame("bg_word_on_board_press.png") && (plainSelect_ = LayerColor::create(kPlainSelect))) {
+        plainSelect_->setVisible(false);
+        addChild(plainSelect_, 1);
+    }
+    selectedSprite_ = wordSprite("bg_word_on_board_press.png");
+    letterSprite_ = wordSprite("a.png");
     if (!selectedSprite_ || !letterSprite_) return false;
     selectedSprite_->setAnchorPoint(Vec2::ANCHOR_BOTTOM_LEFT);
     selectedSprite_->setPosition(Vec2::ZERO);
@@ -57,18 +81,18 @@ void WordShow::setWordTexture(const std::string& letter) {
         log("Error length Word");
         return;
     }
-    std::string fileName(lower.size() + 4, '\0');
-    std::snprintf(fileName.data(), fileName.size() + 1, "%s.png", lower.c_str());
-    const char* name = fileName.c_str();
     // The letter belongs to the tile even when its picture is missing, so the word can still be spelled;
     // the placeholder picture is hidden rather than shown as a wrong letter.
     word_ = lower;
+    char name[8];
+    std::snprintf(name, sizeof name, "%s.png", lower.c_str());
     SpriteFrame* frame = wordFrame(name);
     if (!frame) {
-        log("Sprite with resource [%s::%s] not created.", kKey_Word, name);
         letterSprite_->setVisible(false);
+        showPlainLetter();
         return;
     }
+    if (plainLetter_) plainLetter_->setVisible(false);
     letterSprite_->setVisible(true);
     Size size = letterSprite_->getContentSize();
     letterSprite_->setSpriteFrame(frame);
@@ -80,10 +104,39 @@ void WordShow::setSize(const Size& size) {
     selectedSprite_->setContentSize(size);
     pathPiece_->setContentSize(size);
     letterSprite_->setContentSize(size);
+    // The plain squares stay a little inside the cell, so neighbouring tiles read as separate tiles.
+    const float inset = size.width * kPlainInset;
+    for (Node* plain : {plainBack_, plainSelect_}) {
+        if (!plain) continue;
+        plain->setPosition(Vec2(inset, inset));
+        plain->setContentSize(
+            Size(std::max(size.width - 2 * inset, 0.f), std::max(size.height - 2 * inset, 0.f)));
+    }
+    if (plainLetter_) {
+        plainLetter_->setPosition(Vec2(size.width * 0.5f, size.height * 0.5f));
+        plainLetter_->setScale(size.height * kPlainLetterShare / kPlainLetterPoints);
+    }
+}
+
+void WordShow::showPlainLetter() {
+    std::string shown = word_;
+    std::transform(shown.begin(), shown.end(), shown.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+    if (!plainLetter_) {
+        plainLetter_ = Label::createWithTTF(shown, kFontAmerican, kPlainLetterPoints);
+        if (!plainLetter_) return;  // no font either: the tile plays without showing its letter
+        plainLetter_->setTextColor(kPlainInk);
+        addChild(plainLetter_, 2);
+        setSize(getContentSize());
+    } else {
+        plainLetter_->setString(shown);
+    }
+    plainLetter_->setVisible(true);
 }
 
 void WordShow::setTextureSelected(bool on) {
     selectedSprite_->setVisible(on);
+    if (plainSelect_) plainSelect_->setVisible(on);
 }
 
 void WordShow::resetWord() {
@@ -124,9 +177,12 @@ void WordShow::runActionReturn(const Vec2& from, const Vec2& cell, float seconds
 
 void WordShow::setDrawnAbove(bool above) {
     setGlobalZOrder(above ? 100 : 0);
+    if (plainBack_) plainBack_->setGlobalZOrder(above ? 100 : 0);
     selectedSprite_->setGlobalZOrder(above ? 101 : 0);
+    if (plainSelect_) plainSelect_->setGlobalZOrder(above ? 101 : 0);
     pathPiece_->setGlobalZOrder(above ? 101 : 0);
     letterSprite_->setGlobalZOrder(above ? 102 : 0);
+    if (plainLetter_) plainLetter_->setGlobalZOrder(above ? 102 : 0);
 }
 
 void WordShow::runActionFounded(const Vec2& target, std::function<void()> done) {

@@ -19,6 +19,10 @@
 #include "engine/scene/Sprite.h"
 #include "game/board/WordPathPiece.h"
 
+namespace engine {
+class Label;
+}
+
 class WordShow : public engine::Scale9Sprite {
   public:
     ENGINE_CREATE_FUNC(WordShow)
@@ -29,7 +33,9 @@ class WordShow : public engine::Scale9Sprite {
     static constexpr int kTagMove = 7301;
 
     /// Plain sprite from "bg_word_on_board.png" of sheet "word", with the hidden overlay and the
-    /// placeholder letter "a.png" as children. False when the frame is missing.
+    /// placeholder letter "a.png" as children. A missing frame is logged once by the manager and the tile
+    /// is made and plays the same, with a plain stand-in for that picture: a light square for the
+    /// background, a tint for the overlay, the letter in the game's font for a letter picture.
     bool init() override;
 
     virtual bool getIsSelect() const { return isSelect_; }
@@ -48,8 +54,8 @@ class WordShow : public engine::Scale9Sprite {
     virtual void setGravity(int gravity) { gravity_ = gravity; }
 
     /// Stores the lower-cased letter and shows its frame "%s.png". Anything but one character logs
-    /// "Error length Word" and changes nothing. A missing frame is logged; the letter is still stored
-    /// (the tile stays playable) and no letter picture is shown.
+    /// "Error length Word" and changes nothing. A missing frame is logged (once per run); the letter is
+    /// still stored (the tile stays playable) and shown in the game's font instead of its picture.
     void setWordTexture(const std::string& letter);
     /// The stored letter (empty until a valid setWordTexture).
     std::string getWord() const { return word_; }
@@ -86,9 +92,13 @@ class WordShow : public engine::Scale9Sprite {
     /// The tile's piece of the selection's path line (drawn between the overlay and the letter).
     WordPathPiece* getPathPiece() const { return pathPiece_; }
 
+    /// The letter drawn in a font when its picture is missing (null while the picture shows).
+    engine::Label* getPlainLetter() const { return plainLetter_; }
+
   private:
     /// Draws the tile above everything (it leaves the board's clipped area), or back in its place.
     void setDrawnAbove(bool above);
+    void showPlainLetter();
 
     std::string word_;
     int key_ = 0;
@@ -99,4 +109,8 @@ class WordShow : public engine::Scale9Sprite {
     engine::Sprite* selectedSprite_ = nullptr;  // child
     WordPathPiece* pathPiece_ = nullptr;        // child
     engine::Sprite* letterSprite_ = nullptr;    // child
+    // Stand-ins for missing pictures, children when made.
+    engine::Node* plainBack_ = nullptr;
+    engine::Node* plainSelect_ = nullptr;
+    engine::Label* plainLetter_ = nullptr;
 };

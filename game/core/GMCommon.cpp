@@ -1,10 +1,13 @@
 #include "game/core/GMCommon.h"
 
 #include <algorithm>
+#include <array>
+#include <cctype>
 #include <cstdint>
 
 #include "engine/base/Log.h"
 #include "engine/platform/FileUtils.h"
+#include "game/core/BoardSolver.h"
 #include "game/core/GMConstants.h"
 #include "game/core/LevelCodec.h"
 #include "game/core/Random.h"
@@ -16,6 +19,52 @@ namespace {
 
 bool isPlayable(const DataLevel& level) {
     return !level.letters.empty() && !level.wordFinds.empty();
+}
+
+// The widest board: 8 x 8, for the most letters a level line may have.
+constexpr int kMaxColumns = 8;
+
+unsigned char lower(char c) {
+    return static_cast<unsigned char>(std::tolower(static_cast<unsigned char>(c)));
+}
+
+// Why the level's words can never all be found on its board, or "" when nothing rules it out. Only what
+// no order of play can change is checked, so a winnable level is never refused: a word may need others
+// found first (their tiles leave, the tiles above fall), but tiles never leave their column, each tile
+// serves one word, and hidden tiles (beyond the grid) serve none. So every letter the words need must be
+// on a playable tile, and each two letters that follow each other in a word must sit on two tiles in the
+// same or neighbouring columns.
+std::string whyUnwinnable(const DataLevel& level) {
+    if (level.letters.find('\0') != std::string::npos) return "its letters hold a NUL byte";
+    const BoardSolver::Shape shape = BoardSolver::shapeFor(static_cast<int>(level.letters.size()));
+    const int cols = std::clamp(shape.cols, 1, kMaxColumns);  // at most 64 letters: at most 8 columns
+    // Playable tiles of each letter, per column.
+    std::array<std::array<int, 256>, kMaxColumns + 2> inColumn{};
+    std::array<int, 256> onBoard{};
+    for (int i = 0; i < shape.playable(); ++i) {
+        const unsigned char c = lower(level.letters[static_cast<size_t>(i)]);
+        ++inColumn[static_cast<size_t>(i % cols) + 1][c];  // columns 1 … cols, with an empty one each side
+        ++onBoard[c];
+    }
+    std::array<int, 256> needed{};
+    for (const std::string& word : level.wordFinds) {
+        for (size_t i = 0; i < word.size(); ++i) {
+            const unsigned char c = lower(word[i]);
+            if (++needed[c] > onBoard[c])
+                return "\"" + word.substr(0, 40) + "\" cannot be spelled on its board";
+            if (i == 0) continue;
+            const unsigned char before = lower(word[i - 1]);
+            bool neighbours = false;
+            for (int col = 1; col <= cols && !neighbours; ++col) {
+                if (inColumn[static_cast<size_t>(col)][before] == 0) continue;
+                const int same = inColumn[static_cast<size_t>(col)][c] - (c == before ? 1 : 0);
+                neighbours = same > 0 || inColumn[static_cast<size_t>(col) - 1][c] > 0 ||
+                             inColumn[static_cast<size_t>(col) + 1][c] > 0;
+            }
+            if (!neighbours) return "\"" + word.substr(0, 40) + "\" cannot be spelled on its board";
+        }
+    }
+    return {};
 }
 
 }  // namespace
@@ -67,8 +116,14 @@ std::vector<std::string> GMCommon::getVectorStringLine(const std::string& fileNa
 
 DataLevel GMCommon::parseEntry(const std::string& line) {
     DataLevel level;
-    LevelCodec::parseLine(line, level);  // logs a malformed line and leaves `level` empty
-    return level;
+    if (!LevelCodec::parseLine(line, level)) return level;  // logged; `level` is empty
+    // A level the player could never finish would leave them stuck on it: refuse it here, where the line
+    // is read, so the level plays its nearest whole neighbour instead.
+    std::string why = whyUnwinnable(level);
+    if (why.empty()) return level;
+    log("GMCommon: level line refused, %s: \"%.*s\"", why.c_str(),
+        static_cast<int>(std::min<size_t>(line.size(), 60)), line.c_str());
+    return DataLevel{};
 }
 
 void GMCommon::pushDataLevel(const std::string& line) {

@@ -167,7 +167,9 @@ class GMCommon : public Singleton<GMCommon> {
 
     /// Appends lines after the last loaded one up to stored level + kExtendAhead.
     void extendLevelsOffline();
-    /// Parses `line` into a list entry (an empty entry when malformed).
+    /// Parses `line` into a list entry: an empty entry, with one log line, when it is malformed or its
+    /// words can never all be found on its board, in any order (a letter the board lacks, or two letters
+    /// of a word on tiles that can never be neighbours).
     static DataLevel parseEntry(const std::string& line);
     /// Entry `index` of `list` if well-formed, else the nearest well-formed one, else fallbackLevel().
     DataLevel pickPlayable(const std::vector<DataLevel>& list, int index, const char* listName);

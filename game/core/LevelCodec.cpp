@@ -4,6 +4,7 @@
 #include <array>
 #include <bit>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -248,6 +249,21 @@ size_t countPiecesOf(const char* text, size_t n, size_t readable, char separator
 // readable >= line.size().
 bool parseInto(std::string_view line, size_t readable, DataLevel& out) {
     if (line.data() == nullptr) line = std::string_view("", 0);  // a default view: printable, never null
+    // Refused lines keep their place as empty records; the log shows the line's start after the reason.
+    const auto refuse = [&](const char* format, auto... values) {
+        out.header.clear();
+        out.letters.clear();
+        out.wordFinds.clear();
+        char reason[128];
+        std::snprintf(reason, sizeof reason, format, values...);
+        const int shown = static_cast<int>(std::min<size_t>(line.size(), 60));
+        engine::log("LevelCodec: level line %s: \"%.*s\"", reason, shown, line.data());
+        return false;
+    };
+    // Bounded work on a hostile file: nothing longer than any level needs is looked into.
+    if (line.size() > LevelCodec::kMaxLineBytes)
+        return refuse("is %zu bytes long, more than a level needs (%zu)", line.size(),
+                      LevelCodec::kMaxLineBytes);
     // The first three non-empty fields, and how many there are.
     std::string_view fields[3];
     size_t count = 0;
@@ -255,21 +271,10 @@ bool parseInto(std::string_view line, size_t readable, DataLevel& out) {
         if (count < 3) fields[count] = line.substr(offset, length);
         ++count;
     });
-    // Refused lines keep their place as empty records; the log shows the line's start.
-    const auto refuse = [&]() {
-        out.header.clear();
-        out.letters.clear();
-        out.wordFinds.clear();
-        const int shown = static_cast<int>(std::min<size_t>(line.size(), 60));
-        if (count < 3) {
-            engine::log("LevelCodec: level line has %zu field(s), needs 3: \"%.*s\"", count, shown,
-                        line.data());
-        } else {
-            engine::log("LevelCodec: level line has an empty word list: \"%.*s\"", shown, line.data());
-        }
-        return false;
-    };
-    if (count < 3) return refuse();
+    if (count < 3) return refuse("has %zu field(s), needs 3", count);
+    if (fields[1].size() > LevelCodec::kMaxLetters)
+        return refuse("has %zu letters, more than the largest board holds (%zu)", fields[1].size(),
+                      LevelCodec::kMaxLetters);
     const char* first = fields[2].data();
     const char* last = first + fields[2].size();
     while (first < last && isTrimmed(*first)) ++first;
@@ -278,7 +283,9 @@ bool parseInto(std::string_view line, size_t readable, DataLevel& out) {
     const size_t listReadable = readable - static_cast<size_t>(first - line.data());
     // Count the words first so that a fresh list is allocated once.
     const size_t words = countPiecesOf(first, listSize, listReadable, ',');
-    if (words == 0) return refuse();
+    if (words == 0) return refuse("%s", "has an empty word list");
+    // Every word takes at least one tile of its own.
+    if (words > fields[1].size()) return refuse("has %zu words for %zu letters", words, fields[1].size());
     out.header.assign(fields[0]);
     out.letters.assign(fields[1]);
     out.wordFinds.resize(words);

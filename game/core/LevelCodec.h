@@ -16,6 +16,12 @@
 
 class LevelCodec {
   public:
+    /// The most letters a level may have: the largest board, 8 x 8.
+    static constexpr size_t kMaxLetters = 64;
+    /// The longest line a level may be, in bytes (header, letters, words and separators). A level of the
+    /// largest board needs less than a fifth of it; longer lines are refused unread.
+    static constexpr size_t kMaxLineBytes = 1024;
+
     /// The characters trimmed from both ends of the word list: space, tab, LF, VT, FF, CR.
     static constexpr const char* kWhitespace = " \t\n\v\f\r";
 
@@ -63,9 +69,10 @@ class LevelCodec {
 
     /// Parses one decoded line into `out`, replacing its content (its strings' storage is reused, so
     /// parsing line after line into one record allocates little). Returns false, logs one line and leaves
-    /// `out` empty (equal to a default-constructed record) when the line has fewer than three fields or its
-    /// word list is empty; the caller then keeps the line's place with a fallback so later levels keep their
-    /// numbers.
+    /// `out` empty (equal to a default-constructed record) when the line is malformed: longer than
+    /// kMaxLineBytes, fewer than three fields, more than kMaxLetters letters, an empty word list, or more
+    /// words than letters (each word needs a tile). The caller then keeps the line's place with a fallback
+    /// so later levels keep their numbers.
     static bool parseLine(std::string_view line, DataLevel& out);
 
     /// Writes a level as one line ("header;letters;word1,word2", no line feed) that parseLine reads back.

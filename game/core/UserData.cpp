@@ -1,5 +1,6 @@
 #include "game/core/UserData.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -56,14 +57,14 @@ bool commitEvent(engine::UserDefault::Transaction& transaction, const char* even
 
 }  // namespace
 
-int UserData::readInt(const char* key, int def) {
-    int value = store()->getIntegerForKey(key, def);
+int UserData::readInt(const char* key, int def, int lo, int hi) {
+    int value = std::clamp(store()->getIntegerForKey(key, def), lo, hi);
     store()->flush();
     return value;
 }
 
-void UserData::writeInt(const char* key, int value) {
-    store()->setIntegerForKey(key, value);
+void UserData::writeInt(const char* key, int64_t value, int lo, int hi) {
+    store()->setIntegerForKey(key, static_cast<int>(std::clamp<int64_t>(value, lo, hi)));
     store()->flush();
 }
 
@@ -79,40 +80,40 @@ void UserData::writeBool(const char* key, bool value) {
 }
 
 int UserData::getGold() {
-    return readInt(kKeyGold, kDefaultGold);
+    return readInt(kKeyGold, kDefaultGold, -kMaxCount, kMaxCount);
 }
 void UserData::setGold(int gold) {
-    writeInt(kKeyGold, gold);
+    writeInt(kKeyGold, gold, -kMaxCount, kMaxCount);
 }
 int UserData::getLevel() {
-    return readInt(kKeyLevel, 1);
+    return readInt(kKeyLevel, 1, 1, kMaxCount);
 }
 void UserData::setLevel(int level) {
-    writeInt(kKeyLevel, level);
+    writeInt(kKeyLevel, level, 1, kMaxCount);
 }
 int UserData::getExp() {
-    return readInt(kKeyExp, 0);
+    return readInt(kKeyExp, 0, 0, kMaxCount);
 }
 void UserData::setExp(int exp) {
-    writeInt(kKeyExp, exp);
+    writeInt(kKeyExp, exp, 0, kMaxCount);
 }
 int UserData::getWin() {
-    return readInt(kKeyWin, 0);
+    return readInt(kKeyWin, 0, 0, kMaxCount);
 }
 void UserData::setWin(int win) {
-    writeInt(kKeyWin, win);
+    writeInt(kKeyWin, win, 0, kMaxCount);
 }
 int UserData::getLost() {
-    return readInt(kKeyLost, 0);
+    return readInt(kKeyLost, 0, 0, kMaxCount);
 }
 void UserData::setLost(int lost) {
-    writeInt(kKeyLost, lost);
+    writeInt(kKeyLost, lost, 0, kMaxCount);
 }
 int UserData::getIndexChallenge() {
-    return readInt(kKeyIndexChallenge, 1);
+    return readInt(kKeyIndexChallenge, 1, 1, kMaxCount);
 }
 void UserData::setIndexChallenge(int index) {
-    writeInt(kKeyIndexChallenge, index);
+    writeInt(kKeyIndexChallenge, index, 1, kMaxCount);
 }
 
 bool UserData::getSound() {
@@ -135,19 +136,19 @@ void UserData::setNotify(bool on) {
 }
 
 int UserData::getLevelChallenge(int year, int month, int day) {
-    return readInt(dayKey("level_ch", year, month, day).c_str(), 1);
+    return readInt(dayKey("level_ch", year, month, day).c_str(), 1, 1, kChallengesPerDay + 1);
 }
 
 void UserData::setLevelChallenge(int year, int month, int day, int value) {
-    writeInt(dayKey("level_ch", year, month, day).c_str(), value);
+    writeInt(dayKey("level_ch", year, month, day).c_str(), value, 1, kChallengesPerDay + 1);
 }
 
 int UserData::getStar(int year, int month, int day) {
-    return readInt(dayKey("star", year, month, day).c_str(), 0);
+    return readInt(dayKey("star", year, month, day).c_str(), 0, 0, kMaxStars);
 }
 
 void UserData::setStar(int year, int month, int day, int stars) {
-    writeInt(dayKey("star", year, month, day).c_str(), stars);
+    writeInt(dayKey("star", year, month, day).c_str(), stars, 0, kMaxStars);
 }
 
 std::vector<int> UserData::getVectorIntWordFills() {
@@ -174,7 +175,7 @@ void UserData::setVectorIntWordFills(const std::vector<int>& slots) {
 }
 
 int UserData::addGold(int delta) {
-    int gold = getGold() + delta;
+    const int gold = static_cast<int>(std::clamp<int64_t>(int64_t{getGold()} + delta, -kMaxCount, kMaxCount));
     setGold(gold);
     return gold;
 }
@@ -190,7 +191,7 @@ UserData::OfflineWin UserData::bookOfflineWin(int levelPlayed, int wordCount) {
     if (levelPlayed == level) {
         setVectorIntWordFills(std::string());
         setLevel(level + 1);
-        result.levelRaised = true;
+        result.levelRaised = level < kMaxCount;
     }
     if (!commitEvent(transaction, "chapter win")) return {};
     return result;
@@ -198,10 +199,11 @@ UserData::OfflineWin UserData::bookOfflineWin(int levelPlayed, int wordCount) {
 
 int UserData::bookChallengeWin(int year, int month, int day) {
     engine::UserDefault::Transaction transaction;
-    int dayNumber = getLevelChallenge(year, month, day) + 1;
+    const int before = getLevelChallenge(year, month, day);
+    const int dayNumber = std::min(before + 1, kChallengesPerDay + 1);
     setLevelChallenge(year, month, day, dayNumber);
     setIndexChallenge(getIndexChallenge() + 1);
-    if (!commitEvent(transaction, "challenge win")) return dayNumber - 1;
+    if (!commitEvent(transaction, "challenge win")) return before;
     return dayNumber;
 }
 

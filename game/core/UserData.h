@@ -5,22 +5,28 @@
 // writes one key and then flushes the store; a missing key reads as its default, and the game never
 // tells a missing key from a stored default.
 //
-//   key                     type    default  meaning
-//   "gold"                  int     500      the player's gold (may go below zero)
-//   "level"                 int     1        newest unlocked chapter level (1-based)
-//   "exp"                   int     0        experience from won matches; sizes match puzzles
-//   "win" / "lost"          int     0        matches won / lost
-//   "music" "sound" "notify" bool   true     the settings switches
-//   "indexchallenge"        int     1        running number of the next daily-challenge puzzle
-//   "level_ch_Y_M_D"        int     1        that day's next challenge puzzle, 1..5 (5: day finished)
-//   "star_Y_M_D"            int     0        that day's stars, 0..3
-//   "v_int"                 string  ""       found answer slots of the newest chapter level, "0,2,3"
+//   key                     type    default  range                meaning
+//   "gold"                  int     500      ±kMaxCount           the player's gold (may go below zero)
+//   "level"                 int     1        1 … kMaxCount        newest unlocked chapter level (1-based)
+//   "exp"                   int     0        0 … kMaxCount        experience from won matches
+//   "win" / "lost"          int     0        0 … kMaxCount        matches won / lost
+//   "music" "sound" "notify" bool   true                          the settings switches
+//   "indexchallenge"        int     1        1 … kMaxCount        running number of the next challenge
+//   "level_ch_Y_M_D"        int     1        1 … 5                that day's next challenge puzzle (5: done)
+//   "star_Y_M_D"            int     0        0 … 3                that day's stars
+//   "v_int"                 string  ""                            found answer slots of the newest chapter
+//                                                                 level, "0,2,3"
 //
 // Dates in keys are the 4-digit year, month 1–12 and day 1–31, in decimal without leading zeros.
+//
+// Ranges: every number is kept in its range. A write beyond it stores the nearest limit, a stored value
+// beyond it (an old or edited store) reads as the nearest limit, and increments saturate. The limits
+// leave room below INT_MAX, so a caller adding a small amount to a value it read cannot overflow.
 //
 // The book...() helpers apply the store changes of one game event (a win, a match result) together,
 // inside one store transaction: either every key of the event is written or none is.
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -28,6 +34,10 @@
 
 class UserData : public Singleton<UserData> {
   public:
+    /// The largest count kept (nine digits, what a label shows): gold, level, experience, wins, losses,
+    /// the challenge counter. Gold's lower limit is −kMaxCount.
+    static constexpr int kMaxCount = 999'999'999;
+    static constexpr int kMaxStars = 3;
     static constexpr int kDefaultGold = 500;
     static constexpr int kGoldPerWord = 10;      ///< paid per word of a chapter level won first
     static constexpr int kChallengeBonus = 20;   ///< paid per won challenge puzzle
@@ -68,7 +78,7 @@ class UserData : public Singleton<UserData> {
     /// Writes `slots` as comma-separated decimal indices ("" for none).
     void setVectorIntWordFills(const std::vector<int>& slots);
 
-    /// Adds `delta` to "gold" (read-modify-write); returns the new value.
+    /// Adds `delta` to "gold" (read-modify-write, saturating at ±kMaxCount); returns the new value.
     int addGold(int delta);
 
     /// What bookOfflineWin changed.
@@ -99,8 +109,10 @@ class UserData : public Singleton<UserData> {
     friend class Singleton<UserData>;
     UserData() = default;
 
-    int readInt(const char* key, int def);
-    void writeInt(const char* key, int value);
+    /// The stored value clamped to [lo, hi] (`def` when missing).
+    int readInt(const char* key, int def, int lo, int hi);
+    /// Stores `value` clamped to [lo, hi].
+    void writeInt(const char* key, int64_t value, int lo, int hi);
     bool readBool(const char* key, bool def);
     void writeBool(const char* key, bool value);
 };

@@ -81,14 +81,14 @@ bool GMLoadingScene::init() {
 }
 
 GMLoadingScene::SheetLoader GMLoadingScene::makeSheetLoader() const {
-    return [](const std::string& path, const std::string& key, LoadDone done) {
+    return [](const std::string& path, const std::string& key, LoadDone done, LoadDone failed) {
         GMImageManager* images = GMImageManager::getInstance();
         // The manager ignores a second request for a loaded sheet; the chain must still move on.
         if (images->isSheetLoaded(path)) {
             done(path, key);
             return;
         }
-        images->load_plist(path, key, std::move(done));
+        images->load_plist(path, key, std::move(done), std::move(failed));
     };
 }
 
@@ -104,22 +104,40 @@ void GMLoadingScene::initLoadResource() {
 
 void GMLoadingScene::callbackLoadingRes(const std::string& path, const std::string& key) {
     if (!path.empty()) log(kLoadedLine, path.c_str(), key.c_str());
+    startNextSheet();
+}
+
+void GMLoadingScene::skipLoadingRes(const std::string&, const std::string&) {
+    startNextSheet();
+}
+
+void GMLoadingScene::startNextSheet() {
     if (loadQueue.empty()) {
         allLoaded = true;
         return;
     }
     GMPlistLoadingData next = loadQueue.front();
     loadQueue.pop_front();
-    // The completion may run inside this call (a cached texture) or on a later frame.
+    // The completion may run inside this call (a cached texture, a sheet refused at once) or on a later
+    // frame; once the scene has left it continues the chain instead.
     std::shared_ptr<Chain> chain = chain_;
-    chain->loader(next.path, next.key, [chain](const std::string& p, const std::string& k) {
-        if (chain->scene) {
-            chain->scene->callbackLoadingRes(p, k);
-            return;
-        }
-        log(kLoadedLine, p.c_str(), k.c_str());
-        loadNext(chain);
-    });
+    chain->loader(
+        next.path, next.key,
+        [chain](const std::string& p, const std::string& k) {
+            if (chain->scene) {
+                chain->scene->callbackLoadingRes(p, k);
+                return;
+            }
+            log(kLoadedLine, p.c_str(), k.c_str());
+            loadNext(chain);
+        },
+        [chain](const std::string& p, const std::string& k) {
+            if (chain->scene) {
+                chain->scene->skipLoadingRes(p, k);
+                return;
+            }
+            loadNext(chain);
+        });
 }
 
 void GMLoadingScene::loadNext(const std::shared_ptr<Chain>& chain) {
@@ -127,10 +145,13 @@ void GMLoadingScene::loadNext(const std::shared_ptr<Chain>& chain) {
     GMPlistLoadingData next = chain->rest.front();
     chain->rest.pop_front();
     std::shared_ptr<Chain> keep = chain;
-    chain->loader(next.path, next.key, [keep](const std::string& p, const std::string& k) {
-        log(kLoadedLine, p.c_str(), k.c_str());
-        loadNext(keep);
-    });
+    chain->loader(
+        next.path, next.key,
+        [keep](const std::string& p, const std::string& k) {
+            log(kLoadedLine, p.c_str(), k.c_str());
+            loadNext(keep);
+        },
+        [keep](const std::string&, const std::string&) { loadNext(keep); });
 }
 
 void GMLoadingScene::startLoading() {

@@ -7,6 +7,10 @@
 // The percentage measures time, not sheets: 10 % per second of accumulated frame time, so it reaches
 // 100 % after 10 s. A fast start leaves while it still shows a low value; it never jumps to 100 %.
 //
+// A damaged sheet. A sheet that cannot be loaded (its description or texture missing or damaged) is
+// skipped: its loader has logged why, and the chain goes on with the next one, so one bad sheet costs
+// only its own pictures. Skipped sheets count as arrived for leaving the scene.
+//
 // Leaving early. When the scene leaves at 100 % while a sheet is still loading, the sheets left in the
 // queue are handed to a small chain object that outlives the scene: the pending completion then reaches
 // that chain, never the departed scene, and the chain goes on loading the remaining sheets in order for
@@ -33,8 +37,10 @@ class GMLoadingScene : public engine::Scene {
 
     /// Completion of one sheet load: called once, on the main thread, with the load's path and key.
     using LoadDone = std::function<void(const std::string& path, const std::string& key)>;
-    /// Starts loading one sheet and calls the completion when its frames are registered (maybe never).
-    using SheetLoader = std::function<void(const std::string& path, const std::string& key, LoadDone done)>;
+    /// Starts loading one sheet and calls `done` when its frames are registered, or `failed` when the
+    /// sheet cannot be loaded (after logging why) — one of them at most once, maybe never.
+    using SheetLoader =
+        std::function<void(const std::string& path, const std::string& key, LoadDone done, LoadDone failed)>;
 
     /// The scene, autoreleased, or nullptr when init() fails.
     static GMLoadingScene* createScene();
@@ -48,6 +54,9 @@ class GMLoadingScene : public engine::Scene {
     /// Completion of one sheet (path "" starts the chain and logs nothing): logs it, then starts the next
     /// sheet, or marks everything loaded when the queue is empty.
     void callbackLoadingRes(const std::string& path, const std::string& key);
+    /// A sheet that could not be loaded: starts the next one (or marks everything loaded) without a line
+    /// of its own; the loader has said what was wrong.
+    void skipLoadingRes(const std::string& path, const std::string& key);
     /// Per frame: starts loading on the first call (initLoadResource), accumulates time, updates the label
     /// when the whole percent changes, and leaves when all sheets have arrived or the percentage has
     /// reached 100.
@@ -76,6 +85,8 @@ class GMLoadingScene : public engine::Scene {
     struct Chain;
     /// Starts the front sheet of `chain`'s queue with a completion bound to the chain.
     static void loadNext(const std::shared_ptr<Chain>& chain);
+    /// Takes the front of loadQueue and starts it, or marks everything loaded when the queue is empty.
+    void startNextSheet();
     /// Hands the queue to the chain and cuts the chain's link to this scene.
     void detachChain();
     /// initLoadResource, once.

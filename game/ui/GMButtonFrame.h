@@ -8,7 +8,10 @@
 //     b->addClickEventListener([](engine::Ref*) { ... });
 //
 // Everything else is the engine's button. It plays no sound: each screen's callback plays "button.mp3".
-// A frame that is not registered logs one line and leaves that picture unchanged.
+// A frame that is not registered logs one line and leaves that picture unchanged. When it is the normal
+// picture, the button shows a plain stand-in instead — a light face of 170 × 80 points (or of the size
+// the button already has) titled with the frame's name — so it can still be found and pressed; its dump
+// image names the picture it stands for.
 
 #include <string>
 
@@ -29,6 +32,15 @@ class GMButtonFrame : public engine::ui::Button {
     /// Passes the touch on to the engine's button.
     bool onTouchBegan(engine::Touch* touch, engine::Event* event) override;
 
+    /// The normal picture's "sheet::frame", or the one its stand-in stands for.
+    std::string getDumpImage() const override;
+
   protected:
     GMButtonFrame() = default;
+
+  private:
+    void showStandIn(const std::string& key, const std::string& frame);
+
+    std::string standInImage_;             // "" while the real picture shows
+    engine::Node* standInFace_ = nullptr;  // child when made
 };

@@ -5,6 +5,7 @@
 #include "engine/base/Log.h"
 #include "engine/base/Value.h"
 #include "engine/platform/FileUtils.h"
+#include "engine/platform/PlistParser.h"
 #include "engine/render/SpriteFrame.h"
 #include "engine/render/SpriteFrameCache.h"
 #include "engine/render/Texture2D.h"
@@ -44,7 +45,15 @@ class GMImageManager::PrivateSheetCache : public SpriteFrameCache {
             finish(path, textureOfSheet(path));
             return true;
         }
-        plistData_ = files->getValueMapFromFile(path);
+        // Parsed here rather than by FileUtils, so a damaged description costs one line, naming the sheet.
+        const std::string text = files->getStringFromFile(path);
+        Value root;
+        std::string why;
+        if (!PlistParser::parse(text.data(), text.size(), root, &why)) {
+            log("SpriteFrameCache: \"%s\" is not a sheet description (%s)", path.c_str(), why.c_str());
+            return false;
+        }
+        plistData_ = root.getType() == Value::Type::MAP ? std::move(root.asValueMap()) : ValueMap();
         if (plistData_.empty()) {
             log("SpriteFrameCache: \"%s\" holds no sheet description", path.c_str());
             return false;
@@ -104,17 +113,20 @@ GMImageManager::GMImageManager() : frameCache_(std::make_unique<PrivateSheetCach
 
 GMImageManager::~GMImageManager() = default;
 
-void GMImageManager::load_plist(const std::string& path, const std::string& key, LoadDone done) {
+void GMImageManager::load_plist(const std::string& path, const std::string& key, LoadDone done,
+                                LoadDone failed) {
     log("init load resource :: %s :: %s", path.c_str(), key.c_str());
     if (sheetTextures_.count(path)) return;
     if (auto it = pending_.find(path); it != pending_.end()) {
         if (done) it->second.dones.push_back(std::move(done));
+        if (failed) it->second.faileds.push_back(std::move(failed));
         return;
     }
     frameCache_->init();
     PendingLoad& load = pending_[path];
     load.key = key;
     if (done) load.dones.push_back(std::move(done));
+    if (failed) load.faileds.push_back(std::move(failed));
     frameCache_->setCallBackOnLoadFinish(path, [this, path](Texture2D* texture) {
         if (texture) {
             onSheetLoaded(path, texture);
@@ -124,7 +136,7 @@ void GMImageManager::load_plist(const std::string& path, const std::string& key,
     });
     if (!frameCache_->addAsyncImageWithFile(path)) {
         frameCache_->clearCallBackOnLoadFinish(path);
-        pending_.erase(path);
+        onSheetFailed(path);
     }
 }
 
@@ -142,7 +154,11 @@ void GMImageManager::onSheetLoaded(const std::string& path, Texture2D* texture) 
 }
 
 void GMImageManager::onSheetFailed(const std::string& path) {
-    pending_.erase(path);
+    auto node = pending_.extract(path);
+    if (node.empty()) return;
+    // Extracted first: a failure callback may start the next sheet, or this one again.
+    PendingLoad load = std::move(node.mapped());
+    for (const LoadDone& failed : load.faileds) failed(path, load.key);
 }
 
 SpriteFrame* GMImageManager::spriteFrame(const std::string& key, const std::string& frame) const {
@@ -165,8 +181,19 @@ Sprite* GMImageManager::sprite(const std::string& name) const {
     } else if (FileUtils::getInstance()->isFileExist(name)) {
         result = Sprite::create(name);
     }
-    if (!result) log("Sprite with resource [%s] not created.", name.c_str());
+    if (!result) reportMissing(name);
     return result;
+}
+
+SpriteFrame* GMImageManager::frameOrReport(const std::string& key, const std::string& frame) const {
+    const std::string name = key + "::" + frame;
+    SpriteFrame* found = spriteFrame(name);
+    if (!found) reportMissing(name);
+    return found;
+}
+
+void GMImageManager::reportMissing(const std::string& name) const {
+    if (reportedMissing_.insert(name).second) log("Sprite with resource [%s] not created.", name.c_str());
 }
 
 bool GMImageManager::isSheetLoaded(const std::string& path) const {

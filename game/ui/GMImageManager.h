@@ -18,8 +18,12 @@
 //    texture is asked for, so it never runs another sheet's done.
 //  - A second load_plist of a loaded path logs its first line and does nothing else (done is not called);
 //    one made while the same path is still loading adds its done to that load.
-//  - A missing description file or texture is logged in the sprite-frame cache's words and done is never
-//    called; a later load_plist of that path tries again.
+//  - A sheet that cannot be loaded (description missing or not a sheet, texture missing or undecodable)
+//    is logged in one line in the sprite-frame cache's words; done is never called, `failed` (when given)
+//    is called once instead, maybe inside the call. A later load_plist of that path tries again.
+//
+// Missing pictures. sprite() and frameOrReport() log a picture that is not there once per run, the first
+// time it is asked for, so a missing frame costs one line however many tiles name it.
 //
 // Ownership: the manager holds one reference on every registered frame and on each sheet's texture, for
 // the life of the process (until the singleton is destroyed). Frames and textures stay valid meanwhile.
@@ -28,6 +32,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -52,8 +57,9 @@ class GMImageManager : public Singleton<GMImageManager> {
 
     ~GMImageManager() override;
 
-    /// Starts loading one sheet (see the header comment). An empty `key` registers under `path`.
-    void load_plist(const std::string& path, const std::string& key, LoadDone done);
+    /// Starts loading one sheet (see the header comment). An empty `key` registers under `path`. `failed`
+    /// is called (with the same path and key) instead of `done` when the sheet cannot be loaded.
+    void load_plist(const std::string& path, const std::string& key, LoadDone done, LoadDone failed = {});
 
     /// The frame registered as key + "::" + frame, or null.
     engine::SpriteFrame* spriteFrame(const std::string& key, const std::string& frame) const;
@@ -63,8 +69,10 @@ class GMImageManager : public Singleton<GMImageManager> {
     /// sprite(key + "::" + frame).
     engine::Sprite* sprite(const std::string& key, const std::string& frame) const;
     /// A new autoreleased sprite of the frame registered as `name`, else of the image file `name`; null
-    /// after logging "Sprite with resource [%s] not created." when neither exists.
+    /// when neither exists, after logging "Sprite with resource [%s] not created." (once per name).
     engine::Sprite* sprite(const std::string& name) const;
+    /// The frame registered as key + "::" + frame, or null after the same line as sprite() (once per name).
+    engine::SpriteFrame* frameOrReport(const std::string& key, const std::string& frame) const;
 
     /// True once `path` has been loaded and registered.
     bool isSheetLoaded(const std::string& path) const;
@@ -81,7 +89,10 @@ class GMImageManager : public Singleton<GMImageManager> {
     struct PendingLoad {
         std::string key;
         std::vector<LoadDone> dones;
+        std::vector<LoadDone> faileds;
     };
+    /// Logs that `name` could not be made into a sprite, the first time only.
+    void reportMissing(const std::string& name) const;
 
     /// Registers the cache's frames under the pending load's key, marks the sheet loaded with its
     /// texture and calls the load's dones.
@@ -91,5 +102,6 @@ class GMImageManager : public Singleton<GMImageManager> {
     std::map<std::string, engine::RefPtr<engine::SpriteFrame>> frames_;
     std::map<std::string, engine::RefPtr<engine::Texture2D>> sheetTextures_;
     std::map<std::string, PendingLoad> pending_;
+    mutable std::set<std::string> reportedMissing_;
     std::unique_ptr<PrivateSheetCache> frameCache_;
 };

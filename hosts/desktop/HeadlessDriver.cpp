@@ -31,9 +31,15 @@ void HeadlessDriver::step() {
     ++frames_;
 }
 
+long HeadlessDriver::framesFor(float seconds) {
+    // In double and clamped before the conversion: a huge or non-finite time must not overflow it.
+    const double frames = std::round(static_cast<double>(seconds) / kFrameTime);
+    if (!(frames > 0)) return 0;
+    return frames < static_cast<double>(kMaxFrames) ? static_cast<long>(frames) : kMaxFrames;
+}
+
 void HeadlessDriver::advance(float seconds) {
-    if (!(seconds > 0)) return;
-    long n = std::lround(seconds / kFrameTime);
+    const long n = framesFor(seconds);
     for (long i = 0; i < n && !ended(); ++i) step();
 }
 
@@ -77,8 +83,9 @@ void HeadlessDriver::tap(engine::Vec2 p) {
 
 void HeadlessDriver::drag(engine::Vec2 a, engine::Vec2 b, float seconds) {
     touchDown(a);
-    int moves = std::max(1, static_cast<int>(std::lround(seconds / kFrameTime)));
-    for (int i = 1; i <= moves; ++i) touchMove(a + (b - a) * (static_cast<float>(i) / moves));
+    const long moves = std::max(1L, framesFor(seconds));
+    for (long i = 1; i <= moves; ++i)
+        touchMove(a + (b - a) * static_cast<float>(static_cast<double>(i) / static_cast<double>(moves)));
     touchUp(b);
 }
 

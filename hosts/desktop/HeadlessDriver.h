@@ -32,10 +32,15 @@ class HeadlessDriver {
     HeadlessDriver(const HeadlessDriver&) = delete;
     HeadlessDriver& operator=(const HeadlessDriver&) = delete;
 
+    /// The most frames one advance or drag runs: a simulated day.
+    static constexpr long kMaxFrames = 60L * 60 * 60 * 24;
+
     /// One frame.
     void step();
-    /// Whole frames covering `seconds` (rounded to the nearest frame, at least 0).
+    /// Whole frames covering `seconds` (rounded to the nearest frame, 0 to kMaxFrames).
     void advance(float seconds);
+    /// The frames advance(seconds) runs.
+    static long framesFor(float seconds);
     uint64_t frames() const { return frames_; }
     /// True once the game asked to quit (Back on the home screen).
     bool ended() const;
@@ -46,7 +51,8 @@ class HeadlessDriver {
     void touchUp(engine::Vec2 p, int id = 0);
     /// Down, then up one frame later.
     void tap(engine::Vec2 p);
-    /// Down at a; moves once per frame for `seconds` ending at b; up at b.
+    /// Down at a; moves once per frame for `seconds` (at least one move, at most kMaxFrames) ending at b;
+    /// up at b.
     void drag(engine::Vec2 a, engine::Vec2 b, float seconds);
     /// Down at the first point, moves through every point (a few frames per segment), up at the last.
     void swipe(const std::vector<engine::Vec2>& points);

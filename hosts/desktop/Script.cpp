@@ -41,6 +41,12 @@ bool atEnd(std::istringstream& in) {
     return !(in >> rest);
 }
 
+bool beyond(int lineNo, const std::string& raw, const char* what, float limit, std::string& error) {
+    error = "script line " + std::to_string(lineNo) + ": '" + raw + "' is longer than a " + what +
+            " may last (" + std::to_string(static_cast<int>(limit)) + " s)";
+    return false;
+}
+
 }  // namespace
 
 bool parseScript(const std::string& text, std::vector<ScriptCommand>& out, std::string& error) {
@@ -50,6 +56,10 @@ bool parseScript(const std::string& text, std::vector<ScriptCommand>& out, std::
     int lineNo = 0;
     while (std::getline(lines, raw)) {
         ++lineNo;
+        if (raw.find('\0') != std::string::npos) {
+            error = "script line " + std::to_string(lineNo) + ": a NUL byte inside the line";
+            return false;
+        }
         std::string line = raw.substr(0, raw.find('#'));
         if (!line.empty() && line.back() == '\r') line.pop_back();
         std::istringstream in(line);
@@ -63,6 +73,7 @@ bool parseScript(const std::string& text, std::vector<ScriptCommand>& out, std::
         if (word == "wait") {
             c.kind = K::Wait;
             ok = readFloats(in, c.args, 1) && c.args[0] >= 0 && atEnd(in);
+            if (ok && c.args[0] > kMaxWaitSeconds) return beyond(lineNo, raw, "wait", kMaxWaitSeconds, error);
         } else if (word == "tap" || word == "down" || word == "move" || word == "up") {
             c.kind = word == "tap" ? K::Tap : word == "down" ? K::Down : word == "move" ? K::Move : K::Up;
             ok = readFloats(in, c.args, 2) && atEnd(in);
@@ -76,6 +87,8 @@ bool parseScript(const std::string& text, std::vector<ScriptCommand>& out, std::
                 std::string skip;
                 for (int i = 0; i < 5; ++i) again >> skip;
                 ok = readFloats(again, &c.args[4], 1) && c.args[4] >= 0 && atEnd(again);
+                if (ok && c.args[4] > kMaxDragSeconds)
+                    return beyond(lineNo, raw, "drag", kMaxDragSeconds, error);
             }
         } else if (word == "key") {
             std::string name;

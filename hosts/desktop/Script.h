@@ -12,6 +12,9 @@
 //   solve                   swipe the board's next unsolved word along a path that keeps the rest solvable
 //   shot FILE               capture the screen to FILE
 //   dump FILE               write the running scene's node tree as JSON to FILE
+//
+// Limits: one wait lasts at most kMaxWaitSeconds, one drag at most kMaxDragSeconds; a line may not hold a
+// NUL byte. A line beyond them is refused like any bad line.
 
 #include <string>
 #include <vector>
@@ -28,6 +31,11 @@ struct ScriptCommand {
     engine::KeyCode key = engine::KeyCode::NONE;  ///< the key of `key enter|backspace|tab|escape`
     int line = 0;                                 ///< 1-based source line, for messages
 };
+
+/// The longest wait one command may ask for: an hour of simulated time.
+inline constexpr float kMaxWaitSeconds = 3600.f;
+/// The longest drag one command may ask for.
+inline constexpr float kMaxDragSeconds = 60.f;
 
 /// Parses a whole script. On the first bad line returns false with `error` naming the line number and
 /// its text; `out` then holds the commands before it.

@@ -1,11 +1,15 @@
 // glyphmaze: the desktop host. A window by default; --headless for tests, demos and machines without a
 // display. Everything beyond option handling and SDL lives in the engine, the game or the host library.
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <system_error>
 
@@ -13,6 +17,7 @@
 #include "engine/director/Director.h"
 #include "engine/platform/Application.h"
 #include "engine/platform/FileUtils.h"
+#include "engine/platform/UserDefault.h"
 #include "game/core/GameApplication.h"
 #include "hosts/desktop/GameAgent.h"
 #include "hosts/desktop/HeadlessDriver.h"
@@ -28,6 +33,8 @@ using namespace glyphmaze::host;
 namespace {
 
 constexpr int kExitUsage = 2;
+constexpr size_t kMaxScriptBytes = 1 << 20;
+constexpr const char* kLockFile = "glyphmaze.lock";
 
 // The resource folder: --resources, else the one the build assembled beside the executable.
 std::string findResources(const std::string& given) {
@@ -47,21 +54,48 @@ std::string findResources(const std::string& given) {
     return candidates.empty() ? std::string("res") : candidates.front().string();
 }
 
-bool readWholeFile(const std::string& path, std::string& out) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    out = ss.str();
-    return true;
+// Reads a script file: a regular file of at most kMaxScriptBytes, or false with `why`. A folder, a fifo
+// or a device (/dev/zero) is refused before anything is read from it, so the start never hangs.
+bool readScriptFile(const std::string& path, std::string& out, std::string& why) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) {
+        why = std::strerror(errno);
+        return false;
+    }
+    struct stat st;
+    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    if (!ok) why = "not a regular file";
+    if (ok && st.st_size > static_cast<off_t>(kMaxScriptBytes)) {
+        why = "longer than " + std::to_string(kMaxScriptBytes) + " bytes";
+        ok = false;
+    }
+    out.clear();
+    char buf[65536];
+    while (ok) {
+        ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            why = std::strerror(errno);
+            ok = false;
+        } else if (n == 0) {
+            break;
+        } else if (out.size() + static_cast<size_t>(n) > kMaxScriptBytes) {  // grew while being read
+            why = "longer than " + std::to_string(kMaxScriptBytes) + " bytes";
+            ok = false;
+        } else {
+            out.append(buf, static_cast<size_t>(n));
+        }
+    }
+    ::close(fd);
+    return ok;
 }
 
 // Reads and parses the script before anything is started, so a bad line stops the run at once.
 bool loadScript(const HostOptions& o, std::vector<ScriptCommand>& script) {
     if (o.script.empty()) return true;
     std::string text, error;
-    if (!readWholeFile(o.script, text)) {
-        std::fprintf(stderr, "glyphmaze: cannot read script %s\n", o.script.c_str());
+    if (!readScriptFile(o.script, text, error)) {
+        std::fprintf(stderr, "glyphmaze: cannot read script %s: %s\n", o.script.c_str(), error.c_str());
         return false;
     }
     if (!parseScript(text, script, error)) {
@@ -69,6 +103,19 @@ bool loadScript(const HostOptions& o, std::vector<ScriptCommand>& script) {
         return false;
     }
     return true;
+}
+
+// One game per data folder: two would book their wins over each other in one store. The lock (flock on
+// kLockFile) is held until the process ends, however it ends; the descriptor stays open for that.
+// False only when another process holds it; a folder where no lock file can be made (read-only) is left
+// to the store, which then keeps progress in memory and says so.
+bool lockDataFolder(const std::string& folder) {
+    int fd = ::open((folder + kLockFile).c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0) return true;
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return true;
+    const bool busy = errno == EWOULDBLOCK;
+    ::close(fd);
+    return !busy;
 }
 
 int runHeadless(const HostOptions& o, const std::vector<ScriptCommand>& script, GameApplication& app) {
@@ -92,8 +139,19 @@ int runHeadless(const HostOptions& o, const std::vector<ScriptCommand>& script, 
         }
     }
     if (o.autoplay > 0) {
+        const int failuresBefore = engine::UserDefault::getInstance()->getFailureCount();
         int won = autoplay(driver, o.autoplay);
-        std::fprintf(stderr, "glyphmaze: autoplay won %d of %d levels\n", won, o.autoplay);
+        const int failures = engine::UserDefault::getInstance()->getFailureCount() - failuresBefore;
+        if (failures > 0) {
+            std::fprintf(
+                stderr,
+                "glyphmaze: autoplay won %d of %d levels, but progress could not be stored (%d store "
+                "failures; see the log)\n",
+                won, o.autoplay, failures);
+            status = 1;
+        } else {
+            std::fprintf(stderr, "glyphmaze: autoplay won %d of %d levels\n", won, o.autoplay);
+        }
         if (won < o.autoplay) status = 1;
     }
     if (o.monkey > 0) {
@@ -142,6 +200,14 @@ int main(int argc, char** argv) {
     auto* files = engine::FileUtils::getInstance();
     files->setResourceRoot(res);
     if (!o.dataDir.empty()) files->setWritablePath(o.dataDir);
+    const std::string data = files->getWritablePath();
+    if (!lockDataFolder(data)) {
+        std::fprintf(stderr,
+                     "glyphmaze: another glyphmaze is running on the data folder %s; only one game at a time "
+                     "can keep its progress there (close it, or give another --data-dir)\n",
+                     data.c_str());
+        return kExitUsage;
+    }
 
     int status;
     {

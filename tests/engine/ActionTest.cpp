@@ -3,7 +3,9 @@
 #include <functional>
 #include <string>
 
+#include "engine/action/ActionManager.h"
 #include "engine/action/Actions.h"
+#include "engine/director/Director.h"
 #include "engine/scene/Node.h"
 #include "engine/scene/Scene.h"
 #include "engine/testing/Harness.h"
@@ -176,6 +178,51 @@ TEST_F(ActionTiming, RepeatForeverCarriesTheRestOfAFrameIntoTheNextRound) {
     EXPECT_EQ(calls, 4);
     h.advance(1.0f);
     EXPECT_EQ(calls, 8);
+}
+
+// Many nodes with actions, their actions removed and started again in every order (removal outside an
+// update, from a callback, by the action's own end): the manager finds each node's actions, keeps the
+// order in which nodes first got actions, and lets every node go once its last action ends.
+TEST_F(ActionTiming, ManyTargetsStartingAndStoppingActionsKeepTheirOrderAndCounts) {
+    constexpr int kNodes = 200;
+    std::vector<Node*> nodes;
+    std::string order;
+    for (int i = 0; i < kNodes; ++i) {
+        Node* n = Node::create();
+        scene->addChild(n);
+        nodes.push_back(n);
+        n->runAction(RepeatForever::create(
+            Sequence::create(DelayTime::create(1.f / 60),
+                             CallFunc::create([&order, i] { order += std::to_string(i) + " "; }))));
+    }
+    EXPECT_EQ(h.director()->getActionManager()->getNumberOfRunningActions(), static_cast<size_t>(kNodes));
+    // Every other node stops, by hand; then a third of those start again (now last in order).
+    for (int i = 0; i < kNodes; i += 2) nodes[i]->stopAllActions();
+    for (int i = 0; i < kNodes; i += 6) nodes[i]->runAction(MoveBy::create(10.f, {1, 0}));
+    for (int i = 1; i < kNodes; i += 4) nodes[i]->runAction(MoveBy::create(10.f, {0, 1}));
+    size_t expected = kNodes / 2 + (kNodes + 5) / 6 + (kNodes + 2) / 4;
+    EXPECT_EQ(h.director()->getActionManager()->getNumberOfRunningActions(), expected);
+    for (int i = 0; i < kNodes; ++i) {
+        const size_t running = (i % 2 ? 1u : 0u) + (i % 6 == 0 ? 1u : 0u) + (i % 4 == 1 ? 1u : 0u);
+        EXPECT_EQ(nodes[i]->getNumberOfRunningActions(), running) << i;
+    }
+    order.clear();
+    h.step(2);  // the repeat callbacks of the odd nodes, in order of first action
+    std::string want;
+    for (int i = 1; i < kNodes; i += 2) want += std::to_string(i) + " ";
+    EXPECT_EQ(order, want + want);
+    // Actions that end free their nodes' elements; nodes that start later are stepped too.
+    for (int i = 1; i < kNodes; i += 2) nodes[i]->stopAllActions();
+    h.advance(11.f);
+    EXPECT_EQ(h.director()->getActionManager()->getNumberOfRunningActions(), 0u);
+    EXPECT_FLOAT_EQ(nodes[0]->getPositionX(), 1.f);
+    EXPECT_FLOAT_EQ(nodes[6]->getPositionX(), 1.f);
+    EXPECT_LT(nodes[1]->getPositionY(), 0.01f) << "stopped with its repeat";
+    Node* late = Node::create();
+    scene->addChild(late);
+    late->runAction(MoveBy::create(1.f / 60, {5, 0}));
+    h.step(2);
+    EXPECT_FLOAT_EQ(late->getPositionX(), 5.f);
 }
 
 }  // namespace

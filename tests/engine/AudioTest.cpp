@@ -126,6 +126,27 @@ TEST_F(AudioTest, RecordingBackendSeesExactlyTheCallsMade) {
     EXPECT_EQ(rec->effectsPlayed(), (std::vector<std::string>{"button.mp3", "hint.wav"}));
 }
 
+// The recording backend keeps a bounded window: the newest records in order, the oldest dropped and
+// counted; effects still "playing" stay bounded too, one-shot ones going first, looping ones kept.
+TEST(RecordingAudioBackendTest, KeepsTheNewestRecordsAndBoundedActiveEffects) {
+    RecordingAudioBackend rec;
+    rec.setCapacity(8);
+    const unsigned loop = rec.playEffect("loop.wav", "", true, 1, 0, 1);
+    for (int i = 0; i < 20; ++i) rec.playEffect("e" + std::to_string(i) + ".wav", "", false, 1, 0, 1);
+    ASSERT_EQ(rec.records().size(), 8u);
+    EXPECT_EQ(rec.droppedRecords(), 13u);
+    for (size_t i = 0; i < 8; ++i) EXPECT_EQ(rec.records()[i].name, "e" + std::to_string(12 + i) + ".wav");
+    ASSERT_EQ(rec.activeEffects().size(), 8u);
+    EXPECT_EQ(rec.activeEffects().front(), loop) << "a looping effect plays until stopped";
+    EXPECT_EQ(rec.activeEffects().back(), rec.records().back().id);
+    rec.stopEffect(loop);
+    EXPECT_EQ(rec.activeEffects().size(), 7u);
+    rec.setCapacity(3);
+    EXPECT_EQ(rec.records().size(), 3u);
+    EXPECT_EQ(rec.records().back().op, Op::StopEffect);
+    EXPECT_EQ(rec.effectsPlayed(), (std::vector<std::string>{"e18.wav", "e19.wav"}));
+}
+
 TEST_F(AudioTest, MusicStateAndVolumes) {
     AudioEngine* audio = AudioEngine::getInstance();
     auto* rec = static_cast<RecordingAudioBackend*>(audio->getBackend());

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <atomic>
+#include <cstdio>
 #include <thread>
 #include <vector>
 
@@ -74,6 +77,39 @@ TEST_F(TextureCacheTest, FailedAsyncLoadCompletesWithNullAndALogLine) {
     EXPECT_TRUE(gotNull);
     EXPECT_EQ(harness_->logs().count("TextureCache: "), 3);
     EXPECT_EQ(cache->textureCount(), 0u);
+}
+
+// A file the worker cannot read (here: far larger than any picture) fails on the worker, but the line
+// saying so is logged on the main thread when the load completes: log sinks are never called from the
+// worker, where they would race with the main thread's.
+TEST_F(TextureCacheTest, TheDecodeWorkerNeverLogs) {
+    char folder[] = "/tmp/glyphmaze-texture-XXXXXX";
+    ASSERT_NE(::mkdtemp(folder), nullptr);
+    const std::string huge = std::string(folder) + "/huge.png";
+    {
+        std::FILE* f = std::fopen(huge.c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        std::fclose(f);
+    }
+    ASSERT_EQ(::truncate(huge.c_str(), off_t{600} * 1024 * 1024), 0);  // sparse: takes no room
+    FileUtils::getInstance()->setResourceRoot(folder);
+    const std::thread::id main = std::this_thread::get_id();
+    std::atomic<int> offMain{0};
+    const int sink = addLogSink([&](const std::string&) {
+        if (std::this_thread::get_id() != main) ++offMain;
+    });
+    TextureCache* cache = TextureCache::getInstance();
+    int calls = 0;
+    cache->addImageAsync("huge.png", [&](Texture2D* t) { calls += t == nullptr; });
+    harness_->logs().clear();
+    for (int i = 0; i < 30 && calls == 0; ++i) harness_->step();
+    removeLogSink(sink);
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(offMain.load(), 0) << "a line was logged on the worker";
+    EXPECT_EQ(harness_->logs().count("TextureCache: cannot load \"huge.png\""), 1);
+    EXPECT_EQ(harness_->logs().lines().size(), 1u);
+    ::unlink(huge.c_str());
+    ::rmdir(folder);
 }
 
 TEST_F(TextureCacheTest, UnboundLoadNeverCallsBack) {

@@ -237,6 +237,31 @@ TEST_F(ListFixture, ChangingItemsFromTheEndHandlerIsSafe) {
     EXPECT_EQ(list->getItems().size(), 11u);
 }
 
+// A list filled before its scene runs is laid out once, when it enters (or when asked), with every item
+// where a list filled on the running scene puts it.
+TEST_F(ListFixture, AListFilledOffTheRunningSceneIsLaidOutWhenItEnters) {
+    auto fill = [](ListView* l) {
+        l->setContentSize(Size(300, 400));
+        l->setItemsMargin(10);
+        for (int i = 0; i < 10; ++i) l->pushBackCustomItem(makeRow(i));
+    };
+    ListView* offScene = ListView::create();
+    fill(offScene);
+    EXPECT_FALSE(offScene->isRunning());
+    ListView* asked = ListView::create();
+    fill(asked);
+    asked->doLayout();
+    EXPECT_EQ(asked->getInnerContainerSize(), Size(300, 1090)) << "doLayout lays out at once";
+    stage.scene->addChild(offScene);
+    for (ListView* l : {offScene, list}) {
+        EXPECT_EQ(l->getInnerContainerSize(), Size(300, 1090));
+        for (int i = 0; i < 10; ++i)
+            EXPECT_EQ(l->getItem(i)->getPosition(), list->getItem(i)->getPosition()) << i;
+    }
+    for (int i = 0; i < 10; ++i)
+        EXPECT_EQ(asked->getItem(i)->getPosition(), list->getItem(i)->getPosition()) << i;
+}
+
 TEST_F(ListFixture, RefusesBadItems) {
     list->pushBackCustomItem(nullptr);
     list->pushBackCustomItem(list->getItem(0));

@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <random>
 #include <set>
 
@@ -85,6 +86,7 @@ std::string checkTypedValues(UserDefault* ud) {
 // its job before gtest's main runs and exits.
 
 constexpr int kAckFd = 3;
+constexpr int kIncrements = 150;  // per incrementing child
 
 void openStoreIn(const char* dir) {
     FileUtils::getInstance()->setWritablePath(dir);
@@ -121,6 +123,20 @@ int runVerifier() {
     }
 }
 
+// Adds 1 to "counter" `times` times, each a read-modify-write in its own transaction, while another
+// process does the same; exits with the number of transactions that did not commit.
+int runIncrementer(int times) {
+    UserDefault* ud = UserDefault::getInstance();
+    int failed = 0;
+    for (int i = 0; i < times; ++i) {
+        UserDefault::Transaction t;
+        ud->setIntegerForKey("counter", ud->getIntegerForKey("counter") + 1);
+        if (!t.commit()) ++failed;
+    }
+    UserDefault::destroyInstance();
+    return failed;
+}
+
 const bool kStoreChild = [] {
     const char* mode = std::getenv("GLYPHMAZE_STORE_CHILD");
     if (!mode) return false;
@@ -129,6 +145,7 @@ const bool kStoreChild = [] {
     int rc = 2;
     if (std::strcmp(mode, "write") == 0) rc = runWriter();
     if (std::strcmp(mode, "verify") == 0) rc = runVerifier();
+    if (std::strcmp(mode, "increment") == 0) rc = runIncrementer(kIncrements);
     if (std::strcmp(mode, "crash") == 0) {
         const char* round = std::getenv("GLYPHMAZE_STORE_ROUND");
         runCrashWriter(round ? std::atoi(round) : 0);
@@ -344,6 +361,81 @@ TEST_F(UserDefaultTest, TransactionsLandAllOrNothing) {
     EXPECT_TRUE(logs.contains("commit without an open transaction"));
 }
 
+TEST_F(UserDefaultTest, AFailedWriteFailsTheWholeTransactionAtOnce) {
+    UserDefault* ud = UserDefault::getInstance();
+    ud->setIntegerForKey("gold", 500);
+    LogCapture logs;
+    {
+        UserDefault::Transaction outer;
+        EXPECT_TRUE(ud->setIntegerForKey("gold", 530));
+        {
+            UserDefault::Transaction inner;
+            EXPECT_TRUE(ud->setIntegerForKey("level", 2));
+            EXPECT_FALSE(ud->setDoubleForKey("ratio", NAN));
+            EXPECT_EQ(ud->getIntegerForKey("gold"), 500) << "the outer level is undone too, at once";
+            EXPECT_FALSE(ud->hasKey("level"));
+            EXPECT_FALSE(ud->setIntegerForKey("level", 3)) << "writes of a failed transaction are refused";
+            EXPECT_FALSE(ud->deleteValueForKey("gold"));
+            EXPECT_FALSE(inner.commit());
+        }
+        EXPECT_FALSE(ud->beginTransaction()) << "a level begun inside it is failed as well";
+        ud->rollbackTransaction();
+        EXPECT_FALSE(outer.commit());
+    }
+    EXPECT_EQ(logs.lines().size(), 1u) << "one line for the failed transaction";
+    EXPECT_EQ(ud->getFailureCount(), 1);
+    EXPECT_TRUE(logs.contains("refusing to store NaN under \"ratio\"; the transaction is rolled back"));
+    EXPECT_FALSE(ud->inTransaction());
+    EXPECT_EQ(reopen()->getIntegerForKey("gold"), 500);
+    ud = UserDefault::getInstance();
+    {
+        UserDefault::Transaction next;  // starts clean
+        EXPECT_TRUE(ud->setIntegerForKey("gold", 540));
+        EXPECT_TRUE(next.commit());
+    }
+    EXPECT_EQ(reopen()->getIntegerForKey("gold"), 540);
+}
+
+// Another connection holds the write lock past the busy timeout: the transaction fails whole (nothing
+// of it lands, not even the writes that could have gone through on their own) and says so once.
+TEST_F(UserDefaultTest, ALockHeldPastTheBusyTimeoutFailsTheTransactionWhole) {
+    UserDefault* ud = UserDefault::getInstance();
+    ud->setIntegerForKey("gold", 500);
+    RawDb other(storePath());
+    ASSERT_EQ(sqlite3_exec(other.db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+    LogCapture logs;
+    {
+        UserDefault::Transaction win;
+        EXPECT_FALSE(ud->setIntegerForKey("gold", 530));
+        EXPECT_FALSE(ud->setIntegerForKey("level", 2));
+        EXPECT_FALSE(win.commit());
+    }
+    EXPECT_EQ(logs.lines().size(), 1u);
+    EXPECT_TRUE(logs.contains("cannot begin a transaction"));
+    EXPECT_EQ(ud->getFailureCount(), 1);
+    ASSERT_EQ(sqlite3_exec(other.db, "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK);
+    EXPECT_EQ(ud->getIntegerForKey("gold"), 500);
+    EXPECT_FALSE(ud->hasKey("level"));
+    UserDefault::Transaction again;
+    EXPECT_TRUE(ud->setIntegerForKey("gold", 530));
+    EXPECT_TRUE(again.commit()) << "the lock is free again";
+}
+
+// Two processes add to one counter at once, each increment a read-modify-write in a transaction: the
+// write lock taken at begin (and waited for) means no increment is lost and none is counted twice.
+TEST_F(UserDefaultTest, TwoProcessesIncrementingOneCounterLoseNothing) {
+    UserDefault::getInstance()->setIntegerForKey("counter", 0);
+    pid_t a = spawnChild("increment", dir.path());
+    pid_t b = spawnChild("increment", dir.path());
+    ASSERT_GT(a, 0);
+    ASSERT_GT(b, 0);
+    int failedA = waitExit(a), failedB = waitExit(b);
+    ASSERT_GE(failedA, 0);
+    ASSERT_GE(failedB, 0);
+    EXPECT_EQ(failedA + failedB, 0) << "short transactions wait for each other";
+    EXPECT_EQ(reopen()->getIntegerForKey("counter"), 2 * kIncrements - failedA - failedB);
+}
+
 // Each case damages store.db in its own way.
 struct Damage {
     const char* what;
@@ -412,6 +504,70 @@ TEST_F(UserDefaultTest, DamagedStoreIsSetAsideAndDefaultsServed) {
         EXPECT_TRUE(ud->setIntegerForKey("gold", 510));
         EXPECT_EQ(reopen()->getIntegerForKey("gold"), 510) << "the fresh store persists";
         EXPECT_EQ(fixtures::listPrefixed(dir.path(), "store.db.corrupt-").size(), 1u);
+    }
+}
+
+// Stores that open as databases but are not ours in shape, or whose journal files are not files: every
+// write would fail or go elsewhere, so they are set aside like damage and a fresh store serves.
+TEST_F(UserDefaultTest, OtherShapesAndOddJournalFilesAreSetAside) {
+    auto withTable = [](const char* sql) {
+        return [sql](const std::string& path) {
+            RawDb raw(path, true);
+            sqlite3_exec(raw.db, sql, nullptr, nullptr, nullptr);
+        };
+    };
+    auto ours = withTable(
+        "CREATE TABLE entries(key TEXT PRIMARY KEY NOT NULL, value NOT NULL);"
+        "INSERT INTO entries VALUES('gold', 777)");
+    struct Case {
+        const char* what;
+        std::function<void(const std::string& path)> make;
+    };
+    const Case cases[] = {
+        {"an extra NOT NULL column",
+         withTable("CREATE TABLE entries(key TEXT PRIMARY KEY NOT NULL, value NOT NULL, extra NOT NULL)")},
+        {"other column names", withTable("CREATE TABLE entries(k TEXT PRIMARY KEY NOT NULL, v NOT NULL)")},
+        {"no primary key", withTable("CREATE TABLE entries(key TEXT NOT NULL, value NOT NULL)")},
+        {"a trigger that refuses writes",
+         withTable("CREATE TABLE entries(key TEXT PRIMARY KEY NOT NULL, value NOT NULL);"
+                   "CREATE TRIGGER no BEFORE INSERT ON entries BEGIN SELECT RAISE(ABORT, 'no'); END")},
+        {"entries is a view", withTable("CREATE VIEW entries AS SELECT 1 AS key, 2 AS value")},
+        {"a symlinked -wal",
+         [&](const std::string& path) {
+             ours(path);
+             ::symlink("/nonexistent/elsewhere-wal", (path + "-wal").c_str());
+         }},
+        {"a symlinked -shm",
+         [&](const std::string& path) {
+             ours(path);
+             ::symlink((path + ".target").c_str(), (path + "-shm").c_str());
+         }},
+        {"a folder as -wal",
+         [&](const std::string& path) {
+             ours(path);
+             ::mkdir((path + "-wal").c_str(), 0700);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        UserDefault::destroyInstance();
+        for (const char* name : {"store.db", "store.db-wal", "store.db-shm", "store.db.target"})
+            TempDir::removeTree(dir / name);
+        for (const auto& n : fixtures::listPrefixed(dir.path(), "store.db.corrupt"))
+            TempDir::removeTree(dir / n);
+        c.make(storePath());
+
+        LogCapture logs;
+        UserDefault* ud = UserDefault::getInstance();
+        EXPECT_EQ(logs.count("is damaged"), 1);
+        EXPECT_EQ(logs.lines().size(), 1u);
+        EXPECT_EQ(ud->getStorePath(), storePath()) << "a file store, not memory only";
+        EXPECT_EQ(ud->getIntegerForKey("gold", 500), 500);
+        EXPECT_FALSE(fixtures::listPrefixed(dir.path(), "store.db.corrupt-").empty());
+        EXPECT_TRUE(ud->setIntegerForKey("gold", 510));
+        LogCapture quiet;
+        EXPECT_EQ(reopen()->getIntegerForKey("gold"), 510) << "the fresh store persists";
+        EXPECT_TRUE(quiet.lines().empty()) << "and opens without a line";
     }
 }
 

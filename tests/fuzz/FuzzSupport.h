@@ -18,6 +18,13 @@ inline void silenceLog() {
 
 }  // namespace fuzz
 
+/// Defines LLVMFuzzerInitialize for a target that needs nothing but the silent log.
+#define FUZZ_INITIALIZE_WITH_SILENT_LOG()                \
+    extern "C" int LLVMFuzzerInitialize(int*, char***) { \
+        fuzz::silenceLog();                              \
+        return 0;                                        \
+    }
+
 /// Fails the run (a finding) when a property the code promises does not hold, naming it on stderr.
 #define FUZZ_CHECK(condition)                                                                            \
     do {                                                                                                 \

@@ -1,42 +1,17 @@
-// Level files: the Base64 transport, the line and field splitting, and the board solver on whatever
-// puzzle the parser accepts. The first byte picks the layer the rest of the input goes to, so mutations
-// reach the line parser directly instead of only through the Base64 decoder.
+// Level files, the codec alone: the Base64 transport and the line and field splitting, fast enough for
+// millions of inputs (the board and the solver have their own target, fuzz_level_board). The first byte
+// picks the layer the rest of the input goes to, so mutations reach the line parser directly instead of
+// only through the Base64 decoder.
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
 
-#include "game/core/BoardSolver.h"
 #include "game/core/LevelCodec.h"
 #include "tests/fuzz/FuzzSupport.h"
 
 namespace {
-
-// Small boards only: the solver's cost grows fast with the grid, and a fuzz run wants many inputs a second.
-constexpr size_t kMaxLetters = 25;
-constexpr size_t kMaxWords = 8;
-constexpr size_t kSolverBudget = 2000;
-
-void playLevel(const DataLevel& level) {
-    if (level.letters.size() > kMaxLetters || level.wordFinds.size() > kMaxWords) return;
-    BoardSolver solver(kSolverBudget);
-    BoardSolver::Result r = solver.solve(level);
-    if (r.verdict == BoardSolver::Verdict::Solved) {
-        // Every move of a solution must be swipeable on the board it is played on.
-        FUZZ_CHECK(r.moves.size() == level.wordFinds.size());
-        BoardSolver::State state = BoardSolver::State::fromLetters(level.letters);
-        for (const BoardSolver::Move& m : r.moves) {
-            FUZZ_CHECK(m.path.size() == m.word.size());
-            state.remove(m.path);
-        }
-    }
-    BoardSolver::State start = BoardSolver::State::fromLetters(level.letters);
-    for (const std::string& w : level.wordFinds) BoardSolver::findPaths(start, w, 64);
-    solver.nextMove(start, level.wordFinds);
-    solver.planRestore(level, {0, static_cast<int>(level.wordFinds.size()) - 1});
-    solver.countListOrderDeadEnds(level);
-}
 
 void parseLines(const std::vector<std::string>& lines) {
     for (const std::string& line : lines) {
@@ -47,6 +22,10 @@ void parseLines(const std::vector<std::string>& lines) {
         }
         FUZZ_CHECK(!level.wordFinds.empty());
         for (const std::string& w : level.wordFinds) FUZZ_CHECK(!w.empty());
+        // Within the content limits: bounded work for everything after the parser.
+        FUZZ_CHECK(line.size() <= LevelCodec::kMaxLineBytes);
+        FUZZ_CHECK(level.letters.size() <= LevelCodec::kMaxLetters);
+        FUZZ_CHECK(level.wordFinds.size() <= level.letters.size());
         // What the tools write, the game reads back unchanged (for words without whitespace at their
         // ends: only the list as a whole is trimmed, so "a ,b" keeps the space of "a ").
         bool trimmed = true;
@@ -54,7 +33,6 @@ void parseLines(const std::vector<std::string>& lines) {
         DataLevel again;
         FUZZ_CHECK(!trimmed ||
                    (LevelCodec::parseLine(LevelCodec::formatLine(level), again) && again == level));
-        playLevel(level);
     }
 }
 

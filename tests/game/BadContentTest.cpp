@@ -30,6 +30,7 @@
 #include "game/core/GameApplication.h"
 #include "game/core/LevelCodec.h"
 #include "game/core/UserData.h"
+#include "game/ui/GMImageManager.h"
 #include "plugins/ads/AdsDouble.h"
 #include "plugins/facebook/FacebookDouble.h"
 #include "tests/game/GameTestEnv.h"
@@ -144,10 +145,15 @@ class BadContentTest : public ::testing::Test {
         return s ? dynamic_cast<GameView*>(s->getChildByTag(kTagGameView)) : nullptr;
     }
 
-    /// Opens chapter level `level` and finds every word through swipes on the board, each along a path
-    /// that keeps the rest solvable. Returns whether the level was won.
+    /// Opens chapter level `level` (0: the newest, through the home screen's Play button, as the player
+    /// does) and finds every word through swipes on the board, each along a path that keeps the rest
+    /// solvable. Returns whether the level was won.
     bool winLevel(int level) {
-        GMCommon::getInstance()->goToGameOffLine(level);
+        if (level > 0) {
+            GMCommon::getInstance()->goToGameOffLine(level);
+        } else {
+            harness->tap(200, 800);  // Play, with its picture or its stand-in
+        }
         harness->step(2);
         GameView* view = gameView();
         if (!view || !view->getBoard()) {
@@ -278,9 +284,96 @@ TEST_F(BadContentTest, MissingSheetIsLoggedOnceAndTheHomeScreenStillComes) {
     remove(kPath_Daily);
     launchToHome();
     EXPECT_EQ(logged("SpriteFrameCache: cannot find \"daily.plist\""), 1);
-    EXPECT_GE(harness->time(), 9.9);  // the loading scene waited its 10 s for the sheet that never came
+    EXPECT_LT(harness->time(), 2.0) << "the chain skips the sheet instead of waiting out the 10 s";
     ASSERT_TRUE(winLevel(1));
     EXPECT_EQ(UserData::getInstance()->getLevel(), 2);
+}
+
+// Every sheet, damaged in each way a file can be: the loading chain logs it in one line, skips it and
+// loads the five others, the home screen comes at once, and the newest level is opened with the Play
+// button and won through real swipes (with the buttons sheet damaged, Play is a plain stand-in; with the
+// word sheet damaged, the tiles and slots are).
+TEST_F(BadContentTest, EveryDamagedSheetIsSkippedWithOneLineAndTheRestLoad) {
+    const std::vector<std::pair<std::string, std::string>> sheets = {
+        {kPath_Buton, "buttons.png"}, {kPath_Shop, "shop.png"},        {kPath_Word, "word.png"},
+        {kPath_Stage, "stage.png"},   {kPath_UI_Word, "UI_words.png"}, {kPath_Daily, "daily.png"}};
+    struct Damage {
+        const char* what;
+        bool texture;  // damages the sheet's texture instead of its description
+        std::string (*make)(const std::string& original);
+    };
+    const Damage damages[] = {
+        {"a binary property list", false,
+         [](const std::string&) { return std::string("bplist00\xd1\x01\x02\x53\x6b\x65\x79", 14); }},
+        {"description cut in half", false, [](const std::string& t) { return t.substr(0, t.size() / 2); }},
+        {"an integer too large", false,
+         [](const std::string& t) {
+             std::string out = t;
+             out.insert(out.find("<dict>") + 6, "<key>big</key><integer>99999999999999999999999</integer>");
+             return out;
+         }},
+        {"nested far too deep", false,
+         [](const std::string&) {
+             std::string out = "<plist>";
+             for (int i = 0; i < 100000; ++i) out += "<dict><key>k</key>";
+             return out + "</plist>";
+         }},
+        {"texture cut in half", true, [](const std::string& t) { return t.substr(0, t.size() / 2); }},
+        {"texture announcing 20000 x 20000 pixels", true,
+         [](const std::string& t) {
+             std::string out = t;
+             const unsigned char size[8] = {0, 0, 0x4e, 0x20, 0, 0, 0x4e, 0x20};
+             out.replace(16, 8, reinterpret_cast<const char*>(size), 8);
+             return out;
+         }},
+    };
+    for (const auto& [plist, png] : sheets) {
+        for (const Damage& d : damages) {
+            const std::string file = d.texture ? png : plist;
+            SCOPED_TRACE(file + ": " + d.what);
+            replace(file, d.make(original(file)));
+            launchToHome();
+            EXPECT_LT(harness->time(), 2.0) << "no wait for the damaged sheet";
+            EXPECT_EQ(logged("SpriteFrameCache: "), 1) << "one line for the sheet";
+            EXPECT_EQ(logged("\"" + file + "\""), d.texture ? 2 : 1)
+                << "named once (a texture also by the texture cache that failed to decode it)";
+            for (const auto& [other, ignored] : sheets)
+                EXPECT_EQ(GMImageManager::getInstance()->isSheetLoaded(other), other != plist) << other;
+            ASSERT_TRUE(winLevel(0)) << "from the home screen's Play button";
+            EXPECT_EQ(UserData::getInstance()->getLevel(), 2);
+            restore(file);
+            restart(false);
+        }
+    }
+}
+
+// Every picture the board names, missing from its sheet one at a time: the level is still won, the store
+// books it, and the missing picture costs one log line however many tiles or slots name it.
+TEST_F(BadContentTest, EveryFrameTheBoardUsesMayBeMissing) {
+    DataLevel first;
+    ASSERT_TRUE(LevelCodec::parseLine(LevelCodec::decodeLines(original(kFileLevelsOffline)).at(0), first));
+    std::vector<std::pair<std::string, std::string>> frames = {{kPath_Word, "bg_word_on_board.png"},
+                                                               {kPath_Word, "bg_word_on_board_press.png"},
+                                                               {kPath_Word, "bg_w_show.png"},
+                                                               {kPath_Word, "a.png"}};
+    for (char c : first.letters) {
+        const std::string frame = std::string(1, static_cast<char>(std::tolower(c))) + ".png";
+        if (std::find(frames.begin(), frames.end(), std::make_pair(std::string(kPath_Word), frame)) ==
+            frames.end())
+            frames.emplace_back(kPath_Word, frame);
+    }
+    for (const auto& [plist, frame] : frames) {
+        SCOPED_TRACE(frame);
+        dropFrame(plist, frame);
+        launchToHome();
+        ASSERT_TRUE(winLevel(1));
+        EXPECT_EQ(UserData::getInstance()->getLevel(), 2);
+        EXPECT_EQ(UserData::getInstance()->getGold(),
+                  UserData::kDefaultGold + UserData::kGoldPerWord * static_cast<int>(first.wordFinds.size()));
+        EXPECT_EQ(logged("Sprite with resource [word::" + frame + "] not created."), 1);
+        restore(plist);
+        restart(false);
+    }
 }
 
 TEST_F(BadContentTest, MissingSheetTextureIsLoggedOnce) {
@@ -301,8 +394,9 @@ TEST_F(BadContentTest, MissingFrameLeavesOnlyThatPictureOut) {
     launchToHome();
     // One line for each picture of the button that names it (normal and pressed).
     EXPECT_EQ(logged("GMButtonFrame: no frame buttons::playnow.png"), 2);
-    // The tile of that letter shows no letter but still counts as one.
-    ASSERT_TRUE(winLevel(1));
+    // Play is a plain stand-in that still opens the newest level; the tile of that letter shows the letter
+    // in a font and still counts as it.
+    ASSERT_TRUE(winLevel(0));
     EXPECT_GE(logged("Sprite with resource [word::" + letterFrame + "] not created."), 1);
     EXPECT_EQ(UserData::getInstance()->getLevel(), 2);
 }

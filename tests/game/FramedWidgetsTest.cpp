@@ -53,6 +53,26 @@ TEST_F(FramedWidgetsTest, AFramedButtonShowsItsSheetFramesAndActsOnRelease) {
     EXPECT_EQ(clicks, 1);
 }
 
+// A button whose normal picture is missing is still a button: a plain face of a finger's size, titled with
+// the picture's name, that acts on release; its dump names the picture it stands for.
+TEST_F(FramedWidgetsTest, AFramedButtonWithoutItsPictureIsAPlainStandIn) {
+    GMButtonFrame* b = GMButtonFrame::create();
+    b->loadFrameTextureNormal(kKey_Button, "no-such.png");
+    EXPECT_EQ(harness->logs().count("GMButtonFrame: no frame buttons::no-such.png"), 1);
+    EXPECT_EQ(b->getContentSize(), engine::Size(170, 80));
+    EXPECT_EQ(b->getTitleText(), "no-such");
+    EXPECT_EQ(b->getDumpImage(), "buttons::no-such.png");
+    b->setPosition({300, 500});
+    int clicks = 0;
+    b->addClickEventListener([&](engine::Ref*) { ++clicks; });
+    scene()->addChild(b);
+    harness->tap(300 + 80, 500 + 35);
+    EXPECT_EQ(clicks, 1);
+    // The real picture, once it comes, replaces the stand-in.
+    b->loadFrameTextureNormal(kKey_Button, "hint.png");
+    EXPECT_NE(b->getDumpImage().find("hint.png"), std::string::npos) << b->getDumpImage();
+}
+
 TEST_F(FramedWidgetsTest, AFramedImageViewShowsItsFrame) {
     GMImageViewFrame* v = GMImageViewFrame::create();
     v->loadFrameTexture(kKey_Button, "open.png");

@@ -2,7 +2,9 @@
 // fallbacks for missing files and malformed lines. Every test writes its own small level files.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -106,7 +108,7 @@ TEST_F(GMCommonLevelsTest, ExperienceBandsAcceptOnlyTheirGridSizes) {
     // One online puzzle per letter count; every count sits on or next to a band edge.
     const int counts[] = {3, 4, 9, 10, 15, 16, 17, 24, 25, 26, 36, 37, 64, 65};
     std::vector<std::string> lines;
-    for (int n : counts) lines.push_back("h" + std::to_string(n) + ";" + std::string(n, 'a') + ";ab");
+    for (int n : counts) lines.push_back("h" + std::to_string(n) + ";" + std::string(n, 'a') + ";aa");
     env.writeLevelFile(kFileLevelsOnline, lines);
     common()->readDataChallenge();
 
@@ -145,7 +147,7 @@ TEST_F(GMCommonLevelsTest, WhenNothingFitsTheThousandAndSecondDrawIsTaken) {
     // 100-letter grids fit no band.
     std::vector<std::string> lines;
     for (int i = 0; i < 7; ++i)
-        lines.push_back("h" + std::to_string(i) + ";" + std::string(100, 'a') + ";ab");
+        lines.push_back("h" + std::to_string(i) + ";" + std::string(100, 'a') + ";aa");
     env.writeLevelFile(kFileLevelsOnline, lines);
     common()->readDataChallenge();
 
@@ -181,6 +183,70 @@ TEST_F(GMCommonLevelsTest, AMalformedLineKeepsItsPlaceAndIsNeverPlayed) {
             EXPECT_TRUE(log.contains("is malformed; playing level")) << c.asked;
         }
     }
+}
+
+// A level the player could never finish, in any order, is refused where its line is read, with one line
+// naming why, and keeps its place like any malformed line; so does a line beyond the content limits. A
+// word that needs others found first (their tiles leave, the tiles above fall) is not refused.
+TEST_F(GMCommonLevelsTest, LinesWhoseWordsCannotBeSpelledAreRefusedWhenRead) {
+    struct Case {
+        std::string line;
+        const char* logged;  // nullptr: accepted
+    };
+    const Case cases[] = {
+        {"h;abcd;ab,cd", nullptr},
+        {"h;abcd;ad,bc", nullptr},  // diagonal neighbours
+        {"h;abcdefghi;aei", nullptr},
+        {"3;rnivau;via,run", nullptr},  // "run" can be swiped once "via" has gone and "u" has fallen
+        {"h;abcd;ax", "\"ax\" cannot be spelled on its board"},
+        {"h;abcdefghi;ai", "\"ai\" cannot be spelled on its board"},     // columns 0 and 2 never meet
+        {"h;abcd;aba", "\"aba\" cannot be spelled on its board"},        // one "a" tile, used once
+        {"h;abcd;abcd,a", "\"a\" cannot be spelled on its board"},       // its tile went to "abcd"
+        {"h;abcdefghij;abc,j", "\"j\" cannot be spelled on its board"},  // "j" is hidden below the 3 x 3 grid
+        {"h;" + std::string(64, 'a') + ";" + std::string(65, 'a'), "cannot be spelled on its board"},
+        {std::string("h;a\0bc;ab", 10), "its letters hold a NUL byte"},
+        {"h;" + std::string(65, 'a') + ";aaaa", "65 letters, more than the largest board holds (64)"},
+        {"h;" + std::string(40000, 'a') + ";aaaa", "40007 bytes long, more than a level needs"},
+        {"h;abc;a,a,a,a", "4 words for 3 letters"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line.substr(0, 40));
+        resetAllSingletonsForTesting();
+        env.writeLevelFile(kFileLevelsOffline, {c.line, "h1;abcd;ab,cd"});
+        common();  // created first: its own start-up lines are not the parser's
+        engine::LogCapture log;
+        common()->loadLevelsOffline();
+        const auto& levels = common()->getLevelsOffline();
+        ASSERT_EQ(levels.size(), 2u);
+        EXPECT_EQ(levels[1].header, "h1") << "the next line keeps its number";
+        if (!c.logged) {
+            EXPECT_FALSE(levels[0].wordFinds.empty());
+            EXPECT_TRUE(log.lines().empty());
+            continue;
+        }
+        EXPECT_EQ(levels[0], DataLevel{});
+        EXPECT_EQ(log.lines().size(), 1u);
+        EXPECT_TRUE(log.contains(c.logged));
+        EXPECT_EQ(common()->getDataLevel(1, OFFLINE).header, "h1") << "its neighbour is played instead";
+    }
+}
+
+// The reader's refusals never hit a real level: every line of both shipped files is accepted.
+TEST_F(GMCommonLevelsTest, EveryShippedLevelIsAccepted) {
+    for (const char* name : {kFileLevelsOffline, kFileLevelsOnline}) {
+        std::ifstream in(std::string(GLYPHMAZE_SOURCE_DIR) + "/content/levels/" + name, std::ios::binary);
+        std::stringstream file;
+        file << in.rdbuf();
+        env.writeResource(name, file.str());
+    }
+    UserData::getInstance()->setLevel(UserData::kMaxCount);  // load every chapter line
+    common();
+    engine::LogCapture log;
+    common()->loadLevelsOffline();
+    common()->readDataChallenge();
+    EXPECT_GE(common()->getLevelsOffline().size(), 3000u);
+    EXPECT_GE(common()->getLevelsOnline().size(), 800u);
+    EXPECT_TRUE(log.lines().empty()) << log.lines().front();
 }
 
 TEST_F(GMCommonLevelsTest, MissingOrEmptyFilesGiveTheBuiltInPuzzleInEveryMode) {

@@ -82,10 +82,11 @@ class GameTestEnv {
         writeResource(name, LevelCodec::base64_encode(text));
     }
 
-    /// A well-formed level line whose header is "h<index>" and whose letters have `letterCount` bytes.
+    /// A well-formed level line whose header is "h<index>" and whose letters have `letterCount` bytes (at
+    /// least 3, all "a"); its two words can be spelled on its board.
     static std::string levelLine(int index, int letterCount = 9) {
-        return "h" + std::to_string(index) + ";" + std::string(static_cast<size_t>(letterCount), 'a') + ";w" +
-               std::to_string(index) + ",x";
+        return "h" + std::to_string(index) + ";" + std::string(static_cast<size_t>(letterCount), 'a') +
+               ";aa,a";
     }
     static std::vector<std::string> levelLines(int count, int letterCount = 9) {
         std::vector<std::string> lines;

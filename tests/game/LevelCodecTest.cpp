@@ -161,6 +161,9 @@ TEST(LevelCodecParse, WellFormedLines) {
         {"every trimmed character", "1;abcd;\t\v\f ab,cd\n\r ", {"1", "abcd", {"ab", "cd"}}},
         {"letters and header untouched", " h ; AbCd ;ab", {" h ", " AbCd ", {"ab"}}},
         {"inner spaces stay", "1;abcd;a b,cd", {"1", "abcd", {"a b", "cd"}}},
+        {"the largest board", "1;" + std::string(64, 'a') + ";aa", {"1", std::string(64, 'a'), {"aa"}}},
+        {"as many words as letters", "1;abc;a,b,c", {"1", "abc", {"a", "b", "c"}}},
+        {"the longest line", "1;abcd;ab,cd;" + std::string(1011, 'x'), {"1", "abcd", {"ab", "cd"}}},
     };
     for (const auto& c : cases) {
         DataLevel level;
@@ -177,6 +180,10 @@ TEST(LevelCodecParse, MalformedLinesAreRefusedWithOneLogLine) {
         {"two fields and separators", ";;1;;abcd;;", {}},
         {"word list of commas", "1;abcd;,,,", {}},
         {"word list of whitespace and commas", "1;abcd; , \r", {}},
+        {"more letters than the largest board", "1;" + std::string(65, 'a') + ";aa", {}},
+        {"more words than letters", "1;abc;a,b,c,a", {}},
+        {"a line longer than any level needs", "1;abcd;ab,cd;" + std::string(1012, 'x'), {}},
+        {"forty thousand letters", "1;" + std::string(40000, 'a') + ";aaaa", {}},
     };
     for (const auto& c : cases) {
         engine::LogCapture log;
@@ -188,15 +195,17 @@ TEST(LevelCodecParse, MalformedLinesAreRefusedWithOneLogLine) {
 }
 
 // The records a level file holds, worked out the plain way: split the decoded text at line feeds, each
-// line at ';', trim the third field and split it at ','.
+// line at ';', trim the third field and split it at ','; lines beyond the limits are refused.
 std::vector<DataLevel> plainRecords(const std::string& decoded, int& malformed) {
     std::vector<DataLevel> records;
     malformed = 0;
     for (const std::string& line : LevelCodec::getVectorString(decoded, '\n')) {
         const Strings fields = LevelCodec::getVectorString(line, ';');
         DataLevel level;
-        if (fields.size() >= 3) {
+        if (fields.size() >= 3 && line.size() <= LevelCodec::kMaxLineBytes &&
+            fields[1].size() <= LevelCodec::kMaxLetters) {
             level.wordFinds = LevelCodec::getVectorString(LevelCodec::trim(fields[2]), ',');
+            if (level.wordFinds.size() > fields[1].size()) level.wordFinds.clear();
             if (!level.wordFinds.empty()) {
                 level.header = fields[0];
                 level.letters = fields[1];
@@ -255,6 +264,7 @@ TEST(LevelCodecWholeFile, EveryPathGivesThePlainRecords) {
     const std::string longList =
         "ab,cdefghijklmnopqrstuvwxyz,,abcdefghijklmnopqrstuvwxyz,abcdefghijklmno,pqrstuvwxyz"
         ",abcdefghij,,klmnopqrstuvwxyz,abcdefghijklmnopqrstuvwxyz,,z";
+    const std::string letters = "abcdefghijklmnopqrst";  // a tile for each of the words above
     struct Case {
         const char* name;
         std::string decoded;
@@ -272,10 +282,15 @@ TEST(LevelCodecWholeFile, EveryPathGivesThePlainRecords) {
         {"trailing whitespace and CR LF", "1;abcd; ab,cd \r\n2;efgh;\tef,gh\v\f\r\n", ""},
         {"separators doubled, leading, trailing", ";;1;;abcd;;ab,,cd;;x;\n,;,;,\n", ""},
         {"inner spaces and bytes kept", " h ; Ab\0Cd ;a b,c\0d,\x80\xff\n", ""},
-        {"words across the 64-byte blocks", "1;abcd;" + longList + "\n2;efgh;," + longList + longList + ",",
-         ""},
+        {"words across the 64-byte blocks",
+         "1;" + letters + ";" + longList + "\n2;" + letters + ";," + longList + longList + ",", ""},
         {"a comma at every block edge",
-         "1;ab;" + std::string(63, 'a') + "," + std::string(63, 'b') + ",," + std::string(64, 'c') + ",", ""},
+         "1;abc;" + std::string(63, 'a') + "," + std::string(63, 'b') + ",," + std::string(64, 'c') + ",",
+         ""},
+        {"lines at and beyond the limits",
+         "1;" + std::string(64, 'a') + ";a\n2;" + std::string(65, 'a') + ";a\n3;ab;a,b,c\n4;ab;" +
+             std::string(1020, 'x'),
+         ""},
         {"a word exactly one block long", "1;ab;" + std::string(64, 'w') + "\n2;ab;," + std::string(64, 'w'),
          ""},
     };

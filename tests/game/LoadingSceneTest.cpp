@@ -25,13 +25,21 @@ using engine::testing::Harness;
 struct Requests {
     struct Request {
         std::string path, key;
-        GMLoadingScene::LoadDone done;
+        GMLoadingScene::LoadDone done, failed;
     };
     std::vector<Request> list;
     void complete(size_t i) {
         Request& r = list.at(i);
         auto done = std::move(r.done);
+        r.failed = nullptr;
         done(r.path, r.key);
+    }
+    /// The sheet cannot be loaded (its loader has said why).
+    void fail(size_t i) {
+        Request& r = list.at(i);
+        auto failed = std::move(r.failed);
+        r.done = nullptr;
+        failed(r.path, r.key);
     }
 };
 
@@ -54,8 +62,8 @@ class ManualLoadingScene : public GMLoadingScene {
 
     SheetLoader makeSheetLoader() const override {
         std::shared_ptr<Requests> requests = requests_;  // not the scene: the chain may outlive it
-        return [requests](const std::string& path, const std::string& key, LoadDone done) {
-            requests->list.push_back({path, key, std::move(done)});
+        return [requests](const std::string& path, const std::string& key, LoadDone done, LoadDone failed) {
+            requests->list.push_back({path, key, std::move(done), std::move(failed)});
         };
     }
     void setLabelPercent(int percent) override {
@@ -218,6 +226,47 @@ TEST_F(LoadingSceneTest, ALateCompletionSkipsTheDepartedSceneAndTheRestKeepLoadi
     EXPECT_EQ(requests->list.size(), kSheets.size()) << "nothing beyond the six sheets";
     EXPECT_EQ(harness->logs().count("GMLoadingScene::load res success"), 6);
     EXPECT_EQ(runningType(), "HomeScene");
+}
+
+// Any sheet that cannot be loaded is skipped without a line of the scene's own: the chain goes on, the
+// later sheets load, and the scene leaves once the last one has reported — before or after it left.
+TEST_F(LoadingSceneTest, ASheetThatCannotLoadIsSkippedAndTheRestLoad) {
+    for (size_t bad = 0; bad < kSheets.size(); ++bad) {
+        SCOPED_TRACE(kSheets[bad].first);
+        requests->list.clear();
+        harness->logs().clear();
+        auto labelSets = std::make_shared<int>(0);
+        auto* scene = ManualLoadingScene::create(requests, labelSets);
+        harness->runWithScene(scene);
+        harness->step();
+        for (size_t i = 0; i < kSheets.size(); ++i) {
+            ASSERT_EQ(requests->list.size(), i + 1);
+            EXPECT_EQ(requests->list[i].path, kSheets[i].first);
+            if (i == bad)
+                requests->fail(i);
+            else
+                requests->complete(i);
+        }
+        EXPECT_TRUE(scene->isAllLoaded());
+        EXPECT_EQ(harness->logs().count("GMLoadingScene::load res success"), 5);
+        EXPECT_EQ(harness->logs().count(loadedLine(kSheets[bad].first, kSheets[bad].second)), 0);
+        EXPECT_EQ(harness->logs().count("GMLoadingScene"), 5) << "the skip adds no line of its own";
+        harness->step(2);
+        EXPECT_EQ(runningType(), "HomeScene");
+    }
+    // The same after the scene has left at 100 %: the departed chain skips the sheet too.
+    requests->list.clear();
+    harness->runWithScene(ManualLoadingScene::create(requests, std::make_shared<int>(0)));
+    harness->step();
+    harness->advance(10.f);
+    harness->step(4);
+    ASSERT_EQ(runningType(), "HomeScene");
+    requests->fail(0);
+    for (size_t i = 1; i < kSheets.size(); ++i) {
+        ASSERT_EQ(requests->list.size(), i + 1);
+        requests->complete(i);
+    }
+    EXPECT_EQ(requests->list.size(), kSheets.size());
 }
 
 TEST_F(LoadingSceneTest, RealSheetsLeftBehindStillLoadForLaterScreens) {

@@ -1,11 +1,14 @@
 #include "game/core/UserData.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
+#include <climits>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "engine/base/Log.h"
 #include "engine/platform/UserDefault.h"
 #include "tests/game/GameTestEnv.h"
 
@@ -190,6 +193,88 @@ TEST_F(UserDataTest, MatchBookings) {
     data->bookMatchAbandoned();
     EXPECT_EQ(data->getGold(), -20);
     EXPECT_EQ(data->getLost(), 2);
+}
+
+// Every number stays in its range: values stored beyond it read as the limit, writes beyond it store the
+// limit, and increments at the limit saturate instead of overflowing.
+TEST_F(UserDataTest, CountersSaturateAtTheirLimits) {
+    constexpr int kMax = UserData::kMaxCount;
+    struct Case {
+        const char* key;
+        std::function<int(UserData*)> read;
+        int readsAtIntMax, readsAtIntMin;
+    };
+    const Case cases[] = {
+        {"gold", [](UserData* d) { return d->getGold(); }, kMax, -kMax},
+        {"level", [](UserData* d) { return d->getLevel(); }, kMax, 1},
+        {"exp", [](UserData* d) { return d->getExp(); }, kMax, 0},
+        {"win", [](UserData* d) { return d->getWin(); }, kMax, 0},
+        {"lost", [](UserData* d) { return d->getLost(); }, kMax, 0},
+        {"indexchallenge", [](UserData* d) { return d->getIndexChallenge(); }, kMax, 1},
+        {"level_ch_2024_3_15", [](UserData* d) { return d->getLevelChallenge(2024, 3, 15); }, 5, 1},
+        {"star_2024_3_15", [](UserData* d) { return d->getStar(2024, 3, 15); }, 3, 0},
+    };
+    engine::UserDefault* store = engine::UserDefault::getInstance();
+    for (const Case& c : cases) {
+        store->setIntegerForKey(c.key, INT_MAX);
+        EXPECT_EQ(c.read(data), c.readsAtIntMax) << c.key;
+        store->setIntegerForKey(c.key, INT_MIN);
+        EXPECT_EQ(c.read(data), c.readsAtIntMin) << c.key;
+    }
+
+    data->setGold(INT_MAX);
+    EXPECT_EQ(store->getIntegerForKey("gold"), kMax) << "a write beyond the range stores the limit";
+    EXPECT_EQ(data->addGold(INT_MAX), kMax);
+    EXPECT_EQ(data->addGold(INT_MIN), -kMax);
+    data->setStar(2024, 3, 15, 7);
+    EXPECT_EQ(store->getIntegerForKey("star_2024_3_15"), 3);
+
+    // Every booking at the limits.
+    data->setGold(kMax);
+    data->setLevel(kMax);
+    UserData::OfflineWin win = data->bookOfflineWin(kMax, 6);
+    EXPECT_EQ(data->getGold(), kMax);
+    EXPECT_EQ(data->getLevel(), kMax);
+    EXPECT_FALSE(win.levelRaised);
+    for (const char* key : {"exp", "win", "lost"}) store->setIntegerForKey(key, INT_MAX);
+    EXPECT_EQ(data->bookMatchResult(true), 20);
+    EXPECT_EQ(data->bookMatchResult(false), -20);
+    data->bookMatchAbandoned();
+    EXPECT_EQ(data->getExp(), kMax);
+    EXPECT_EQ(data->getWin(), kMax);
+    EXPECT_EQ(data->getLost(), kMax);
+    store->setIntegerForKey("level_ch_2024_3_15", 5);
+    store->setIntegerForKey("indexchallenge", INT_MAX);
+    EXPECT_EQ(data->bookChallengeWin(2024, 3, 15), 5) << "a finished day stays finished";
+    EXPECT_EQ(data->getIndexChallenge(), kMax);
+    data->setGold(-kMax);
+    data->bookMatchAbandoned();
+    EXPECT_EQ(data->getGold(), -kMax);
+}
+
+// Another process holds the store's write lock past its timeout: the win is booked not at all (not half),
+// the booking says so in one line and reports nothing paid.
+TEST_F(UserDataTest, AWinTheStoreCannotTakeIsNotReportedAsStored) {
+    data->setLevel(4);
+    const std::string path = engine::UserDefault::getInstance()->getStorePath();
+    ASSERT_FALSE(path.empty());
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+    UserData::OfflineWin win;
+    {
+        engine::LogCapture logs;
+        win = data->bookOfflineWin(4, 5);
+        EXPECT_EQ(logs.count("UserData: the chapter win could not be stored; progress is unchanged"), 1);
+        EXPECT_EQ(logs.count("UserDefault:"), 1);
+    }
+    sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
+    EXPECT_EQ(win.goldPaid, 0);
+    EXPECT_FALSE(win.levelRaised);
+    restartStore();
+    EXPECT_EQ(data->getLevel(), 4);
+    EXPECT_EQ(data->getGold(), 500);
 }
 
 TEST_F(UserDataTest, BookingInsideAnOuterTransactionThatRollsBackLeavesNothing) {

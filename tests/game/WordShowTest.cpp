@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
+#include "engine/scene/Label.h"
 #include "engine/scene/Scene.h"
 #include "tests/game/BoardTestWorld.h"
 
@@ -74,10 +76,48 @@ TEST_F(WordShowTest, LetterWithoutAFrameIsStillTheTilesLetter) {
     EXPECT_EQ(tile->getWord(), "7");
     EXPECT_TRUE(world.harness->logs().contains("Sprite with resource [word::7.png] not created."));
     EXPECT_FALSE(tile->getLetterSprite()->isVisible());  // no placeholder "a" pretending to be the letter
+    ASSERT_NE(tile->getPlainLetter(), nullptr);          // the letter in a font instead
+    EXPECT_TRUE(tile->getPlainLetter()->isVisible());
+    EXPECT_EQ(tile->getPlainLetter()->getString(), "7");
     tile->setWordTexture("q");
     EXPECT_EQ(tile->getWord(), "q");
     EXPECT_TRUE(tile->getLetterSprite()->isVisible());
     EXPECT_EQ(tile->getLetterSprite()->getDumpImage(), "word::q.png");
+    EXPECT_FALSE(tile->getPlainLetter()->isVisible());
+}
+
+// No word sheet at all: the tile is still made, its letter stored and shown in a font on a plain square,
+// the selection shown as a tint; the missing pictures are logged once each, however many tiles there are.
+TEST_F(WordShowTest, ATileWithoutAnyPictureShowsPlainStandIns) {
+    resetAllSingletonsForTesting();  // a fresh manager: no sheet loaded
+    world.harness->logs().clear();
+    std::vector<WordShow*> tiles;
+    for (const char* letter : {"q", "q", "x"}) {
+        WordShow* t = WordShow::create();
+        ASSERT_NE(t, nullptr);
+        t->setWordTexture(letter);
+        t->setSize(engine::Size(100, 100));
+        world.harness->runningScene()->addChild(t);
+        tiles.push_back(t);
+    }
+    EXPECT_EQ(tiles[1]->getWord(), "q");
+    ASSERT_NE(tiles[1]->getPlainLetter(), nullptr);
+    EXPECT_EQ(tiles[1]->getPlainLetter()->getString(), "Q");
+    EXPECT_FALSE(tiles[1]->getLetterSprite()->isVisible());
+    for (const char* frame :
+         {"bg_word_on_board.png", "bg_word_on_board_press.png", "a.png", "q.png", "x.png"})
+        EXPECT_EQ(world.harness->logs().count(std::string("Sprite with resource [word::") + frame + "]"), 1)
+            << frame;
+    EXPECT_EQ(world.harness->logs().lines().size(), 5u);
+    // The tint follows the selection.
+    const size_t shown = tiles[0]->getChildrenCount();
+    tiles[0]->setTextureSelected(true);
+    int visible = 0;
+    for (engine::Node* c : tiles[0]->getChildren()) visible += c->isVisible();
+    tiles[0]->setTextureSelected(false);
+    int after = 0;
+    for (engine::Node* c : tiles[0]->getChildren()) after += c->isVisible();
+    EXPECT_EQ(visible, after + 2) << "the overlay and its tint, of " << shown << " children";
 }
 
 TEST_F(WordShowTest, ResetWordUnselectsAndHidesTheOverlay) {

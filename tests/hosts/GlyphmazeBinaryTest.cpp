@@ -2,11 +2,13 @@
 // autoplay, screenshots and dumps are contracts.
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <array>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -59,6 +61,27 @@ int storedInt(const fs::path& db, const std::string& key, int missing) {
     return value;
 }
 
+// The words of chapter levels 1 … n of the committed level file (each pays 10 gold when first won).
+int wordsOfLevels(int n) {
+    std::ifstream in(std::string(GLYPHMAZE_SOURCE_DIR) + "/content/levels/_glyphmaze2.txt");
+    std::stringstream file;
+    file << in.rdbuf();
+    std::vector<std::string> lines = LevelCodec::decodeLines(file.str());
+    int words = 0;
+    for (int i = 0; i < n && i < static_cast<int>(lines.size()); ++i) {
+        DataLevel level;
+        if (LevelCodec::parseLine(lines[i], level)) words += static_cast<int>(level.wordFinds.size());
+    }
+    return words;
+}
+
+std::string readText(const fs::path& path) {
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
 class GlyphmazeBinaryTest : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -83,19 +106,64 @@ TEST_F(GlyphmazeBinaryTest, AutoplayOfThreeLevelsBooksLevelFourAndTheWordGold) {
     ASSERT_EQ(r.status, 0) << r.output;
     EXPECT_NE(r.output.find("autoplay won 3 of 3 levels"), std::string::npos) << r.output;
     // 10 gold a word of levels 1–3, each won for the first time.
-    std::ifstream in(std::string(GLYPHMAZE_SOURCE_DIR) + "/content/levels/_glyphmaze2.txt");
-    std::stringstream file;
-    file << in.rdbuf();
-    std::vector<std::string> lines = LevelCodec::decodeLines(file.str());
-    ASSERT_GE(lines.size(), 3u);
-    int words = 0;
-    for (int i = 0; i < 3; ++i) {
-        DataLevel level;
-        ASSERT_TRUE(LevelCodec::parseLine(lines[i], level));
-        words += static_cast<int>(level.wordFinds.size());
-    }
     EXPECT_EQ(storedInt(dir / "data/store.db", "level", 0), 4);
-    EXPECT_EQ(storedInt(dir / "data/store.db", "gold", 0), 500 + 10 * words);
+    EXPECT_EQ(storedInt(dir / "data/store.db", "gold", 0), 500 + 10 * wordsOfLevels(3));
+}
+
+// Two games started at once on one data folder, three rounds: one plays, the other is refused at once
+// with a message and status 2 (or, when the first has already ended, plays on after it). No win is lost
+// and the gold is exactly what the won levels pay.
+TEST_F(GlyphmazeBinaryTest, TwoGamesOnOneDataFolderLoseNoWin) {
+    constexpr int kLevels = 20;
+    int expectedLevel = 1;
+    for (int round = 1; round <= 3; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        const std::string one = kBinary + " " + common() + " --autoplay " + std::to_string(kLevels);
+        const std::string both = "(" + one + " >" + (dir / "a.log").string() + " 2>&1; echo $? >" +
+                                 (dir / "a.rc").string() + ") & (" + one + " >" + (dir / "b.log").string() +
+                                 " 2>&1; echo $? >" + (dir / "b.rc").string() + ") & wait";
+        ASSERT_EQ(std::system(both.c_str()), 0);
+        int played = 0, refused = 0;
+        for (const char* name : {"a", "b"}) {
+            const int rc = std::stoi(readText(dir / (std::string(name) + ".rc")));
+            const std::string log = readText(dir / (std::string(name) + ".log"));
+            if (rc == 2) {
+                ++refused;
+                EXPECT_NE(log.find("another glyphmaze is running on the data folder"), std::string::npos)
+                    << log;
+                EXPECT_EQ(log.find("autoplay won"), std::string::npos) << "a refused game plays nothing";
+            } else {
+                EXPECT_EQ(rc, 0) << log;
+                EXPECT_NE(log.find("autoplay won 20 of 20 levels\n"), std::string::npos) << log;
+                EXPECT_EQ(log.find("could not be stored"), std::string::npos) << log;
+                ++played;
+            }
+        }
+        EXPECT_GE(played, 1);
+        EXPECT_EQ(played + refused, 2);
+        expectedLevel += kLevels * played;
+        ASSERT_EQ(storedInt(dir / "data/store.db", "level", 0), expectedLevel);
+        EXPECT_EQ(storedInt(dir / "data/store.db", "gold", 0), 500 + 10 * wordsOfLevels(expectedLevel - 1));
+    }
+}
+
+// Every write of the run fails (another program holds the store's write lock throughout): autoplay still
+// plays, but says the progress was not stored and exits with 1.
+TEST_F(GlyphmazeBinaryTest, AutoplayWhoseWinsCannotBeStoredSaysSo) {
+    GameRun first = runGame(common() + " --autoplay 1");
+    ASSERT_EQ(first.status, 0) << first.output;
+    sqlite3* h = nullptr;
+    ASSERT_EQ(sqlite3_open((dir / "data/store.db").c_str(), &h), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(h, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+    GameRun r = runGame(common() + " --autoplay 1");
+    sqlite3_exec(h, "COMMIT", nullptr, nullptr, nullptr);
+    sqlite3_close(h);
+    EXPECT_EQ(r.status, 1) << r.output;
+    EXPECT_NE(r.output.find("autoplay won 1 of 1 levels, but progress could not be stored"),
+              std::string::npos)
+        << r.output;
+    EXPECT_NE(r.output.find("UserData: the chapter win could not be stored"), std::string::npos) << r.output;
+    EXPECT_EQ(storedInt(dir / "data/store.db", "level", 0), 2);
 }
 
 TEST_F(GlyphmazeBinaryTest, ALevelsTapAndDumpShowTheChapterList) {
@@ -128,6 +196,19 @@ TEST_F(GlyphmazeBinaryTest, BadInputExitsWithTwoAndNamesIt) {
     GameRun option = runGame(common() + " --speed 3");
     EXPECT_EQ(option.status, 2);
     EXPECT_NE(option.output.find("--speed"), std::string::npos) << option.output;
+
+    // A script that is not a regular file, or is longer than any script needs, is refused before it is
+    // read to its end (a fifo with no writer, /dev/zero).
+    fs::create_directories(dir / "a-folder");
+    ASSERT_EQ(::mkfifo((dir / "a-fifo").c_str(), 0600), 0);
+    std::ofstream(dir / "long.txt") << std::string((1 << 20) + 1, '#');
+    for (const std::string& file :
+         {(dir / "a-folder").string(), (dir / "a-fifo").string(), std::string("/dev/zero"),
+          (dir / "long.txt").string(), (dir / "missing.txt").string()}) {
+        GameRun r = runGame(common() + " --script " + file);
+        EXPECT_EQ(r.status, 2) << file << ": " << r.output;
+        EXPECT_NE(r.output.find("cannot read script " + file), std::string::npos) << r.output;
+    }
 
     GameRun resources = runGame("--headless --resources " + (dir / "nowhere").string());
     EXPECT_NE(resources.status, 0);

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+
+#include "hosts/desktop/HeadlessDriver.h"
 #include "hosts/desktop/HostOptions.h"
 #include "hosts/desktop/Script.h"
 
@@ -105,4 +109,51 @@ TEST(ScriptTest, BadLineIsNamedByNumber) {
         EXPECT_FALSE(parseScript(text, cmds, err)) << b;
         EXPECT_NE(err.find("line 2"), std::string::npos) << err;
     }
+}
+
+// Waits and drags are bounded: a script may ask for at most an hour's wait and a minute's drag; beyond
+// that the line is refused and the message names the limit. A NUL byte inside a line is refused too.
+TEST(ScriptTest, WaitsAndDragsBeyondTheirLimitsAreRefused) {
+    struct Case {
+        std::string line;
+        const char* mentions;  // nullptr: accepted
+    };
+    const Case cases[] = {
+        {"wait 3600", nullptr},
+        {"wait 3600.5", "longer than a wait may last (3600 s)"},
+        {"wait 1000000000", "longer than a wait may last (3600 s)"},
+        {"wait 3.4e38", "longer than a wait may last (3600 s)"},
+        {"drag 0 0 1 1 60", nullptr},
+        {"drag 0 0 1 1 60.01", "longer than a drag may last (60 s)"},
+        {"drag 0 0 1 1 1e9", "longer than a drag may last (60 s)"},
+        {std::string("tap 100\0 200", 11), "a NUL byte inside the line"},
+        {std::string("# note\0", 7), "a NUL byte inside the line"},
+    };
+    for (const Case& c : cases) {
+        std::vector<ScriptCommand> cmds;
+        std::string err;
+        const bool ok = parseScript("wait 1\n" + c.line + "\n", cmds, err);
+        EXPECT_EQ(ok, c.mentions == nullptr) << c.line;
+        if (!c.mentions) continue;
+        EXPECT_NE(err.find("line 2"), std::string::npos) << err;
+        EXPECT_NE(err.find(c.mentions), std::string::npos) << err;
+    }
+}
+
+// Whatever time reaches the driver, the frame count stays within a simulated day and never overflows.
+TEST(HeadlessDriverTest, FramesForAnyTimeAreBounded) {
+    const float inf = std::numeric_limits<float>::infinity();
+    const struct {
+        float seconds;
+        long frames;
+    } cases[] = {{0, 0},
+                 {-1, 0},
+                 {std::nanf(""), 0},
+                 {1.f / 120, 1},
+                 {1, 60},
+                 {3600, 216000},
+                 {3.4e38f, HeadlessDriver::kMaxFrames},
+                 {inf, HeadlessDriver::kMaxFrames},
+                 {-inf, 0}};
+    for (const auto& c : cases) EXPECT_EQ(HeadlessDriver::framesFor(c.seconds), c.frames) << c.seconds;
 }

@@ -247,6 +247,7 @@ bool KeyValueStore::save() {
 }
 
 bool KeyValueStore::put(const std::string& key, Entry entry) {
+    if (failed_) return false;
     if (!levels_.empty()) {
         map_[key] = std::move(entry);
         return true;
@@ -257,6 +258,7 @@ bool KeyValueStore::put(const std::string& key, Entry entry) {
     map_[key] = std::move(entry);
     if (save()) return true;
     log("UserDefault: cannot store \"%s\": the store file could not be written", printableKey(key).c_str());
+    ++failures_;
     if (had)
         map_[key] = std::move(old);
     else
@@ -265,19 +267,43 @@ bool KeyValueStore::put(const std::string& key, Entry entry) {
 }
 
 bool KeyValueStore::erase(const std::string& key) {
+    if (failed_) return false;
     auto it = map_.find(key);
     if (it == map_.end()) return true;
     Entry old = it->second;
     map_.erase(it);
     if (!levels_.empty() || save()) return true;
     log("UserDefault: cannot delete \"%s\": the store file could not be written", printableKey(key).c_str());
+    ++failures_;
     map_[key] = std::move(old);
+    return false;
+}
+
+bool KeyValueStore::fail(const std::string& why) {
+    if (levels_.empty()) {
+        log("UserDefault: %s", why.c_str());
+        ++failures_;
+        return false;
+    }
+    if (!failed_) {
+        log("UserDefault: %s; the transaction is rolled back", why.c_str());
+        ++failures_;
+        map_ = levels_.front();
+        failed_ = true;
+    }
     return false;
 }
 
 bool KeyValueStore::begin() {
     levels_.push_back(map_);
-    return true;
+    return !failed_;
+}
+
+// Ends the innermost level of a failed transaction; the last one clears the failure.
+bool KeyValueStore::endFailedLevel() {
+    levels_.pop_back();
+    if (levels_.empty()) failed_ = false;
+    return false;
 }
 
 bool KeyValueStore::commit() {
@@ -285,6 +311,7 @@ bool KeyValueStore::commit() {
         log("UserDefault: commit without an open transaction");
         return false;
     }
+    if (failed_) return endFailedLevel();  // rolled back and logged when it failed
     if (levels_.size() > 1) {
         levels_.pop_back();  // merged into the level outside
         return true;
@@ -295,6 +322,7 @@ bool KeyValueStore::commit() {
     }
     log("UserDefault: cannot commit a transaction (the store file could not be written); its writes are "
         "discarded");
+    ++failures_;
     map_ = std::move(levels_.back());
     levels_.pop_back();
     return false;
@@ -302,6 +330,10 @@ bool KeyValueStore::commit() {
 
 void KeyValueStore::rollback() {
     if (levels_.empty()) return;
+    if (failed_) {
+        endFailedLevel();
+        return;
+    }
     map_ = std::move(levels_.back());
     levels_.pop_back();
 }

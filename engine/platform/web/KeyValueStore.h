@@ -9,7 +9,9 @@
 // Durability: a change outside a transaction is written (FileUtils' atomic replace) and then the
 // `afterWrite` hook runs (the browser build flushes the file system to IndexedDB there) before the call
 // returns. Transactions nest; nothing inside them reaches the file until the outermost commit, and a
-// rollback undoes its own level only.
+// rollback undoes its own level only. A write refused inside a transaction (fail()) fails all of it:
+// everything since the outermost begin is undone at once with one log line, later writes in it are
+// refused and its commits return false.
 //
 // Damage: a file that is not a store, is truncated or fails its CRC is moved aside as
 // "<name>.corrupt-<UTC timestamp>" (never overwritten), one line is logged, and the store starts empty.
@@ -48,12 +50,20 @@ class KeyValueStore {
     /// Removes the key (no-op when absent); durable like put.
     bool erase(const std::string& key);
 
+    /// Opens a level; false when it opens inside a failed transaction (it is open all the same).
     bool begin();
     /// Commits the innermost level; the outermost commit writes the file. False (with a log line) when
-    /// there is no open level, or the write failed — then the whole transaction is undone.
+    /// there is no open level, or the write failed — then the whole transaction is undone. False
+    /// without a line inside a failed transaction.
     bool commit();
     /// Undoes the writes of the innermost level.
     void rollback();
+    /// A write the caller refused (`why` says which): inside a transaction the transaction fails as
+    /// described above; outside one only `why` is logged. Always false, for the write to return.
+    bool fail(const std::string& why);
+    bool failed() const { return failed_; }
+    /// Writes outside a transaction, and transactions, that failed since the store opened.
+    int failures() const { return failures_; }
     int depth() const { return static_cast<int>(levels_.size()); }
 
     /// The file in use; "" while the store lives in memory.
@@ -66,11 +76,14 @@ class KeyValueStore {
 
   private:
     bool save();
+    bool endFailedLevel();
 
     std::string path_;
     std::function<void()> afterWrite_;
     Map map_;
     std::vector<Map> levels_;  // the state at each open transaction's begin
+    bool failed_ = false;      // the open transaction failed: undone, its writes refused
+    int failures_ = 0;
 };
 
 }  // namespace engine::web

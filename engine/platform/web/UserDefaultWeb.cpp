@@ -122,10 +122,7 @@ bool UserDefault::setIntegerForKey(const std::string& key, int value) {
 }
 
 bool UserDefault::setDoubleForKey(const std::string& key, double value) {
-    if (std::isnan(value)) {
-        log("UserDefault: refusing to store NaN under \"%s\"", key.c_str());
-        return false;
-    }
+    if (std::isnan(value)) return db_->store.fail("refusing to store NaN under \"" + key + "\"");
     Entry e;
     e.type = Entry::Type::Real;
     e.real = value;
@@ -169,8 +166,13 @@ bool UserDefault::inTransaction() const {
     return db_->store.depth() > 0;
 }
 
+int UserDefault::getFailureCount() const {
+    return db_->store.failures();
+}
+
 UserDefault::Transaction::Transaction() {
-    open_ = UserDefault::getInstance()->beginTransaction();
+    UserDefault::getInstance()->beginTransaction();  // inside a failed transaction: open, and failed
+    open_ = true;
 }
 
 UserDefault::Transaction::~Transaction() {

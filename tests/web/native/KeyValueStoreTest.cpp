@@ -118,6 +118,41 @@ TEST_F(KeyValueStoreTest, TransactionsReachTheFileWholeAtTheOutermostCommit) {
     EXPECT_TRUE(logs.contains("commit without an open transaction"));
 }
 
+// A write the caller refuses inside a transaction (a NaN) fails the whole transaction, nested levels
+// included: nothing of it reaches the file, later writes in it are refused, one line is logged.
+TEST_F(KeyValueStoreTest, ARefusedWriteFailsTheWholeTransaction) {
+    web::KeyValueStore store(path(), countSyncs);
+    ASSERT_TRUE(store.put("gold", integer(100)));
+    syncs = 0;
+    LogCapture logs;
+    ASSERT_TRUE(store.begin());
+    EXPECT_TRUE(store.put("gold", integer(110)));
+    ASSERT_TRUE(store.begin());
+    EXPECT_TRUE(store.put("level", integer(2)));
+    EXPECT_FALSE(store.fail("refusing to store NaN under \"x\""));
+    EXPECT_EQ(store.find("gold")->integer, 100) << "undone at once, outer level too";
+    EXPECT_EQ(store.find("level"), nullptr);
+    EXPECT_FALSE(store.put("level", integer(3)));
+    EXPECT_FALSE(store.erase("gold"));
+    EXPECT_FALSE(store.begin()) << "a level opened inside a failed transaction is failed too";
+    EXPECT_FALSE(store.commit());
+    EXPECT_FALSE(store.commit());
+    EXPECT_FALSE(store.commit());
+    EXPECT_EQ(logs.lines().size(), 1u);
+    EXPECT_TRUE(logs.contains("the transaction is rolled back"));
+    EXPECT_EQ(store.failures(), 1);
+    EXPECT_EQ(syncs, 0);
+    EXPECT_EQ(reopened().at("gold").integer, 100);
+    // The next transaction starts clean.
+    ASSERT_TRUE(store.begin());
+    EXPECT_TRUE(store.put("gold", integer(120)));
+    EXPECT_TRUE(store.commit());
+    EXPECT_EQ(reopened().at("gold").integer, 120);
+    // Outside a transaction a refusal is only logged.
+    EXPECT_FALSE(store.fail("refusing"));
+    EXPECT_TRUE(store.put("gold", integer(130)));
+}
+
 TEST_F(KeyValueStoreTest, DamagedFilesAreSetAsideAndTheStoreStartsEmpty) {
     std::string good;
     {
