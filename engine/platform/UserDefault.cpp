@@ -20,26 +20,14 @@ namespace {
 
 UserDefault* gInstance = nullptr;
 
+// The most characters of a key a log line shows.
+constexpr size_t kShownKeyChars = 120;
+
 constexpr const char* kFileName = "store.db";
 constexpr const char* kCreateTable =
     "CREATE TABLE IF NOT EXISTS entries(key TEXT PRIMARY KEY NOT NULL, value NOT NULL)";
 
 enum class OpenResult { Ok, Damaged, Unavailable };
-
-std::string printableKey(const std::string& s) {
-    std::string out;
-    for (unsigned char c : s) {
-        if (out.size() > 120) return out + "...";
-        if (c >= 0x20 && c < 0x7f && c != '\\') {
-            out += static_cast<char>(c);
-        } else {
-            char buf[8];
-            std::snprintf(buf, sizeof buf, "\\x%02x", c);
-            out += buf;
-        }
-    }
-    return out;
-}
 
 bool isDamageCode(int rc) {
     int primary = rc & 0xff;
@@ -454,7 +442,8 @@ template <typename Bind>
 bool UserDefault::Db::write(const char* verb, const std::string& key, sqlite3_stmt* st, Bind bindRest) {
     if (failed) return false;  // the transaction is already rolled back and said so
     if (runWrite(st, key, bindRest) == SQLITE_DONE) return true;
-    return failTransaction(std::string("cannot ") + verb + " \"" + printableKey(key) + "\": " + error());
+    return failTransaction(std::string("cannot ") + verb + " \"" + printable(key, kShownKeyChars) +
+                           "\": " + error());
 }
 
 bool UserDefault::setBoolForKey(const std::string& key, bool value) {
@@ -469,7 +458,7 @@ bool UserDefault::setIntegerForKey(const std::string& key, int value) {
 bool UserDefault::setDoubleForKey(const std::string& key, double value) {
     if (db_->failed) return false;
     if (std::isnan(value))  // SQLite would turn NaN into NULL
-        return db_->failTransaction("refusing to store NaN under \"" + printableKey(key) + "\"");
+        return db_->failTransaction("refusing to store NaN under \"" + printable(key, kShownKeyChars) + "\"");
     return db_->write("store", key, db_->set, [value](sqlite3_stmt* s) { sqlite3_bind_double(s, 2, value); });
 }
 

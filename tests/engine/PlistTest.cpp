@@ -4,9 +4,9 @@
 #include <tuple>
 
 #include "PlatformTestSupport.h"
-#include "engine/base/Log.h"
 #include "engine/platform/FileUtils.h"
 #include "engine/platform/PlistParser.h"
+#include "engine/testing/LogCapture.h"
 
 using namespace engine;
 using engine::fixtures::TempDir;

@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "engine/platform/Application.h"
-#include "engine/platform/RecordingAudioBackend.h"
 #include "engine/scene/Label.h"
+#include "engine/testing/RecordingAudioBackend.h"
 #include "engine/ui/Button.h"
 #include "game/core/GMConstants.h"
 #include "game/core/GameConfig.h"
