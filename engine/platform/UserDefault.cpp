@@ -84,7 +84,8 @@ struct UserDefault::Db {
 
     int exec(const char* sql) { return sqlite3_exec(db, sql, nullptr, nullptr, nullptr); }
 
-    // Runs PRAGMA quick_check; true when it reports "ok". `problem` gets the first complaint.
+    // Runs PRAGMA quick_check: SQLITE_OK when it reports "ok", SQLITE_CORRUPT when it reports a fault,
+    // the error code when it cannot run. `problem` gets the first complaint.
     int quickCheck(std::string& problem) {
         sqlite3_stmt* st = nullptr;
         int rc = sqlite3_prepare_v2(db, "PRAGMA quick_check", -1, &st, nullptr);

@@ -200,6 +200,23 @@ TEST_F(ControlLayerOnlineTest, EachFoundWordMovesThePlayersCard) {
     EXPECT_EQ(bounds.size(), 1u);
 }
 
+// The engine pauses a bar that leaves the scene. With no game view there is no board to have been
+// finished: neither that pause nor any other decides the match.
+TEST_F(ControlLayerOnlineTest, WithoutAGameViewAPauseDecidesNothing) {
+    engine::Scene* s = engine::Scene::create();
+    engine::RefPtr<ControlLayerOnline> alone(ControlLayerOnline::create());
+    alone->setDelayDraw([](int) { return 5; });
+    alone->setUpControl(nullptr);
+    s->addChild(alone.get(), 0, kTagControlOnline);
+    harness->runWithScene(s);
+    harness->advance(1.f);
+    alone->removeFromParent();
+    EXPECT_EQ(alone->getOutcome(), Outcome::NONE) << "leaving the scene";
+    alone->pause();
+    EXPECT_EQ(alone->getOutcome(), Outcome::NONE) << "a pause of its own";
+    expectStore(500, 0, 0, 0);
+}
+
 // The player's last word wins: the opponent's pending step is cancelled and the win is booked once.
 TEST_F(ControlLayerOnlineTest, ThePlayersLastWordCancelsTheOpponentsStep) {
     play(puzzle({"cat"}), {20});
