@@ -16,10 +16,10 @@
 #include <cstdint>
 #include <memory>
 
-#include "engine/base/Log.h"
 #include "engine/base/Math.h"
 #include "engine/base/Ref.h"
 #include "engine/event/KeyCode.h"
+#include "engine/testing/LogCapture.h"
 
 namespace engine {
 
