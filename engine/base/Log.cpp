@@ -1,8 +1,10 @@
 #include "engine/base/Log.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <mutex>
 #include <utility>
+#include <vector>
 
 namespace engine {
 namespace {
@@ -78,17 +80,28 @@ void setLogEcho(bool echo) {
     s.echo = echo;
 }
 
-LogCapture::LogCapture() {
-    handle_ = addLogSink([this](const std::string& line) { lines_.push_back(line); });
+QuietLog::QuietLog() : handle_(addLogSink([](const std::string&) {})) {}
+
+QuietLog::~QuietLog() {
+    removeLogSink(handle_);
 }
 
-LogCapture::~LogCapture() { removeLogSink(handle_); }
-
-int LogCapture::count(const std::string& needle) const {
-    int n = 0;
-    for (const auto& l : lines_)
-        if (l.find(needle) != std::string::npos) ++n;
-    return n;
+std::string printable(std::string_view text, size_t maxChars) {
+    std::string out;
+    out.reserve(std::min(text.size(), maxChars));
+    for (unsigned char c : text) {
+        const bool plain = c >= 0x20 && c < 0x7f && c != '\\';
+        if (out.size() + (plain ? 1 : 4) > maxChars) return out + "...";
+        if (plain) {
+            out += static_cast<char>(c);
+        } else {
+            static constexpr char kHex[] = "0123456789abcdef";
+            out += "\\x";
+            out += kHex[c >> 4];
+            out += kHex[c & 15];
+        }
+    }
+    return out;
 }
 
 }  // namespace engine

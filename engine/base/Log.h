@@ -7,7 +7,7 @@
 #include <cstdarg>
 #include <functional>
 #include <string>
-#include <vector>
+#include <string_view>
 
 namespace engine {
 
@@ -25,23 +25,23 @@ void removeLogSink(int handle);
 /// Also write every line to stderr while sinks are installed (default: false).
 void setLogEcho(bool echo);
 
-/// Test helper: captures every line logged while it lives.
-class LogCapture {
-public:
-    LogCapture();
-    ~LogCapture();
-    LogCapture(const LogCapture&) = delete;
-    LogCapture& operator=(const LogCapture&) = delete;
+/// A sink that drops every line while it lives: stderr stays silent (unless setLogEcho(true)) and
+/// nothing is kept, so it costs no memory and may be hit from any thread. Sinks installed elsewhere,
+/// such as a test's capture, still see every line. For tools that report problems their own way.
+class QuietLog {
+  public:
+    QuietLog();
+    ~QuietLog();
+    QuietLog(const QuietLog&) = delete;
+    QuietLog& operator=(const QuietLog&) = delete;
 
-    const std::vector<std::string>& lines() const { return lines_; }
-    /// Number of captured lines containing `needle`.
-    int count(const std::string& needle) const;
-    bool contains(const std::string& needle) const { return count(needle) > 0; }
-    void clear() { lines_.clear(); }
-
-private:
-    std::vector<std::string> lines_;
+  private:
     int handle_ = 0;
 };
+
+/// `text` as it may stand between quotes in a log line: printable ASCII as it is, every other byte
+/// and the backslash as "\xNN". When the result would be longer than `maxChars` characters, it is cut
+/// before the byte that passes the limit (an escape is never split) and "..." follows.
+std::string printable(std::string_view text, size_t maxChars = std::string_view::npos);
 
 }  // namespace engine

@@ -251,7 +251,7 @@ void Director::addAfterDrawHook(std::function<void()> hook) {
 void Director::drawScene() {
     if (renderer_) {
         renderer_->beginFrame(view_ ? view_->getDesignToFrameTransform() : AffineTransform::identity());
-        if (runningScene_) runningScene_->visit(renderer_, AffineTransform::identity(), kNodeFlagNone);
+        if (runningScene_) runningScene_->visit(renderer_, AffineTransform::identity(), 0);
         renderer_->endFrame();
     }
     std::vector<std::function<void()>> hooks;

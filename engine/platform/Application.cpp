@@ -25,6 +25,8 @@ std::atomic<Application*> gInstance{nullptr};
 
 // Longer links are refused: no store or web page the game opens comes near this.
 constexpr size_t kMaxURLLength = 2048;
+// The most characters of a refused link a log line shows.
+constexpr size_t kShownUrlChars = 200;
 
 struct Recorder {
     std::mutex mutex;
@@ -42,21 +44,6 @@ bool startsWithNoCase(const std::string& s, const char* prefix) {
     for (size_t i = 0; i < n; ++i)
         if (std::tolower(static_cast<unsigned char>(s[i])) != prefix[i]) return false;
     return true;
-}
-
-std::string printable(const std::string& s) {
-    std::string out;
-    for (unsigned char c : s) {
-        if (out.size() > 200) return out + "...";
-        if (c >= 0x21 && c < 0x7f && c != '\\') {
-            out += static_cast<char>(c);
-        } else {
-            char buf[8];
-            std::snprintf(buf, sizeof buf, "\\x%02x", c);
-            out += buf;
-        }
-    }
-    return out;
 }
 
 bool spawnBrowser(const std::string& url) {
@@ -181,7 +168,7 @@ void Application::setOpenURLRecorder(std::function<void(const std::string&)> fn)
 bool Application::openURL(const std::string& url) {
     if (!isValidURL(url)) {
         log("Application: refusing to open \"%s\" (only http, https and mailto links are opened)",
-            printable(url).c_str());
+            printable(url, kShownUrlChars).c_str());
         return false;
     }
     std::function<void(const std::string&)> fn;

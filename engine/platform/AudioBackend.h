@@ -1,6 +1,7 @@
 #pragma once
-// AudioBackend: what AudioEngine asks of a sound output. Two implementations: SdlMixerAudioBackend
-// (a real device through SDL2_mixer) and RecordingAudioBackend (no device; keeps every call).
+// AudioBackend: what AudioEngine asks of a sound output. SdlMixerAudioBackend is a real device through
+// SDL2_mixer, WebAudioBackend the browser's, NullAudioBackend plays nothing (runs without sound), and
+// tests use RecordingAudioBackend (engine/testing: no device; keeps every call).
 //
 // AudioEngine resolves file names through FileUtils before calling a backend: `name` is the name
 // the game used, `path` the absolute file found for it, or "" when there is none. Volumes and gain

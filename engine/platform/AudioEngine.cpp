@@ -4,7 +4,7 @@
 
 #include "engine/base/Log.h"
 #include "engine/platform/FileUtils.h"
-#include "engine/platform/RecordingAudioBackend.h"
+#include "engine/platform/NullAudioBackend.h"
 
 namespace engine {
 namespace {
@@ -27,7 +27,7 @@ void AudioEngine::destroyInstance() {
     gInstance = nullptr;
 }
 
-AudioEngine::AudioEngine() : backend_(std::make_unique<RecordingAudioBackend>()) {}
+AudioEngine::AudioEngine() : backend_(std::make_unique<NullAudioBackend>()) {}
 
 AudioEngine::~AudioEngine() {
     if (backend_) {
@@ -41,7 +41,7 @@ void AudioEngine::setBackend(std::unique_ptr<AudioBackend> backend) {
         backend_->stopAllEffects();
         backend_->stopBackgroundMusic();
     }
-    backend_ = backend ? std::move(backend) : std::make_unique<RecordingAudioBackend>();
+    backend_ = backend ? std::move(backend) : std::make_unique<NullAudioBackend>();
     backend_->setEffectsVolume(effectsVolume_);
     backend_->setBackgroundMusicVolume(musicVolume_);
 }

@@ -3,10 +3,11 @@
 //
 // Sound file names resolve through FileUtils (so "sound" in the search paths finds "button.mp3").
 // A name that resolves to no file logs one line per name and the call goes on with an empty path:
-// a real backend then plays nothing (playEffect returns 0); the recording backend still records it.
+// a backend then plays nothing (playEffect returns 0); a test's recording backend still records it.
 //
-// The backend is a RecordingAudioBackend until the host installs another (the desktop window host
-// installs SdlMixerAudioBackend), so tests and headless runs never open an audio device.
+// The backend is a NullAudioBackend until the host installs another (the desktop window host installs
+// SdlMixerAudioBackend, the browser host its web audio, tests a RecordingAudioBackend), so tests and
+// headless runs never open an audio device.
 // Volumes are clamped to 0..1. Main thread only.
 
 #include <memory>
@@ -27,7 +28,7 @@ class AudioEngine {
     AudioEngine& operator=(const AudioEngine&) = delete;
 
     /// Installs a backend (owned by the engine from now on) and gives it the current volumes. The
-    /// previous backend is stopped and destroyed. nullptr installs a fresh RecordingAudioBackend.
+    /// previous backend is stopped and destroyed. nullptr installs a fresh NullAudioBackend.
     void setBackend(std::unique_ptr<AudioBackend> backend);
     AudioBackend* getBackend() const { return backend_.get(); }
 

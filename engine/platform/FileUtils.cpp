@@ -19,27 +19,10 @@ namespace {
 
 // Larger files are refused rather than read into memory; nothing the game ships comes close.
 constexpr off_t kMaxFileSize = off_t{512} * 1024 * 1024;
+// The most characters of a file name or folder a log line shows.
+constexpr size_t kShownNameChars = 200;
 
 FileUtils* gInstance = nullptr;
-
-// A name as it may appear in a log line: control characters and non-ASCII bytes escaped, cut short.
-std::string printable(const std::string& s) {
-    std::string out;
-    for (unsigned char c : s) {
-        if (out.size() > 200) {
-            out += "...";
-            break;
-        }
-        if (c >= 0x20 && c < 0x7f && c != '\\') {
-            out += static_cast<char>(c);
-        } else {
-            char buf[8];
-            std::snprintf(buf, sizeof buf, "\\x%02x", c);
-            out += buf;
-        }
-    }
-    return out;
-}
 
 bool withTrailingSlash(std::string& path) {
     if (path.empty()) return false;
@@ -181,7 +164,7 @@ FileUtils::FileUtils() : resourceRoot_(cleanFolder(".")) {}
 
 void FileUtils::setResourceRoot(const std::string& path) {
     if (path.empty() || hasNul(path)) {
-        log("FileUtils: refusing resource root \"%s\"", printable(path).c_str());
+        log("FileUtils: refusing resource root \"%s\"", printable(path, kShownNameChars).c_str());
         return;
     }
     resourceRoot_ = cleanFolder(path);
@@ -191,7 +174,7 @@ void FileUtils::addSearchPath(const std::string& path) {
     std::string norm;
     if (path.empty() || hasNul(path) || path[0] == '/' || !normaliseComponents(path, norm)) {
         log("FileUtils: refusing search path \"%s\" (must be a folder inside the resource root)",
-            printable(path).c_str());
+            printable(path, kShownNameChars).c_str());
         return;
     }
     if (norm.empty()) return;  // the root itself is always searched first
@@ -213,12 +196,13 @@ std::string FileUtils::resolveReadable(const std::string& name, bool* refused) c
         return {};
     }
     if (hasNul(name)) {
-        log("FileUtils: refusing file name with a NUL byte \"%s\"", printable(name).c_str());
+        log("FileUtils: refusing file name with a NUL byte \"%s\"", printable(name, kShownNameChars).c_str());
         return {};
     }
     std::string norm;
     if (!normaliseComponents(name, norm) || norm.empty()) {
-        log("FileUtils: refusing file name \"%s\" (\"..\" is not allowed)", printable(name).c_str());
+        log("FileUtils: refusing file name \"%s\" (\"..\" is not allowed)",
+            printable(name, kShownNameChars).c_str());
         return {};
     }
     if (name[0] == '/') {
@@ -229,7 +213,7 @@ std::string FileUtils::resolveReadable(const std::string& name, bool* refused) c
             return isRegularFile(abs) ? abs : "";
         }
         log("FileUtils: refusing absolute file name \"%s\" outside the resource and writable folders",
-            printable(name).c_str());
+            printable(name, kShownNameChars).c_str());
         return {};
     }
     if (refused) *refused = false;
@@ -289,17 +273,19 @@ bool FileUtils::readWhole(const std::string& name, std::string& out) const {
     bool refused = false;
     std::string path = resolveReadable(name, &refused);
     if (path.empty()) {
-        if (!refused) log("FileUtils: file not found \"%s\"", printable(name).c_str());
+        if (!refused) log("FileUtils: file not found \"%s\"", printable(name, kShownNameChars).c_str());
         return false;
     }
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
-        log("FileUtils: cannot open \"%s\": %s", printable(path).c_str(), std::strerror(errno));
+        log("FileUtils: cannot open \"%s\": %s", printable(path, kShownNameChars).c_str(),
+            std::strerror(errno));
         return false;
     }
     struct stat st;
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > kMaxFileSize) {
-        log("FileUtils: \"%s\" is not a readable regular file of sane size", printable(path).c_str());
+        log("FileUtils: \"%s\" is not a readable regular file of sane size",
+            printable(path, kShownNameChars).c_str());
         ::close(fd);
         return false;
     }
@@ -310,7 +296,8 @@ bool FileUtils::readWhole(const std::string& name, std::string& out) const {
         ssize_t n = ::read(fd, out.data() + got, out.size() - got);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) {
-            log("FileUtils: error reading \"%s\": %s", printable(path).c_str(), std::strerror(errno));
+            log("FileUtils: error reading \"%s\": %s", printable(path, kShownNameChars).c_str(),
+                std::strerror(errno));
             ::close(fd);
             out.clear();
             return false;
@@ -318,7 +305,7 @@ bool FileUtils::readWhole(const std::string& name, std::string& out) const {
         if (n == 0) break;
         got += static_cast<size_t>(n);
         if (static_cast<off_t>(got) > kMaxFileSize) {
-            log("FileUtils: \"%s\" is too large", printable(path).c_str());
+            log("FileUtils: \"%s\" is too large", printable(path, kShownNameChars).c_str());
             ::close(fd);
             out.clear();
             return false;
@@ -347,11 +334,12 @@ ValueMap FileUtils::getValueMapFromFile(const std::string& name) const {
     Value root;
     std::string error;
     if (!PlistParser::parse(data.data(), data.size(), root, &error)) {
-        log("FileUtils: malformed property list \"%s\": %s", printable(name).c_str(), error.c_str());
+        log("FileUtils: malformed property list \"%s\": %s", printable(name, kShownNameChars).c_str(),
+            error.c_str());
         return {};
     }
     if (root.getType() != Value::Type::MAP) {
-        log("FileUtils: property list \"%s\" is not a dictionary", printable(name).c_str());
+        log("FileUtils: property list \"%s\" is not a dictionary", printable(name, kShownNameChars).c_str());
         return {};
     }
     return std::move(root.asValueMap());
@@ -363,11 +351,12 @@ ValueVector FileUtils::getValueVectorFromFile(const std::string& name) const {
     Value root;
     std::string error;
     if (!PlistParser::parse(data.data(), data.size(), root, &error)) {
-        log("FileUtils: malformed property list \"%s\": %s", printable(name).c_str(), error.c_str());
+        log("FileUtils: malformed property list \"%s\": %s", printable(name, kShownNameChars).c_str(),
+            error.c_str());
         return {};
     }
     if (root.getType() != Value::Type::VECTOR) {
-        log("FileUtils: property list \"%s\" is not an array", printable(name).c_str());
+        log("FileUtils: property list \"%s\" is not an array", printable(name, kShownNameChars).c_str());
         return {};
     }
     return std::move(root.asValueVector());
@@ -390,12 +379,12 @@ ValueMap FileUtils::getValueMapFromData(const char* data, size_t size) const {
 
 void FileUtils::setWritablePath(const std::string& path) {
     if (path.empty() || hasNul(path)) {
-        log("FileUtils: refusing writable folder \"%s\"", printable(path).c_str());
+        log("FileUtils: refusing writable folder \"%s\"", printable(path, kShownNameChars).c_str());
         return;
     }
     std::string folder = cleanFolder(path);
     if (!makeDirectories(folder, 0700))
-        log("FileUtils: cannot create writable folder \"%s\": %s", printable(folder).c_str(),
+        log("FileUtils: cannot create writable folder \"%s\": %s", printable(folder, kShownNameChars).c_str(),
             std::strerror(errno));
     folder = cleanFolder(folder);  // now that it exists, with links resolved
     std::lock_guard<std::mutex> lock(writableMutex_);
@@ -407,8 +396,8 @@ std::string FileUtils::getWritablePath() const {
     if (writablePath_.empty()) {
         writablePath_ = cleanFolder(defaultWritablePath());
         if (!makeDirectories(writablePath_, 0700))
-            log("FileUtils: cannot create writable folder \"%s\": %s", printable(writablePath_).c_str(),
-                std::strerror(errno));
+            log("FileUtils: cannot create writable folder \"%s\": %s",
+                printable(writablePath_, kShownNameChars).c_str(), std::strerror(errno));
         writablePath_ = cleanFolder(writablePath_);
     }
     return writablePath_;
@@ -417,13 +406,14 @@ std::string FileUtils::getWritablePath() const {
 std::string FileUtils::resolveWritable(const std::string& path) const {
     std::string norm;
     if (path.empty() || hasNul(path) || !normaliseComponents(path, norm) || norm.empty()) {
-        log("FileUtils: refusing to write \"%s\"", printable(path).c_str());
+        log("FileUtils: refusing to write \"%s\"", printable(path, kShownNameChars).c_str());
         return {};
     }
     std::string writable = getWritablePath();
     std::string abs = path[0] == '/' ? "/" + norm : writable + norm;
     if (!isInside(abs, writable)) {
-        log("FileUtils: refusing to write \"%s\" outside the writable folder", printable(path).c_str());
+        log("FileUtils: refusing to write \"%s\" outside the writable folder",
+            printable(path, kShownNameChars).c_str());
         return {};
     }
     return abs;
@@ -434,14 +424,16 @@ bool FileUtils::writeBytes(const char* data, size_t size, const std::string& pat
     if (target.empty()) return false;
     std::string folder = target.substr(0, target.rfind('/'));
     if (!makeDirectories(folder, 0700)) {
-        log("FileUtils: cannot create folder \"%s\": %s", printable(folder).c_str(), std::strerror(errno));
+        log("FileUtils: cannot create folder \"%s\": %s", printable(folder, kShownNameChars).c_str(),
+            std::strerror(errno));
         return false;
     }
     // Written aside and renamed over the target: a crash leaves the old file or the new one whole.
     std::string tmp = target + ".tmp-XXXXXX";
     int fd = ::mkstemp(tmp.data());  // mode 0600
     if (fd < 0) {
-        log("FileUtils: cannot write \"%s\": %s", printable(target).c_str(), std::strerror(errno));
+        log("FileUtils: cannot write \"%s\": %s", printable(target, kShownNameChars).c_str(),
+            std::strerror(errno));
         return false;
     }
     ::fcntl(fd, F_SETFD, FD_CLOEXEC);
@@ -468,7 +460,8 @@ bool FileUtils::writeBytes(const char* data, size_t size, const std::string& pat
     }
     if (!ok) {
         ::unlink(tmp.c_str());
-        log("FileUtils: cannot write \"%s\": %s", printable(target).c_str(), std::strerror(err));
+        log("FileUtils: cannot write \"%s\": %s", printable(target, kShownNameChars).c_str(),
+            std::strerror(err));
         return false;
     }
     int dfd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);

@@ -6,6 +6,8 @@
 #include <cstring>
 #include <pugixml.hpp>
 
+#include "engine/base/Base64.h"
+
 namespace engine {
 namespace {
 
@@ -100,7 +102,7 @@ class Reader {
         }
         if (std::strcmp(name, "data") == 0) {
             std::string bytes;
-            if (!PlistParser::decodeBase64(text, bytes)) return fail(node, "bad Base64 in <data>");
+            if (!base64::decode(text, bytes)) return fail(node, "bad Base64 in <data>");
             out = Value(std::move(bytes));
             return true;
         }
@@ -145,43 +147,7 @@ class Reader {
     std::string* error_;
 };
 
-int base64Digit(unsigned char c) {
-    if (c >= 'A' && c <= 'Z') return c - 'A';
-    if (c >= 'a' && c <= 'z') return c - 'a' + 26;
-    if (c >= '0' && c <= '9') return c - '0' + 52;
-    if (c == '+') return 62;
-    if (c == '/') return 63;
-    return -1;
-}
-
 }  // namespace
-
-bool PlistParser::decodeBase64(const std::string& text, std::string& out) {
-    out.clear();
-    uint32_t acc = 0;
-    int bits = 0;
-    int padding = 0;
-    size_t digits = 0;
-    for (unsigned char c : text) {
-        if (isXmlSpace(static_cast<char>(c))) continue;
-        if (c == '=') {
-            ++padding;
-            continue;
-        }
-        int d = base64Digit(c);
-        if (d < 0 || padding > 0) return false;  // stray character, or data after the padding
-        ++digits;
-        acc = (acc << 6) | static_cast<uint32_t>(d);
-        bits += 6;
-        if (bits >= 8) {
-            bits -= 8;
-            out += static_cast<char>((acc >> bits) & 0xff);
-        }
-    }
-    if (padding > 2 || digits % 4 == 1) return false;
-    if (padding > 0 && (digits + static_cast<size_t>(padding)) % 4 != 0) return false;
-    return true;
-}
 
 bool PlistParser::parse(const char* data, size_t size, Value& root, std::string* error) {
     root = Value();

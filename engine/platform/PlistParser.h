@@ -30,9 +30,6 @@ class PlistParser {
     /// Parses `size` bytes at `data`. On success `root` holds the root value and the result is true;
     /// on failure `root` is null and `error` (when given) describes the first problem found.
     static bool parse(const char* data, size_t size, Value& root, std::string* error = nullptr);
-
-    /// Decodes standard Base64, ignoring whitespace; false on any other stray character.
-    static bool decodeBase64(const std::string& text, std::string& out);
 };
 
 }  // namespace engine

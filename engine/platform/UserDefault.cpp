@@ -20,26 +20,14 @@ namespace {
 
 UserDefault* gInstance = nullptr;
 
+// The most characters of a key a log line shows.
+constexpr size_t kShownKeyChars = 120;
+
 constexpr const char* kFileName = "store.db";
 constexpr const char* kCreateTable =
     "CREATE TABLE IF NOT EXISTS entries(key TEXT PRIMARY KEY NOT NULL, value NOT NULL)";
 
 enum class OpenResult { Ok, Damaged, Unavailable };
-
-std::string printableKey(const std::string& s) {
-    std::string out;
-    for (unsigned char c : s) {
-        if (out.size() > 120) return out + "...";
-        if (c >= 0x20 && c < 0x7f && c != '\\') {
-            out += static_cast<char>(c);
-        } else {
-            char buf[8];
-            std::snprintf(buf, sizeof buf, "\\x%02x", c);
-            out += buf;
-        }
-    }
-    return out;
-}
 
 bool isDamageCode(int rc) {
     int primary = rc & 0xff;
@@ -96,7 +84,8 @@ struct UserDefault::Db {
 
     int exec(const char* sql) { return sqlite3_exec(db, sql, nullptr, nullptr, nullptr); }
 
-    // Runs PRAGMA quick_check; true when it reports "ok". `problem` gets the first complaint.
+    // Runs PRAGMA quick_check: SQLITE_OK when it reports "ok", SQLITE_CORRUPT when it reports a fault,
+    // the error code when it cannot run. `problem` gets the first complaint.
     int quickCheck(std::string& problem) {
         sqlite3_stmt* st = nullptr;
         int rc = sqlite3_prepare_v2(db, "PRAGMA quick_check", -1, &st, nullptr);
@@ -454,7 +443,8 @@ template <typename Bind>
 bool UserDefault::Db::write(const char* verb, const std::string& key, sqlite3_stmt* st, Bind bindRest) {
     if (failed) return false;  // the transaction is already rolled back and said so
     if (runWrite(st, key, bindRest) == SQLITE_DONE) return true;
-    return failTransaction(std::string("cannot ") + verb + " \"" + printableKey(key) + "\": " + error());
+    return failTransaction(std::string("cannot ") + verb + " \"" + printable(key, kShownKeyChars) +
+                           "\": " + error());
 }
 
 bool UserDefault::setBoolForKey(const std::string& key, bool value) {
@@ -469,7 +459,7 @@ bool UserDefault::setIntegerForKey(const std::string& key, int value) {
 bool UserDefault::setDoubleForKey(const std::string& key, double value) {
     if (db_->failed) return false;
     if (std::isnan(value))  // SQLite would turn NaN into NULL
-        return db_->failTransaction("refusing to store NaN under \"" + printableKey(key) + "\"");
+        return db_->failTransaction("refusing to store NaN under \"" + printable(key, kShownKeyChars) + "\"");
     return db_->write("store", key, db_->set, [value](sqlite3_stmt* s) { sqlite3_bind_double(s, 2, value); });
 }
 

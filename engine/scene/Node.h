@@ -42,9 +42,6 @@ class Renderer;
 class Scene;
 class Scheduler;
 
-/// Flags passed down visit()/draw(); reserved for the renderer (pass them through unchanged).
-enum NodeFlags : uint32_t { kNodeFlagNone = 0 };
-
 class Node : public Ref {
   public:
     /// Default tag of every node.
@@ -241,7 +238,8 @@ class Node : public Ref {
 
     // ---- drawing ----------------------------------------------------------------------------------------
     /// Draws the subtree: skips invisible nodes, sorts the children, visits children with z < 0, calls
-    /// draw() with this node's node-to-world transform, then visits the other children.
+    /// draw() with this node's node-to-world transform, then visits the other children. The flags are
+    /// reserved (the director passes 0): overrides hand them on unchanged.
     virtual void visit(Renderer* renderer, const AffineTransform& parentToWorld, uint32_t parentFlags);
     /// Submits this node's own draw commands; empty in Node.
     virtual void draw(Renderer* renderer, const AffineTransform& nodeToWorld, uint32_t flags);

@@ -16,11 +16,11 @@
 #include <cstdint>
 #include <memory>
 
-#include "engine/base/Log.h"
 #include "engine/base/Math.h"
 #include "engine/base/Ref.h"
 #include "engine/director/GLView.h"
 #include "engine/event/KeyCode.h"
+#include "engine/testing/LogCapture.h"
 
 namespace engine {
 

@@ -29,7 +29,7 @@ namespace {
 constexpr float kRowHeight = 80.0f;
 constexpr float kPanelWidth = 700.0f;
 
-[[maybe_unused]] Node* sceneChild(int tag) {
+Node* sceneChild(int tag) {
     Scene* scene = Director::getInstance()->getRunningScene();
     return scene ? scene->getChildByTag(tag) : nullptr;
 }
@@ -349,20 +349,10 @@ void GameView::handOver() {
 }
 
 void GameView::increaseLevel() {
-    UserData* user = UserData::getInstance();
-    GMCommon* common = GMCommon::getInstance();
-    switch (typeGame_) {
-        case TYPEGAME::OFFLINE:
-            if (common->getLevelIsPlay() == user->getLevel()) user->setLevel(user->getLevel() + 1);
-            break;
-        case TYPEGAME::CHALLENGE: {
-            const std::tm date = common->getDateTime();
-            user->bookChallengeWin(date.tm_year + 1900, date.tm_mon + 1, date.tm_mday);
-            break;
-        }
-        case TYPEGAME::ONLINE:
-            break;
-    }
+    // A chapter level books its win with its gold (onEventWin); a match stores nothing here.
+    if (typeGame_ != TYPEGAME::CHALLENGE) return;
+    const std::tm date = GMCommon::getInstance()->getDateTime();
+    UserData::getInstance()->bookChallengeWin(date.tm_year + 1900, date.tm_mon + 1, date.tm_mday);
 }
 
 void GameView::reportToMatchBar(int found) {

@@ -37,7 +37,6 @@ class GameView : public engine::Layer {
     static constexpr int kTag = 1110;
     static constexpr int kTagWordList = 1114;
     static constexpr int kHintPrice = 120;
-    static constexpr int kGoldPerWord = 10;
     /// Seconds between the last word's landing and the outcome layer.
     static constexpr float kHandOverDelay = 0.5f;
 
@@ -68,8 +67,9 @@ class GameView : public engine::Layer {
     void updateGold(const engine::Vec2& pos, int amount, float duration);
     /// Empties the saved rows of the newest chapter level and schedules the hand-over in 0.5 s.
     void onRunActionWin();
-    /// Advances the stored progress of the mode: the newest chapter level, or the day's challenge
-    /// counters (in one store transaction).
+    /// Books the day's challenge win (its counters, in one store transaction) for a challenge board;
+    /// nothing for the other modes (a chapter level books its win in onEventWin, a match on its outcome
+    /// screen).
     void increaseLevel();
 
     /// Builds the outcome layer for the mode; the default makes a GameWin. Tests and hosts may replace

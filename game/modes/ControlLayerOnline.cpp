@@ -185,8 +185,8 @@ std::string ControlLayerOnline::clockText(int seconds) {
 
 void ControlLayerOnline::pause() {
     // The game view calls this when the player has found the last word; the engine also calls it
-    // when the bar leaves the scene, which decides nothing.
-    if (outcome_ == Outcome::NONE && (!gameView || gameView->isComplete())) {
+    // when the bar leaves the scene, which decides nothing: only a finished board is the player's win.
+    if (outcome_ == Outcome::NONE && gameView && gameView->isComplete()) {
         outcome_ = Outcome::WON;
         closeConfirm();
     }

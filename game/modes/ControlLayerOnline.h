@@ -61,8 +61,10 @@ class ControlLayerOnline : public engine::Layer {
     void onOClock(int seconds);
     /// "HH:MM:SS" for `seconds`: hours, minutes and seconds each "%d" above 9, else "0%d".
     static std::string clockText(int seconds);
-    /// The player has won (the game view found the last word): hides and stops the clock and cancels
-    /// the opponent's pending step. Also the engine's pause of a node leaving the scene.
+    /// Hides and stops the clock and cancels the opponent's pending step. An undecided match becomes
+    /// the player's win only when the game view's board is complete (it calls this after the last
+    /// word); the engine's pause of a bar leaving the scene, or of one without a game view, decides
+    /// nothing.
     void pause() override;
     /// A found-word count for a card: `mine` → the player's card, else the opponent's.
     void updateEXP(bool mine, int value);

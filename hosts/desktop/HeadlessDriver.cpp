@@ -27,6 +27,7 @@ HeadlessDriver::~HeadlessDriver() {
 }
 
 void HeadlessDriver::step() {
+    if (frames_ >= frameLimit_) return;
     director_->mainLoop(kFrameTime);
     ++frames_;
 }
@@ -44,7 +45,7 @@ void HeadlessDriver::advance(float seconds) {
 }
 
 bool HeadlessDriver::ended() const {
-    return director_->isEnded();
+    return director_->isEnded() || frames_ >= frameLimit_;
 }
 
 void HeadlessDriver::queue(int phase, engine::Vec2 p, int id) {

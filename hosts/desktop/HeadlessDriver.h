@@ -6,6 +6,7 @@
 // Drawing follows the director's draw switch: with drawAll false only frames that a capture needs are
 // rasterised, so long runs stay fast; the game behaves the same either way.
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -35,14 +36,17 @@ class HeadlessDriver {
     /// The most frames one advance or drag runs: a simulated day.
     static constexpr long kMaxFrames = 60L * 60 * 60 * 24;
 
-    /// One frame.
+    /// One frame; nothing once the frame limit is reached.
     void step();
     /// Whole frames covering `seconds` (rounded to the nearest frame, 0 to kMaxFrames).
     void advance(float seconds);
     /// The frames advance(seconds) runs.
     static long framesFor(float seconds);
     uint64_t frames() const { return frames_; }
-    /// True once the game asked to quit (Back on the home screen).
+    /// The most frames this driver runs in all (--frames): at the limit every runner stops as if the
+    /// game had ended. Default: no limit.
+    void setFrameLimit(uint64_t frames) { frameLimit_ = frames; }
+    /// True once the game asked to quit (Back on the home screen) or the frame limit is reached.
     bool ended() const;
 
     /// Each queues one touch event at a design point and runs one frame.
@@ -69,6 +73,7 @@ class HeadlessDriver {
     engine::Director* director_;
     std::unique_ptr<engine::Renderer> renderer_;
     uint64_t frames_ = 0;
+    uint64_t frameLimit_ = UINT64_MAX;
 };
 
 }  // namespace glyphmaze::host

@@ -28,7 +28,7 @@ struct HostOptions {
     std::string script;
     int autoplay = -1;  ///< levels to play, -1: off
     int monkey = -1;    ///< random events, -1: off
-    int frames = -1;    ///< headless: stop after this many frames, -1: no limit
+    int frames = -1;    ///< stop after this many frames of the whole run, -1: no limit
     bool drawAll = false;
     std::string shot;
     std::string dump;

@@ -35,8 +35,8 @@ void typeWord(HeadlessDriver& driver, const std::string& word);
 /// Waits (in simulated frames, at most `maxSeconds`) until no board is busy. True when still.
 bool waitUntilBoardStill(HeadlessDriver& driver, BoardAgent& agent, float maxSeconds = 10);
 
-/// Executes `commands` in order. Stops early when the game ends. False, with `error` naming the script
-/// line, when a shot or dump cannot be written.
+/// Executes `commands` in order. Stops early when the game ends or the driver's frame limit is reached.
+/// False, with `error` naming the script line, when a shot or dump cannot be written.
 bool runScript(const std::vector<ScriptCommand>& commands, HeadlessDriver& driver, BoardAgent* agent,
                std::string& error);
 

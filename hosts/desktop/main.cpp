@@ -124,6 +124,8 @@ int runHeadless(const HostOptions& o, const std::vector<ScriptCommand>& script, 
         [](const std::string& url) { engine::log("Host: would open %s", url.c_str()); });
 
     HeadlessDriver driver(o.width, o.height, o.drawAll);
+    // --frames caps the whole run: the script, the autoplay and the monkey stop where it falls.
+    if (o.frames >= 0) driver.setFrameLimit(static_cast<uint64_t>(o.frames));
     app.initGLContextAttrs();
     if (!app.applicationDidFinishLaunching()) {
         std::fprintf(stderr, "glyphmaze: the game did not start\n");
@@ -160,10 +162,13 @@ int runHeadless(const HostOptions& o, const std::vector<ScriptCommand>& script, 
                      r.violations);
         if (r.violations > 0) status = 1;
     }
-    if (o.frames >= 0) {
-        for (int i = 0; i < o.frames && !driver.ended(); ++i) driver.step();
-    } else if (script.empty() && o.autoplay <= 0 && o.monkey <= 0) {
-        driver.advance(1.0f);
+    // With nothing else to run, --frames runs the game up to its limit; without it, for a second.
+    if (script.empty() && o.autoplay <= 0 && o.monkey <= 0) {
+        if (o.frames >= 0) {
+            while (!driver.ended()) driver.step();
+        } else {
+            driver.advance(1.0f);
+        }
     }
     if (!o.shot.empty() && !driver.shot(o.shot)) status = 1;
     if (!o.dump.empty() && !driver.dump(o.dump)) status = 1;

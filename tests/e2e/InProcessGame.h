@@ -2,7 +2,8 @@
 // InProcessGame: the whole game in this test process, set up the way the headless `glyphmaze` host sets
 // itself up (the assembled resources, a data folder, the real launch sequence and the loading scene, the
 // headless driver), so a test can drive it with the host's own autoplay and monkey and watch it from
-// inside: every frame's CPU time, the resident memory, what LeakSanitizer finds at exit.
+// inside: every frame's CPU time, the resident memory, what LeakSanitizer finds at exit. In place of the
+// host's silent audio backend it installs the recording one, so flows can check what the game played.
 
 #include <sys/stat.h>
 #include <time.h>
@@ -22,6 +23,7 @@
 #include "engine/render/SpriteFrameCache.h"
 #include "engine/render/TextureCache.h"
 #include "engine/scene/Scene.h"
+#include "engine/testing/RecordingAudioBackend.h"
 #include "engine/text/BMFont.h"
 #include "game/core/GameApplication.h"
 #include "game/core/Singleton.h"
@@ -62,6 +64,7 @@ class InProcessGame {
         files->setResourceRoot(GLYPHMAZE_RES_DIR);
         files->setWritablePath(dataDir);
         engine::Application::setOpenURLRecorder([](const std::string&) {});
+        engine::AudioEngine::getInstance()->setBackend(std::make_unique<engine::RecordingAudioBackend>());
         app_ = std::make_unique<GameApplication>();
         app_->setRandomSeed(seed);
         app_->setStartDate(2024, 5, 17);

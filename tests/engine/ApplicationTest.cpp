@@ -7,7 +7,7 @@
 #include <unistd.h>
 
 #include "PlatformTestSupport.h"
-#include "engine/base/Log.h"
+#include "engine/testing/LogCapture.h"
 
 using namespace engine;
 using engine::fixtures::TempDir;

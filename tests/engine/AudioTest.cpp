@@ -3,13 +3,15 @@
 
 #include <cmath>
 #include <cstdint>
+#include <memory>
 
 #include "PlatformTestSupport.h"
-#include "engine/base/Log.h"
 #include "engine/platform/AudioEngine.h"
 #include "engine/platform/FileUtils.h"
-#include "engine/platform/RecordingAudioBackend.h"
+#include "engine/platform/NullAudioBackend.h"
 #include "engine/platform/SdlMixerAudioBackend.h"
+#include "engine/testing/LogCapture.h"
+#include "engine/testing/RecordingAudioBackend.h"
 
 using namespace engine;
 using engine::fixtures::TempDir;
@@ -56,12 +58,42 @@ class AudioTest : public ::testing::Test {
         AudioEngine::destroyInstance();
         FileUtils::destroyInstance();
     }
+    /// Installs a recording backend and returns it (owned by the engine).
+    static RecordingAudioBackend* record() {
+        auto owned = std::make_unique<RecordingAudioBackend>();
+        RecordingAudioBackend* rec = owned.get();
+        AudioEngine::getInstance()->setBackend(std::move(owned));
+        return rec;
+    }
     TempDir root;
 };
 
-TEST_F(AudioTest, DefaultBackendRecordsAndNeverOpensADevice) {
-    auto* rec = dynamic_cast<RecordingAudioBackend*>(AudioEngine::getInstance()->getBackend());
-    ASSERT_NE(rec, nullptr);
+// Without a host's backend nothing plays and no device opens; the music state still answers as a
+// device's would, and a sound without a file plays nothing, as on a device.
+TEST_F(AudioTest, DefaultBackendIsSilentAndNeverOpensADevice) {
+    AudioEngine* audio = AudioEngine::getInstance();
+    ASSERT_NE(dynamic_cast<NullAudioBackend*>(audio->getBackend()), nullptr);
+    const unsigned a = audio->playEffect("button.mp3");
+    const unsigned b = audio->playEffect("hint.wav", true);
+    EXPECT_NE(a, 0u);
+    EXPECT_NE(b, 0u);
+    EXPECT_NE(a, b);
+    EXPECT_EQ(audio->playEffect("nothere.wav"), 0u);
+    audio->playBackgroundMusic("background.mp3");
+    EXPECT_TRUE(audio->isBackgroundMusicPlaying());
+    audio->pauseBackgroundMusic();
+    EXPECT_FALSE(audio->isBackgroundMusicPlaying());
+    audio->resumeBackgroundMusic();
+    EXPECT_TRUE(audio->isBackgroundMusicPlaying());
+    audio->playBackgroundMusic("nothere.mp3");
+    EXPECT_FALSE(audio->isBackgroundMusicPlaying()) << "no file: the music stops";
+    audio->playBackgroundMusic("background.mp3");
+    audio->stopBackgroundMusic();
+    EXPECT_FALSE(audio->isBackgroundMusicPlaying());
+    audio->resumeBackgroundMusic();
+    EXPECT_FALSE(audio->isBackgroundMusicPlaying()) << "resume does not restart stopped music";
+    audio->setBackend(nullptr);
+    EXPECT_NE(dynamic_cast<NullAudioBackend*>(audio->getBackend()), nullptr) << "nullptr: silent again";
 }
 
 TEST_F(AudioTest, RecordingBackendSeesExactlyTheCallsMade) {
@@ -149,7 +181,7 @@ TEST(RecordingAudioBackendTest, KeepsTheNewestRecordsAndBoundedActiveEffects) {
 
 TEST_F(AudioTest, MusicStateAndVolumes) {
     AudioEngine* audio = AudioEngine::getInstance();
-    auto* rec = static_cast<RecordingAudioBackend*>(audio->getBackend());
+    RecordingAudioBackend* rec = record();
     EXPECT_FALSE(audio->isBackgroundMusicPlaying());
     audio->playBackgroundMusic("background.mp3", true);
     EXPECT_TRUE(audio->isBackgroundMusicPlaying());
@@ -176,7 +208,7 @@ TEST_F(AudioTest, MusicStateAndVolumes) {
 
 TEST_F(AudioTest, MissingFileLogsOnceAndIsStillRecorded) {
     AudioEngine* audio = AudioEngine::getInstance();
-    auto* rec = static_cast<RecordingAudioBackend*>(audio->getBackend());
+    RecordingAudioBackend* rec = record();
     LogCapture logs;
     audio->playEffect("nothere.mp3");
     audio->playEffect("nothere.mp3");

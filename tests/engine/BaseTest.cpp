@@ -3,10 +3,10 @@
 #include <cmath>
 #include <cstdint>
 
-#include "engine/base/Log.h"
 #include "engine/base/Math.h"
 #include "engine/base/Ref.h"
 #include "engine/base/Value.h"
+#include "engine/testing/LogCapture.h"
 
 using namespace engine;
 
@@ -72,4 +72,40 @@ TEST(LogTest, CaptureSeesFormattedLines) {
     LogCapture cap;
     log("Error get Level %d", 0);
     EXPECT_EQ(cap.count("Error get Level 0"), 1);
+}
+
+// A quiet log keeps stderr clear and holds nothing; a capture beside it still sees every line.
+TEST(LogTest, QuietLogDropsLinesButOtherSinksStillSeeThem) {
+    LogCapture cap;
+    {
+        QuietLog quiet;
+        ::testing::internal::CaptureStderr();
+        log("FileUtils: file not found \"%s\"", "a.png");
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+    }
+    EXPECT_EQ(cap.count("file not found"), 1);
+}
+
+TEST(LogTest, PrintableEscapesAndCutsWithoutSplittingAnEscape) {
+    struct Case {
+        std::string text;
+        size_t limit;
+        std::string shown;
+    };
+    const Case cases[] = {
+        {"store.db", std::string::npos, "store.db"},
+        {"a b~", std::string::npos, "a b~"},
+        {std::string("n\0l", 3), std::string::npos, "n\\x00l"},
+        {"tab\there\n", std::string::npos, "tab\\x09here\\x0a"},
+        {"back\\slash", std::string::npos, "back\\x5cslash"},
+        {"\x7f\xc3\xa9", std::string::npos, "\\x7f\\xc3\\xa9"},
+        {"abcdef", 6, "abcdef"},
+        {"abcdefg", 6, "abcdef..."},
+        {"abc\x01", 6, "abc..."},  // the escape would pass the limit: left out whole
+        {"ab\x01", 6, "ab\\x01"},
+        {"", 0, ""},
+        {"a", 0, "..."},
+    };
+    for (const Case& c : cases) EXPECT_EQ(printable(c.text, c.limit), c.shown) << c.text;
+    EXPECT_EQ(printable(std::string(5000, 'x'), 200).size(), 203u) << "a long name stays a short line";
 }

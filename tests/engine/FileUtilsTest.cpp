@@ -4,7 +4,7 @@
 #include <sys/stat.h>
 
 #include "PlatformTestSupport.h"
-#include "engine/base/Log.h"
+#include "engine/testing/LogCapture.h"
 
 using namespace engine;
 using engine::fixtures::TempDir;

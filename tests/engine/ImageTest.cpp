@@ -7,8 +7,8 @@
 #include <fstream>
 
 #include "RenderTestSupport.h"
-#include "engine/base/Log.h"
 #include "engine/render/Image.h"
+#include "engine/testing/LogCapture.h"
 
 using namespace engine;
 using rendertest::dataPath;

@@ -1,12 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <tuple>
 
 #include "PlatformTestSupport.h"
-#include "engine/base/Log.h"
 #include "engine/platform/FileUtils.h"
 #include "engine/platform/PlistParser.h"
+#include "engine/testing/LogCapture.h"
 
 using namespace engine;
 using engine::fixtures::TempDir;
@@ -186,29 +185,6 @@ TEST(PlistTest, DeclaredEntitiesAreNeverExpanded) {
         "<plist><dict><key>a</key><string>&x;</string></dict></plist>";
     if (PlistParser::parse(external.data(), external.size(), root)) {
         EXPECT_EQ(root.asValueMap().at("a").asString().find("root:"), std::string::npos);
-    }
-}
-
-TEST(PlistTest, Base64Decoding) {
-    const std::vector<std::tuple<std::string, bool, std::string>> cases = {
-        {"", true, ""},
-        {"QQ==", true, "A"},
-        {"QUI=", true, "AB"},
-        {"QUJD", true, "ABC"},
-        {"QUJD\n RA==", true, "ABCD"},
-        {"QUI", true, "AB"},  // unpadded
-        {"/+8=", true, "\xff\xef"},
-        {"Q", false, ""},
-        {"QQ=", false, ""},
-        {"QQ===", false, ""},
-        {"Q-==", false, ""},
-    };
-    for (const auto& [text, ok, bytes] : cases) {
-        std::string out;
-        EXPECT_EQ(PlistParser::decodeBase64(text, out), ok) << text;
-        if (ok) {
-            EXPECT_EQ(out, bytes) << text;
-        }
     }
 }
 

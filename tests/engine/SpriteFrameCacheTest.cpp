@@ -1,13 +1,13 @@
 #include <gtest/gtest.h>
 
 #include "RenderTestSupport.h"
-#include "engine/base/Log.h"
 #include "engine/platform/FileUtils.h"
 #include "engine/render/Image.h"
 #include "engine/render/SpriteFrame.h"
 #include "engine/render/SpriteFrameCache.h"
 #include "engine/render/Texture2D.h"
 #include "engine/render/TextureCache.h"
+#include "engine/testing/LogCapture.h"
 
 using namespace engine;
 

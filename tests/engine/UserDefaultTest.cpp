@@ -18,8 +18,8 @@
 #include <set>
 
 #include "PlatformTestSupport.h"
-#include "engine/base/Log.h"
 #include "engine/platform/FileUtils.h"
+#include "engine/testing/LogCapture.h"
 
 extern char** environ;
 

@@ -10,10 +10,9 @@
 
 namespace fuzz {
 
-/// Installs a sink that drops every line; call once from LLVMFuzzerInitialize.
+/// Drops every line from now on; call once from LLVMFuzzerInitialize.
 inline void silenceLog() {
-    static const int handle = engine::addLogSink([](const std::string&) {});
-    (void)handle;
+    static const engine::QuietLog quiet;
 }
 
 }  // namespace fuzz

@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/base/Log.h"
 #include "engine/platform/Application.h"
 #include "engine/platform/JniHelper.h"
+#include "engine/testing/LogCapture.h"
 #include "game/core/GameConfig.h"
 
 // The desktop has no JVM: every operation takes the host-not-found road, quietly. The same operations

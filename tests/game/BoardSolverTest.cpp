@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/base/Log.h"
+#include "engine/testing/LogCapture.h"
 
 namespace {
 

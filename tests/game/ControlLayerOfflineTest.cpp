@@ -14,6 +14,7 @@
 #include "game/platform/FacebookLayer.h"
 #include "game/platform/GameAdmob.h"
 #include "game/screens/DialogConfirm.h"
+#include "game/screens/DialogHome.h"
 #include "game/screens/GoldOffer.h"
 #include "game/ui/ButtonCustom.h"
 #include "game/ui/GMButtonFrame.h"
@@ -227,17 +228,31 @@ TEST_F(ControlLayerOfflineTest, AskingAFriendSharesAScreenshotThroughOneLayer) {
     EXPECT_EQ(fb->dialogs().size(), 2u);
 }
 
-TEST_F(ControlLayerOfflineTest, RendersAGameScene) {
+// An idle board is still (nothing is redrawn), and the pause dialog, once resumed, leaves the game
+// scene exactly as it was. (scripts/screens draws the game scene, paused and not, for review.)
+TEST_F(ControlLayerOfflineTest, AnIdleGameSceneIsStillAndThePauseDialogLeavesNoTrace) {
     harness->enableRendering();
     UserData::getInstance()->setGold(880);
     playOffline(1);
     harness->advance(1.0f);
+    const std::vector<uint8_t> settled = frame();
+    harness->advance(1.0f);
+    EXPECT_EQ(changedArea(settled, frame()), engine::Rect::ZERO) << describe(changedArea(settled, frame()));
+
     tap(bar()->getPauseButton());
     harness->advance(0.2f);
-    savePng("game_scene_paused");
-    bar()->getChildByTag(kTagDialogPause)->setVisible(false);
+    engine::Node* dialog = bar()->getChildByTag(kTagDialogPause);
+    ASSERT_NE(dialog, nullptr);
+    const engine::Rect drawn = changedArea(settled, frame());
+    EXPECT_TRUE(drawn.containsPoint(dialog->getParent()->convertToWorldSpace(dialog->getPosition())))
+        << describe(drawn);
+    engine::Node* resume = dialog->getChildByTag(DialogHome::kTagResume);
+    ASSERT_NE(resume, nullptr);
+    tap(resume);
     harness->step();
-    savePng("game_scene");
+    EXPECT_FALSE(dialog->isVisible());
+    const engine::Rect trace = changedArea(settled, frame());
+    EXPECT_EQ(trace, engine::Rect::ZERO) << "resumed, the dialog left pixels in " << describe(trace);
 }
 
 }  // namespace

@@ -200,6 +200,23 @@ TEST_F(ControlLayerOnlineTest, EachFoundWordMovesThePlayersCard) {
     EXPECT_EQ(bounds.size(), 1u);
 }
 
+// The engine pauses a bar that leaves the scene. With no game view there is no board to have been
+// finished: neither that pause nor any other decides the match.
+TEST_F(ControlLayerOnlineTest, WithoutAGameViewAPauseDecidesNothing) {
+    engine::Scene* s = engine::Scene::create();
+    engine::RefPtr<ControlLayerOnline> alone(ControlLayerOnline::create());
+    alone->setDelayDraw([](int) { return 5; });
+    alone->setUpControl(nullptr);
+    s->addChild(alone.get(), 0, kTagControlOnline);
+    harness->runWithScene(s);
+    harness->advance(1.f);
+    alone->removeFromParent();
+    EXPECT_EQ(alone->getOutcome(), Outcome::NONE) << "leaving the scene";
+    alone->pause();
+    EXPECT_EQ(alone->getOutcome(), Outcome::NONE) << "a pause of its own";
+    expectStore(500, 0, 0, 0);
+}
+
 // The player's last word wins: the opponent's pending step is cancelled and the win is booked once.
 TEST_F(ControlLayerOnlineTest, ThePlayersLastWordCancelsTheOpponentsStep) {
     play(puzzle({"cat"}), {20});
@@ -353,17 +370,24 @@ TEST_F(ControlLayerOnlineTest, TheGameScenesMatchUsesTheRealBar) {
     EXPECT_GE(real->getOpponentView()->getEXP(), 1) << "the first step comes within 29 s";
 }
 
-TEST_F(ControlLayerOnlineTest, DrawsAMatchInPlay) {
+// Between the opponent's steps a match in play redraws nothing but its clock, second after second.
+// (scripts/screens draws a match in play and its leave question for review.)
+TEST_F(ControlLayerOnlineTest, BetweenStepsOnlyTheClockIsRedrawn) {
     harness->enableRendering();
     play(puzzle({"cat", "dog", "sun"}), {2, 89});
     settle();
     swipeRow(0);
-    harness->advance(2.f);
-    savePng("match_in_play");
-    tapOn(*harness, bar->getBackButton());
-    harness->step();
-    savePng("match_leave_question");
-    SUCCEED();
+    harness->advance(3.f);  // the opponent's first step and the found word have settled
+    ASSERT_EQ(opponentCount(), 1);
+    const engine::Rect clockBox = worldBox(bar->getClockLabel());
+    for (int second = 0; second < 3; ++second) {
+        SCOPED_TRACE(clock());
+        const std::vector<uint8_t> before = frame();
+        harness->advance(1.f);
+        const engine::Rect changed = changedArea(before, frame());
+        EXPECT_NE(changed, engine::Rect::ZERO) << "the clock ticks";
+        EXPECT_TRUE(within(changed, clockBox)) << describe(changed) << " beyond the clock";
+    }
 }
 
 }  // namespace

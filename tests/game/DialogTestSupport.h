@@ -5,9 +5,9 @@
 #include <string>
 
 #include "engine/base/Math.h"
-#include "engine/platform/RecordingAudioBackend.h"
 #include "engine/scene/Node.h"
 #include "engine/testing/Harness.h"
+#include "engine/testing/RecordingAudioBackend.h"
 
 namespace dialogtest {
 

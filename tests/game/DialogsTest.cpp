@@ -1,11 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "engine/platform/Application.h"
-#include "engine/platform/RecordingAudioBackend.h"
 #include "engine/scene/Label.h"
+#include "engine/testing/RecordingAudioBackend.h"
 #include "engine/ui/Button.h"
 #include "game/core/GMConstants.h"
 #include "game/core/GameConfig.h"
@@ -276,31 +277,55 @@ TEST_F(DialogsTest, ConfirmYesRunsTheActionAndNoRemovesTheDialog) {
     EXPECT_EQ(clicks(), 0);
 }
 
-TEST_F(DialogsTest, EachDialogDrawsAsLaidOut) {
+// Each dialog is drawn where it stands (its position lies in the part of the frame it changed), and
+// closing it leaves the frame as it was: the frames the renderer reuses must keep nothing of a dialog
+// that is gone. (scripts/screens draws these dialogs in the running game for review.)
+TEST_F(DialogsTest, EachDialogDrawsWhereItStandsAndLeavesNoTraceWhenClosed) {
     harness->enableRendering();
-    DialogSetting* settings = openSettings();
     harness->step();
-    savePng("dialog_settings");
-    settings->removeFromParent();
-
-    DialogHome* pause = openPause();
-    harness->step();
-    savePng("dialog_pause");
-    pause->removeFromParent();
-
-    DialogConfirm* confirm = DialogConfirm::create();
-    confirm->initDialog("Do you want exit game? You will be lost.");
-    confirm->setPosition(360, 640);
-    scene()->addChild(confirm);
-    harness->step(2);
-    savePng("dialog_confirm");
-    confirm->removeFromParent();
-
-    DialogSetting* withTutorial = openSettings();
-    tapOn(*harness, withTutorial->getChildByTag(DialogSetting::kTagArrow));
-    harness->step();
-    savePng("dialog_tutorial");
-    SUCCEED();
+    const std::vector<uint8_t> empty = frame();
+    DialogSetting* settings = nullptr;
+    struct Case {
+        const char* name;
+        std::function<void()> under;          // what is open beneath the dialog
+        std::function<engine::Node*()> open;  // opens the dialog and returns it
+    };
+    const Case cases[] = {
+        {"settings", {}, [this] { return openSettings(); }},
+        {"pause", {}, [this] { return openPause(); }},
+        {"confirm",
+         {},
+         [this]() -> engine::Node* {
+             DialogConfirm* confirm = DialogConfirm::create();
+             confirm->initDialog("Do you want exit game? You will be lost.");
+             confirm->setPosition(360, 640);
+             scene()->addChild(confirm);
+             harness->step(2);
+             return confirm;
+         }},
+        {"tutorial", [&] { settings = openSettings(); },
+         [&]() -> engine::Node* {
+             tapOn(*harness, settings->getChildByTag(DialogSetting::kTagArrow));
+             harness->step();
+             return settings->getChildByTag(kTagDialogTutorial);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.under) c.under();
+        harness->step();
+        const std::vector<uint8_t> before = frame();
+        engine::Node* dialog = c.open();
+        ASSERT_NE(dialog, nullptr);
+        harness->step();
+        const engine::Rect drawn = changedArea(before, frame());
+        EXPECT_TRUE(drawn.containsPoint(dialog->getParent()->convertToWorldSpace(dialog->getPosition())))
+            << "drawn in " << describe(drawn);
+        scene()->removeAllChildren();
+        harness->step();
+        const engine::Rect trace = changedArea(empty, frame());
+        EXPECT_EQ(trace, engine::Rect::ZERO) << "closed, it left pixels in " << describe(trace);
+    }
 }
 
 }  // namespace

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/base/Log.h"
+#include "engine/testing/LogCapture.h"
 #include "game/core/GMCommon.h"
 #include "game/core/GMConstants.h"
 #include "game/core/Random.h"

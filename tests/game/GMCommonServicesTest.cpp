@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "engine/base/Log.h"
+#include "engine/testing/LogCapture.h"
 #include "game/core/GMCommon.h"
 #include "game/core/GMConstants.h"
 #include "tests/game/GameTestEnv.h"

@@ -5,11 +5,11 @@
 #include <string>
 #include <vector>
 
-#include "engine/base/Log.h"
 #include "engine/render/Image.h"
 #include "engine/render/SpriteFrame.h"
 #include "engine/render/TextureCache.h"
 #include "engine/scene/Sprite.h"
+#include "engine/testing/LogCapture.h"
 #include "game/core/GMConstants.h"
 #include "tests/game/GameTestEnv.h"
 

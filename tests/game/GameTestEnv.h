@@ -12,15 +12,16 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "engine/platform/AudioEngine.h"
 #include "engine/platform/FileUtils.h"
-#include "engine/platform/RecordingAudioBackend.h"
 #include "engine/platform/UserDefault.h"
 #include "engine/render/SpriteFrameCache.h"
 #include "engine/render/TextureCache.h"
+#include "engine/testing/RecordingAudioBackend.h"
 #include "game/core/LevelCodec.h"
 #include "game/core/Singleton.h"
 
@@ -32,6 +33,7 @@ class GameTestEnv {
         std::filesystem::create_directories(resDir());
         std::filesystem::create_directories(dataDir());
         resetServices();
+        engine::AudioEngine::getInstance()->setBackend(std::make_unique<engine::RecordingAudioBackend>());
         engine::FileUtils::getInstance()->setResourceRoot(resDir());
         engine::FileUtils::getInstance()->setWritablePath(dataDir());
     }
@@ -96,7 +98,7 @@ class GameTestEnv {
 
     /// The recording audio backend installed for this test.
     engine::RecordingAudioBackend* audio() const {
-        return static_cast<engine::RecordingAudioBackend*>(engine::AudioEngine::getInstance()->getBackend());
+        return dynamic_cast<engine::RecordingAudioBackend*>(engine::AudioEngine::getInstance()->getBackend());
     }
 
   private:

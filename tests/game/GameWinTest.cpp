@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <functional>
+
 #include "engine/scene/Label.h"
 #include "engine/scene/Sprite.h"
 #include "engine/ui/Button.h"
@@ -9,6 +12,7 @@
 #include "game/core/GMCommon.h"
 #include "game/core/UserData.h"
 #include "game/modes/ControlLayerOffline.h"
+#include "game/modes/ControlLayerOnline.h"
 #include "game/modes/GameScene.h"
 #include "game/platform/FacebookLayer.h"
 #include "game/screens/DailyView.h"
@@ -196,22 +200,66 @@ TEST_F(GameWinTest, ShareHidesItselfAndMakesOneFacebookLayer) {
     EXPECT_EQ(GMCommon::getInstance()->getLevelIsPlay(), 4);
 }
 
-TEST_F(GameWinTest, RendersEachOutcomeScreen) {
+// Each outcome stands still but for what runs on purpose: a win's halo turning behind the result, the
+// clock of a lost match running under it. Nothing else is redrawn. (scripts/screens draws the outcome
+// screens for review.)
+TEST_F(GameWinTest, EachOutcomeStandsStillButForItsHaloOrTheMatchClock) {
     harness->enableRendering();
-    play(OFFLINE, 1);
-    addWin()->winOffline();
-    harness->advance(0.3f);
-    savePng("outcome_offline");
-
-    UserData::getInstance()->setStar(year, month, day, 2);
-    challengeWin(4);
-    harness->advance(1.0f);
-    savePng("outcome_challenge_day_finished");
-
-    play(ONLINE, 0);
-    addWin()->finishOnline(false);
-    harness->advance(0.3f);
-    savePng("outcome_match_lost");
+    // The square a picture turning about its centre sweeps.
+    const auto swept = [](const engine::Node* n) {
+        const engine::Size s = n->getContentSize();
+        const engine::Vec2 centre = n->convertToWorldSpace(engine::Vec2(s.width / 2, s.height / 2));
+        const engine::Vec2 corner = n->convertToWorldSpace(engine::Vec2::ZERO);
+        const float r = std::hypot(corner.x - centre.x, corner.y - centre.y) + 1;
+        return engine::Rect(centre.x - r, centre.y - r, 2 * r, 2 * r);
+    };
+    const auto halo = [&](GameWin* win) {
+        for (engine::Node* child : win->getChildren())
+            if (child->getDumpImage().find("a_win.png") != std::string::npos) return swept(child);
+        ADD_FAILURE() << "no halo";
+        return engine::Rect::ZERO;
+    };
+    struct Case {
+        const char* name;
+        std::function<engine::Rect()> open;  // shows the outcome; returns the area that may change
+    };
+    const Case cases[] = {
+        {"chapter level",
+         [&] {
+             play(OFFLINE, 1);
+             GameWin* win = addWin();
+             win->winOffline();
+             harness->advance(0.3f);
+             return halo(win);
+         }},
+        {"the day's last challenge",
+         [&] {
+             UserData::getInstance()->setStar(year, month, day, 2);
+             GameWin* win = challengeWin(4);
+             harness->advance(1.0f);
+             return halo(win);
+         }},
+        {"match lost",
+         [&] {
+             play(ONLINE, 0);
+             addWin()->finishOnline(false);
+             harness->advance(0.3f);
+             auto* bar = dynamic_cast<ControlLayerOnline*>(scene()->getChildByTag(kTagControlOnline));
+             if (!bar) ADD_FAILURE() << "no match bar";
+             return bar ? worldBox(bar->getClockLabel()) : engine::Rect::ZERO;
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const engine::Rect moving = c.open();
+        for (int second = 0; second < 2; ++second) {
+            const std::vector<uint8_t> before = frame();
+            harness->advance(1.f);
+            const engine::Rect changed = changedArea(before, frame());
+            EXPECT_NE(changed, engine::Rect::ZERO);
+            EXPECT_TRUE(within(changed, moving)) << describe(changed) << " beyond " << describe(moving);
+        }
+    }
 }
 
 }  // namespace

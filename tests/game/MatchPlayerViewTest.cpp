@@ -209,15 +209,19 @@ TEST_F(MatchPlayerViewTest, CardsSlideInAndTheVsMarkFollows) {
     EXPECT_EQ(vs->getPosition(), engine::Vec2(360, 690));
 }
 
-TEST_F(MatchPlayerViewTest, DrawsTheMatchScreen) {
+// Once the roll stands and the cards have slid in, the match screen is still: nothing is redrawn.
+// (scripts/screens draws it for review.)
+TEST_F(MatchPlayerViewTest, OnceTheRollStandsTheScreenIsStill) {
     harness->enableRendering();
     UserData::getInstance()->setExp(12);
     UserData::getInstance()->setWin(12);
     UserData::getInstance()->setLost(3);
     open();
     harness->advance(1.2f);
-    savePng("match_screen");
-    SUCCEED();
+    const std::vector<uint8_t> standing = frame();
+    harness->advance(2.f);
+    const engine::Rect changed = changedArea(standing, frame());
+    EXPECT_EQ(changed, engine::Rect::ZERO) << describe(changed);
 }
 
 }  // namespace

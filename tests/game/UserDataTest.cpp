@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/base/Log.h"
 #include "engine/platform/UserDefault.h"
+#include "engine/testing/LogCapture.h"
 #include "tests/game/GameTestEnv.h"
 
 namespace {

@@ -187,6 +187,23 @@ TEST_F(GlyphmazeBinaryTest, ShotIsAPngOfTheFrameSize) {
     EXPECT_EQ(img.getHeight(), 960);
 }
 
+// --frames caps the whole run, the script's and the autoplay's frames included; the exit's shot is
+// still written.
+TEST_F(GlyphmazeBinaryTest, FramesCapTheWholeRun) {
+    std::ofstream(dir / "long.txt") << "wait 1\nshot " << (dir / "early.png").string() << "\nwait 60\nshot "
+                                    << (dir / "late.png").string() << "\n";
+    GameRun script = runGame(common() + " --script " + (dir / "long.txt").string() + " --frames 90 --shot " +
+                             (dir / "end.png").string());
+    ASSERT_EQ(script.status, 0) << script.output;
+    EXPECT_TRUE(fs::exists(dir / "early.png"));
+    EXPECT_FALSE(fs::exists(dir / "late.png")) << "the script ran past --frames";
+    EXPECT_TRUE(fs::exists(dir / "end.png"));
+
+    GameRun autoplay = runGame(common() + " --autoplay 1 --frames 60");
+    EXPECT_EQ(autoplay.status, 1) << autoplay.output;
+    EXPECT_NE(autoplay.output.find("autoplay won 0 of 1 levels"), std::string::npos) << autoplay.output;
+}
+
 TEST_F(GlyphmazeBinaryTest, BadInputExitsWithTwoAndNamesIt) {
     std::ofstream(dir / "bad.txt") << "wait 1\ntap 1 2 3\n";
     GameRun script = runGame(common() + " --script " + (dir / "bad.txt").string());

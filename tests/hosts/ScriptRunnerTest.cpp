@@ -124,3 +124,30 @@ TEST_F(ScriptRunnerTest, ShotAndDumpWriteTheirFiles) {
     EXPECT_NE(err.find("line 1"), std::string::npos);
     std::filesystem::remove_all(dir);
 }
+
+// --frames: the driver's limit ends the run where it falls, inside a command or between two, and no
+// frame runs after it.
+TEST_F(ScriptRunnerTest, AFrameLimitStopsTheScriptWhereItFalls) {
+    HeadlessDriver driver(360, 640, false);
+    driver.setFrameLimit(40);
+    Recorder rec;
+    rec.install();
+    auto dir = std::filesystem::temp_directory_path() / ("gm-limit-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    std::vector<ScriptCommand> cmds;
+    std::string err;
+    const std::string text = "wait 0.5\nshot " + (dir / "early.png").string() + "\nwait 10\nshot " +
+                             (dir / "late.png").string() + "\ntap 10 10\n";
+    ASSERT_TRUE(parseScript(text, cmds, err)) << err;
+    ASSERT_TRUE(runScript(cmds, driver, nullptr, err)) << err;
+    EXPECT_EQ(driver.frames(), 40u);
+    EXPECT_TRUE(driver.ended());
+    EXPECT_TRUE(std::filesystem::exists(dir / "early.png"));
+    EXPECT_FALSE(std::filesystem::exists(dir / "late.png")) << "the script stopped at the limit";
+    EXPECT_TRUE(rec.events.empty());
+    driver.tap({10, 10});
+    driver.advance(1);
+    EXPECT_EQ(driver.frames(), 40u);
+    EXPECT_TRUE(rec.events.empty()) << "nothing runs past the limit";
+    std::filesystem::remove_all(dir);
+}

@@ -290,9 +290,12 @@ TEST(WordPoolTest, LoadsListsDropsBlockedAbbreviationsAndNonWords) {
 }
 
 // A word-list fixture in a fresh folder: SCOWL lists, a contraction list, the blocklist, the sensitive
-// list, a profanity module and a frequency list, as the real packages lay them out.
+// list, a profanity module and a frequency list, as the real packages lay them out. The folder is
+// named after the test: ctest runs the tests of this suite side by side.
 struct WordFixture {
-    std::filesystem::path dir = std::filesystem::path(GLYPHMAZE_BINARY_DIR) / "tests" / "wordrules_fixture";
+    std::filesystem::path dir =
+        std::filesystem::path(GLYPHMAZE_BINARY_DIR) / "tests" /
+        (std::string("wordrules_") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
     levels::WordSources sources;
 
     WordFixture() {

@@ -201,7 +201,7 @@ std::optional<DataLevel> Generator::make(const LevelSpec& spec, const std::strin
     lastAttempts_ = 0;
     lastPositions_ = 0;
     if (!BoardSolver::isSupportedCount(spec.letters)) return std::nullopt;
-    engine::LogCapture quiet;  // a walk cut off on a candidate is a rejection here, not a fault
+    engine::QuietLog quiet;  // a walk cut off on a candidate is a rejection here, not a fault
     // The pool builds its lists on first use; build the ones this level draws from before the threads
     // share the pool.
     for (int length = spec.minLength; length <= spec.maxLength; ++length) {

@@ -16,20 +16,6 @@
 namespace levels {
 namespace {
 
-std::string printable(const std::string& text) {
-    std::string out;
-    for (unsigned char c : text) {
-        if (c >= 0x20 && c < 0x7f && c != '\\') {
-            out.push_back(static_cast<char>(c));
-        } else {
-            char buf[8];
-            std::snprintf(buf, sizeof buf, "\\x%02x", c);
-            out += buf;
-        }
-    }
-    return out;
-}
-
 bool lowerAz(const std::string& s) {
     return std::all_of(s.begin(), s.end(), [](char c) { return c >= 'a' && c <= 'z'; });
 }
@@ -84,7 +70,7 @@ std::string LevelFile::encode(const std::vector<DataLevel>& levels) {
 std::vector<Problem> LevelFile::validate(const std::string& content, BoardSolver& solver, int* levelCount,
                                          const WordPool* words, std::vector<size_t>* positions) {
     std::vector<Problem> problems;
-    engine::LogCapture quiet;  // every problem is reported once, here, not also by the codec's log
+    engine::QuietLog quiet;  // every problem is reported once, here, not also by the codec's log
     // Transport: the game's decoder stops at the first character outside the alphabet; anything but
     // padding and trailing whitespace after that point would be silently lost.
     size_t stop = 0;
@@ -134,7 +120,7 @@ std::vector<Problem> LevelFile::validate(const std::string& content, BoardSolver
             sound = false;
         }
         if (!lowerAz(data.letters)) {
-            report("letters \"" + printable(data.letters) + "\" are not all lower-case a-z");
+            report("letters \"" + engine::printable(data.letters) + "\" are not all lower-case a-z");
             sound = false;
         }
         std::array<int, 256> balance{};
@@ -142,15 +128,15 @@ std::vector<Problem> LevelFile::validate(const std::string& content, BoardSolver
         std::set<std::string> seen;
         for (const auto& w : data.wordFinds) {
             if (!lowerAz(w)) {
-                report("word \"" + printable(w) + "\" is not lower-case a-z");
+                report("word \"" + engine::printable(w) + "\" is not lower-case a-z");
                 sound = false;
             }
             if (w.size() < 2) {
-                report("word \"" + printable(w) + "\" is shorter than 2 letters");
+                report("word \"" + engine::printable(w) + "\" is shorter than 2 letters");
                 sound = false;
             }
             if (!seen.insert(w).second) {
-                report("word \"" + printable(w) + "\" appears twice");
+                report("word \"" + engine::printable(w) + "\" appears twice");
                 sound = false;
             }
             for (unsigned char c : w) --balance[c];
@@ -162,8 +148,8 @@ std::vector<Problem> LevelFile::validate(const std::string& content, BoardSolver
                 missing.push_back(static_cast<char>(c));
         }
         if (!extra.empty() || !missing.empty()) {
-            report("the words' letters do not add up to the board's (board has more \"" + printable(extra) +
-                   "\", words need more \"" + printable(missing) + "\")");
+            report("the words' letters do not add up to the board's (board has more \"" +
+                   engine::printable(extra) + "\", words need more \"" + engine::printable(missing) + "\")");
             sound = false;
         }
         if (auto [it, fresh] = boards.emplace(data.letters, level); !fresh) {
@@ -178,11 +164,11 @@ std::vector<Problem> LevelFile::validate(const std::string& content, BoardSolver
             for (size_t i = 0; i < data.wordFinds.size(); ++i) {
                 const std::string& w = data.wordFinds[i];
                 if (const std::string why = words->refusal(w); !why.empty())
-                    report("word \"" + printable(w) + "\" " + why);
+                    report("word \"" + engine::printable(w) + "\" " + why);
                 for (size_t j = i + 1; j < data.wordFinds.size(); ++j) {
                     if (Generator::anagrams(w, data.wordFinds[j]))
-                        report("words \"" + printable(w) + "\" and \"" + printable(data.wordFinds[j]) +
-                               "\" are anagrams");
+                        report("words \"" + engine::printable(w) + "\" and \"" +
+                               engine::printable(data.wordFinds[j]) + "\" are anagrams");
                 }
             }
         }
@@ -313,7 +299,7 @@ std::string LevelFile::strandStats(const std::string& content, BoardSolver& solv
         double strandList = 0, strandAny = 0;
     };
     std::vector<Group> groups = {{"<= 30 letters", 0, 30}, {"31-64 letters", 31, 64}};
-    engine::LogCapture quiet;
+    engine::QuietLog quiet;
     LevelCodec::forEachLevel(content, [&](size_t, const DataLevel& level) {
         const int n = static_cast<int>(level.letters.size());
         for (Group& g : groups) {

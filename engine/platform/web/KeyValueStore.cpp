@@ -20,6 +20,8 @@ constexpr char kMagic[4] = {'G', 'M', 'K', 'V'};
 constexpr uint8_t kVersion = 1;
 // Longer keys or texts are refused on reading: no value the game stores comes near this.
 constexpr uint32_t kMaxLength = 64u * 1024 * 1024;
+// The most characters of a key a log line shows.
+constexpr size_t kShownKeyChars = 120;
 
 void put32(std::vector<uint8_t>& out, uint32_t v) {
     for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
@@ -67,21 +69,6 @@ struct Cursor {
         return true;
     }
 };
-
-std::string printableKey(const std::string& s) {
-    std::string out;
-    for (unsigned char c : s) {
-        if (out.size() > 120) return out + "...";
-        if (c >= 0x20 && c < 0x7f && c != '\\') {
-            out += static_cast<char>(c);
-        } else {
-            char buf[8];
-            std::snprintf(buf, sizeof buf, "\\x%02x", c);
-            out += buf;
-        }
-    }
-    return out;
-}
 
 bool exists(const std::string& p) {
     struct stat st;
@@ -257,7 +244,8 @@ bool KeyValueStore::put(const std::string& key, Entry entry) {
     Entry old = had ? it->second : Entry{};
     map_[key] = std::move(entry);
     if (save()) return true;
-    log("UserDefault: cannot store \"%s\": the store file could not be written", printableKey(key).c_str());
+    log("UserDefault: cannot store \"%s\": the store file could not be written",
+        printable(key, kShownKeyChars).c_str());
     ++failures_;
     if (had)
         map_[key] = std::move(old);
@@ -273,7 +261,8 @@ bool KeyValueStore::erase(const std::string& key) {
     Entry old = it->second;
     map_.erase(it);
     if (!levels_.empty() || save()) return true;
-    log("UserDefault: cannot delete \"%s\": the store file could not be written", printableKey(key).c_str());
+    log("UserDefault: cannot delete \"%s\": the store file could not be written",
+        printable(key, kShownKeyChars).c_str());
     ++failures_;
     map_[key] = std::move(old);
     return false;

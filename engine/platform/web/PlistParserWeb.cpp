@@ -9,8 +9,4 @@ bool PlistParser::parse(const char* data, size_t size, Value& root, std::string*
     return web::parsePlistXml(data, size, root, error);
 }
 
-bool PlistParser::decodeBase64(const std::string& text, std::string& out) {
-    return web::decodeBase64(text, out);
-}
-
 }  // namespace engine

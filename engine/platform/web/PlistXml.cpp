@@ -6,6 +6,8 @@
 #include <cstring>
 #include <vector>
 
+#include "engine/base/Base64.h"
+
 namespace engine::web {
 namespace {
 
@@ -381,7 +383,7 @@ class Reader {
         }
         if (name == "data") {
             std::string bytes;
-            if (!decodeBase64(text, bytes)) return fail(node, "bad Base64 in <data>");
+            if (!base64::decode(text, bytes)) return fail(node, "bad Base64 in <data>");
             out = Value(std::move(bytes));
             return true;
         }
@@ -427,43 +429,7 @@ class Reader {
     std::string* error_;
 };
 
-int base64Digit(unsigned char c) {
-    if (c >= 'A' && c <= 'Z') return c - 'A';
-    if (c >= 'a' && c <= 'z') return c - 'a' + 26;
-    if (c >= '0' && c <= '9') return c - '0' + 52;
-    if (c == '+') return 62;
-    if (c == '/') return 63;
-    return -1;
-}
-
 }  // namespace
-
-bool decodeBase64(const std::string& text, std::string& out) {
-    out.clear();
-    uint32_t acc = 0;
-    int bits = 0;
-    int padding = 0;
-    size_t digits = 0;
-    for (unsigned char c : text) {
-        if (isXmlSpace(static_cast<char>(c))) continue;
-        if (c == '=') {
-            ++padding;
-            continue;
-        }
-        int d = base64Digit(c);
-        if (d < 0 || padding > 0) return false;  // stray character, or data after the padding
-        ++digits;
-        acc = (acc << 6) | static_cast<uint32_t>(d);
-        bits += 6;
-        if (bits >= 8) {
-            bits -= 8;
-            out += static_cast<char>((acc >> bits) & 0xff);
-        }
-    }
-    if (padding > 2 || digits % 4 == 1) return false;
-    if (padding > 0 && (digits + static_cast<size_t>(padding)) % 4 != 0) return false;
-    return true;
-}
 
 bool parsePlistXml(const char* data, size_t size, Value& root, std::string* error) {
     root = Value();

@@ -19,7 +19,4 @@ namespace engine::web {
 /// and `error` (when given) naming the first problem and its byte offset.
 bool parsePlistXml(const char* data, size_t size, Value& root, std::string* error = nullptr);
 
-/// Decodes standard Base64, ignoring whitespace; false on any other stray character.
-bool decodeBase64(const std::string& text, std::string& out);
-
 }  // namespace engine::web

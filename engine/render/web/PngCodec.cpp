@@ -777,8 +777,8 @@ bool decodePng(const uint8_t* data, size_t size, std::vector<uint8_t>& rgba, int
         return fail("image data is not a zlib stream");
     std::vector<uint8_t> raw;
     std::string why;
-    // Like libpng, the image is done once all its rows are in; what follows (the Adler-32, extra data)
-    // is not needed for the pixels.
+    // The image is done once all its rows are in; what follows (the Adler-32, extra data) is not
+    // needed for the pixels, and the chunk CRCs have already checked those bytes.
     if (!inflateInto(idat.data() + 2, idat.size() - 2, expected, true, raw, why))
         return fail("image data is corrupt: " + why);
     if (raw.size() < expected) return fail("not enough image data");

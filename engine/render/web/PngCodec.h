@@ -4,9 +4,10 @@
 //
 // Decoding accepts every standard PNG: colour types grey, RGB, palette, grey+alpha and RGBA, bit depths
 // 1 to 16, Adam7 interlacing, and tRNS transparency. The result is always 8-bit RGBA, top row first,
-// straight alpha as stored (16-bit samples keep their high byte). Chunk CRCs of critical chunks and the
-// zlib Adler-32 are checked. Bad input (not a PNG, truncated, corrupt, larger than the limits given)
-// fails with a short reason and never reads outside the input.
+// straight alpha as stored (16-bit samples keep their high byte). Chunk CRCs of critical chunks are
+// checked; they already guard every compressed byte, so the zlib Adler-32 is not (the native decoder
+// skips it too): decoding stops once every row is in. Bad input (not a PNG, truncated, corrupt, larger
+// than the limits given) fails with a short reason and never reads outside the input.
 //
 // Encoding writes 8-bit RGB or RGBA, non-interlaced, each row with the filter that suits it best, the
 // image data compressed by a greedy LZ77 matcher with the fixed Huffman codes.

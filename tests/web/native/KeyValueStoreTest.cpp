@@ -7,8 +7,8 @@
 #include <filesystem>
 
 #include "PlatformTestSupport.h"
-#include "engine/base/Log.h"
 #include "engine/platform/FileUtils.h"
+#include "engine/testing/LogCapture.h"
 
 using namespace engine;
 using engine::fixtures::TempDir;

@@ -1,4 +1,4 @@
-#include "engine/platform/RecordingAudioBackend.h"
+#include "engine/testing/RecordingAudioBackend.h"
 
 #include <algorithm>
 

@@ -1,6 +1,7 @@
 #pragma once
-// RecordingAudioBackend: an audio backend without a device. It keeps the calls as records, in call
-// order, and tracks the music state, so tests can assert exactly what the game asked to hear.
+// RecordingAudioBackend: a test's audio backend, without a device. It keeps the calls as records, in
+// call order, and tracks the music state, so tests can assert exactly what the game asked to hear.
+// A test installs it (AudioEngine::setBackend); the engine's own default is the NullAudioBackend.
 //
 // Bounded: it keeps the most recent capacity() records (a ring; the oldest go first) and at most
 // capacity() effects still playing, so a headless run of any length keeps its memory flat. A test that
