@@ -114,6 +114,12 @@ engine::Node* GameAgent::findByImage(const std::string& image) {
     return findShown([&](const engine::Node* n) { return endsWith(n->getDumpImage(), image); });
 }
 
+bool GameAgent::shownPicture(const std::string& image, engine::Vec2& centre) {
+    const engine::Node* node = findByImage(image);
+    if (node) centre = worldCentre(node);
+    return node != nullptr;
+}
+
 int autoplay(HeadlessDriver& driver, int levels) {
     GameAgent agent;
     int won = 0;

@@ -25,6 +25,7 @@ class GameAgent : public BoardAgent {
 
     bool boardBusy() override;
     std::vector<engine::Vec2> nextSwipe() override;
+    bool shownPicture(const std::string& image, engine::Vec2& centre) override;
 
     /// The first node, in visit order from the running scene, that is shown (it and all its ancestors
     /// visible) and satisfies `pred`; nullptr when none.
