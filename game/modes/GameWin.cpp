@@ -56,9 +56,14 @@ Label* ttf(const std::string& text, float size, Color4B color) {
 }  // namespace
 
 bool GameWin::init() {
-    if (!initWithColor(Color4B(0, 0, 0, 200))) return false;
-    ScreenEdges::fill(this);
-    // A veil: its colour must not darken the pictures on it.
+    // The layer itself stays at its parent's origin with no area, so what it shows keeps its design
+    // place on any screen; the veil under it covers the whole screen.
+    if (!initWithColor(Color4B(0, 0, 0, 0), 0, 0)) return false;
+    if (LayerColor* veil = LayerColor::create(Color4B(0, 0, 0, 200))) {
+        addChild(veil, -1);
+        ScreenEdges::fill(veil);
+    }
+    // The veil's colour must not darken the pictures on it.
     setCascadeColorEnabled(false);
     setCascadeOpacityEnabled(false);
     // The board under the veil must not take swipes; the play bar above keeps its touches.
@@ -68,6 +73,8 @@ bool GameWin::init() {
     getEventDispatcher()->addEventListenerWithSceneGraphPriority(listener, this);
     return true;
 }
+
+void GameWin::draw(Renderer*, const AffineTransform&, uint32_t) {}
 
 bool GameWin::begin() {
     if (started_) {

@@ -18,6 +18,7 @@
 #include "game/board/GameView.h"
 #include "game/core/GMCommon.h"
 #include "game/core/UserData.h"
+#include "game/modes/GameWin.h"
 #include "game/screens/HomeScene.h"
 #include "hosts/desktop/GameAgent.h"
 #include "tests/e2e/E2eSupport.h"
@@ -183,6 +184,14 @@ TEST_P(ScreenShapes, EveryScreenFillsTheScreenSharplyWithItsStripsOnTheEdges) {
     ASSERT_TRUE(waitFor([] { return GameAgent::findByText("Tap to continue") != nullptr; }, 4));
     game->driver().advance(1);
     check("outcome", {{"bg_top.png", true, 0}});
+    // What the outcome shows keeps its design place while its veil covers the screen: the banner over
+    // the board's centre column, at its design height.
+    const engine::Node* banner =
+        GameAgent::findShown([](const engine::Node* n) { return n->getName() == GameWin::kNameBanner; });
+    ASSERT_NE(banner, nullptr);
+    const engine::Vec2 bannerAt = GameAgent::worldCentre(banner);
+    EXPECT_NEAR(bannerAt.x, 360, 1);
+    EXPECT_NEAR(bannerAt.y, 800, 1);  // where a chapter level's outcome sets it
     EXPECT_EQ(checked.size(), 13u);
 }
 
