@@ -66,6 +66,10 @@ bool decode(ReadState* st) {
     png_set_option(png, PNG_IGNORE_ADLER32, PNG_OPTION_ON);
 #endif
     png_set_chunk_malloc_max(png, 8 * 1024 * 1024);
+    // The limit above does not cover every ancillary chunk: libpng zeroes a buffer of the length an
+    // sPLT, text or profile chunk announces (up to 2 GiB) before it reads a byte. The pixels need only
+    // the critical chunks and tRNS, so the rest are skipped unread.
+    png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, nullptr, -1);
     png_set_read_fn(png, st, readFromMemory);
     png_read_info(png, info);
 

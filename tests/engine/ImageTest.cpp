@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <atomic>
@@ -63,6 +64,26 @@ TEST(ImageTest, RefusesHugeDimensions) {
     Image img;
     EXPECT_FALSE(img.initWithImageData(bytes.data(), bytes.size()));
     EXPECT_EQ(logs.count("Image: "), 1);
+}
+
+// A 53-byte file whose sPLT chunk announces 1.9 GB: libpng zeroed a buffer that size before finding the
+// file cut short (the game's peak memory went from 50 MB to 1.9 GB). Skipped unread, it costs nothing.
+TEST(ImageTest, AnAncillaryChunkAnnouncingGigabytesIsNotAllocated) {
+    std::ifstream in(dataPath("grey1.png"), std::ios::binary);
+    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), {});
+    ASSERT_GT(bytes.size(), 33u);
+    bytes.resize(33);  // signature and IHDR
+    const uint8_t splt[] = {0x73, 0x73, 0x73, 0x73, 's', 'P', 'L', 'T', 'p', 'a', 'l', 0, 8, 1, 2, 3};
+    bytes.insert(bytes.end(), std::begin(splt), std::end(splt));
+    bytes.resize(53, 0x73);
+    rusage before{}, after{};
+    getrusage(RUSAGE_SELF, &before);
+    LogCapture logs;
+    Image img;
+    EXPECT_FALSE(img.initWithImageData(bytes.data(), bytes.size()));
+    EXPECT_EQ(logs.count("Image: "), 1);
+    getrusage(RUSAGE_SELF, &after);
+    EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 64 * 1024) << "KiB of peak memory for a 53-byte file";
 }
 
 TEST(ImageTest, SaveRoundTripsAndUndoesPremultiplication) {
