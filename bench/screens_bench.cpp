@@ -1,4 +1,5 @@
-// Frame time of the real game screens at 720 × 1280, headless, update + draw, side by side with peers on
+// Frame time of the real game screens at 720 × 1280, 1080 × 2340 and 1440 × 3200 (the game relaunched
+// at each size, so each uses its own picture set), headless, update + draw, side by side with peers on
 // the same draw list and with the full-screen blend floor, all in the same run:
 //
 //   home      the home screen after the real launch (GameApplication, loading scene, six sheets)
@@ -30,7 +31,8 @@
 // vs_sdl and floor_x are taken on the whole frame: the peers draw the whole list, so that is the same
 // work; frame_ms is what a player's frame costs.
 //
-// It ends with the decoded bytes of the textures the screens used (for the memory goal).
+// Benchmarks are named BM_Screen/<screen>/<width>x<height>. It ends with the decoded bytes of the
+// textures the screens used at each size (for the memory goal).
 
 #include <benchmark/benchmark.h>
 
@@ -41,25 +43,31 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "bench/ReplayPeers.h"
 #include "engine/director/Director.h"
+#include "engine/platform/AudioEngine.h"
 #include "engine/platform/FileUtils.h"
+#include "engine/platform/UserDefault.h"
 #include "engine/render/Image.h"
 #include "engine/render/Renderer.h"
+#include "engine/render/SpriteFrameCache.h"
 #include "engine/render/Texture2D.h"
 #include "engine/render/TextureCache.h"
 #include "engine/scene/Scene.h"
+#include "engine/text/BMFont.h"
+#include "engine/text/FontFreeType.h"
 #include "engine/ui/ListView.h"
 #include "game/board/GameView.h"
 #include "game/board/WordFill.h"
 #include "game/board/WordFills.h"
 #include "game/core/GMCommon.h"
 #include "game/core/GameApplication.h"
-#include "game/core/LevelCodec.h"
+#include "game/core/Singleton.h"
 #include "game/core/UserData.h"
 #include "game/screens/ChapterView.h"
 #include "game/screens/HomeScene.h"
@@ -72,7 +80,10 @@ using glyphmaze::host::HeadlessDriver;
 
 namespace {
 
-constexpr int kW = 720, kH = 1280;
+struct FrameSize {
+    int width, height;
+};
+constexpr FrameSize kSizes[] = {{720, 1280}, {1080, 2340}, {1440, 3200}};
 // Frames per block of reuse on, then off. The first frame after turning reuse on draws whole and the
 // second keeps rows for the next ones (as after any change of screen): 2 in kReuseBlock reuse-on
 // frames pay that, which the median ignores and the mean does not.
@@ -112,7 +123,25 @@ struct World {
     std::unique_ptr<HeadlessDriver> driver;
     Renderer* renderer = nullptr;
     std::vector<DrawRecord> records;
-    size_t peakTextureBytes = 0;
+    FrameSize size{0, 0};
+    size_t wanted = 0;    // index in kSizes of the size the benchmark running asks for
+    bool failed = false;  // the launch at `size` did not reach the home screen
+    std::vector<std::pair<FrameSize, size_t>> peakTextureBytes;  // per size, in launch order
+
+    // Launched at `at` (relaunched from scratch when another size is running).
+    bool at(FrameSize wanted) {
+        if (driver && size.width == wanted.width && size.height == wanted.height) return true;
+        if (failed && size.width == wanted.width && size.height == wanted.height) return false;
+        shutdown();
+        size = wanted;
+        const auto t0 = Clock::now();
+        failed = !launch();
+        std::fprintf(stderr, "screens_bench: launch at %dx%d to the home screen %s in %.1f ms\n", size.width,
+                     size.height, failed ? "FAILED" : "ok", msSince(t0));
+        if (failed) driver.reset();
+        peakTextureBytes.emplace_back(size, 0);
+        return !failed;
+    }
 
     bool launch() {
         std::string pattern = (std::filesystem::temp_directory_path() / "glyphmaze-bench-XXXXXX").string();
@@ -123,7 +152,7 @@ struct World {
         app = std::make_unique<GameApplication>();
         app->setRandomSeed(7);
         app->setStartDate(2026, 3, 14);
-        driver = std::make_unique<HeadlessDriver>(kW, kH, true);
+        driver = std::make_unique<HeadlessDriver>(size.width, size.height, true);
         renderer = Director::getInstance()->getRenderer();
         app->initGLContextAttrs();
         if (!app->applicationDidFinishLaunching()) return false;
@@ -132,12 +161,22 @@ struct World {
         return runningIs<HomeScene>();
     }
 
+    // Ends the run as a process exit would, every service and singleton included.
     void shutdown() {
+        if (driver) noteTextures();
         driver.reset();
         Director::destroyInstance();
         app.reset();
+        resetAllSingletonsForTesting();
+        SpriteFrameCache::destroyInstance();
+        TextureCache::destroyInstance();
+        BMFont::purgeCache();
+        FontFreeType::purgeCache();
+        UserDefault::destroyInstance();
+        AudioEngine::destroyInstance();
         std::error_code ignored;
         if (!dataDir.empty()) std::filesystem::remove_all(dataDir, ignored);
+        dataDir.clear();
     }
 
     template <class T>
@@ -158,25 +197,15 @@ struct World {
         steps(*driver, 2);
     }
     void noteTextures() {
-        peakTextureBytes = std::max(peakTextureBytes, TextureCache::getInstance()->textureBytes());
+        if (!peakTextureBytes.empty())
+            peakTextureBytes.back().second =
+                std::max(peakTextureBytes.back().second, TextureCache::getInstance()->textureBytes());
     }
 };
 
 World& world() {
     static World w;
     return w;
-}
-
-// The first chapter level with an 8 × 8 grid (1-based), or 0.
-int first8x8Level() {
-    std::string content = GMCommon::getInstance()->readFromFile("_glyphmaze2.txt");
-    int index = 0;
-    for (const std::string& line : LevelCodec::decodeLines(content)) {
-        ++index;
-        DataLevel level;
-        if (LevelCodec::parseLine(line, level) && level.letters.size() == 64) return index;
-    }
-    return 0;
 }
 
 // Keeps a finger on the list, dragging it 24 points per frame up and down over 480 points.
@@ -202,10 +231,11 @@ void runScreen(benchmark::State& state, const char* name, const std::function<bo
                const std::function<void()>& frame, const std::function<void()>& refresh = {},
                int refreshEvery = 0) {
     World& w = world();
-    if (!w.driver) {
+    if (!w.at(kSizes[w.wanted])) {
         state.SkipWithError("the game did not launch");
         return;
     }
+    const int kW = w.size.width, kH = w.size.height;
     if (!prepare()) {
         state.SkipWithError("could not reach the screen");
         return;
@@ -342,7 +372,8 @@ void runScreen(benchmark::State& state, const char* name, const std::function<bo
             for (size_t i = 0; i < copy.size(); i += 4) std::swap(copy[i], copy[i + 2]);
         Image img;
         img.initWithRawData(std::move(copy), kW, kH, true);
-        img.saveToFile(std::string("screen_") + name + "_" + suffix + ".png");
+        img.saveToFile(std::string("screen_") + name + "_" + std::to_string(kW) + "x" + std::to_string(kH) +
+                       "_" + suffix + ".png");
     };
     save("game", w.renderer->pixels(), false);
     if (sdl.ok()) save("sdl", static_cast<const uint8_t*>(sdl.pixels()), true);
@@ -363,7 +394,7 @@ void BM_Screen_Home(benchmark::State& state) {
 // Opens the 8 × 8 level; with `solveAll`, swipes every word.
 bool openBoard(bool solveAll) {
     World& w = world();
-    const int level = first8x8Level();
+    const int level = GameAgent::firstChapterLevelWith(64);
     if (level == 0) return false;
     UserData::getInstance()->setLevel(level);
     GMCommon::getInstance()->goToGameOffLine(level);
@@ -502,27 +533,39 @@ void frames(benchmark::internal::Benchmark* b) {
         b->MinTime(1.0);
 }
 
-BENCHMARK(BM_Screen_Home)->Name("BM_Screen/home")->Apply(frames);
-BENCHMARK(BM_Screen_Swipe)->Name("BM_Screen/swipe")->Apply(frames);
-BENCHMARK(BM_Screen_Outcome)->Name("BM_Screen/outcome")->Apply(frames);
-BENCHMARK(BM_Screen_Chapters)->Name("BM_Screen/chapters")->Apply(frames);
-BENCHMARK(BM_Screen_Calendar)->Name("BM_Screen/calendar")->Apply(frames);
+// Every screen at each size in turn, so the game is launched once per size.
+void registerScreens() {
+    struct Screen {
+        const char* name;
+        void (*fn)(benchmark::State&);
+    } screens[] = {{"home", BM_Screen_Home},
+                   {"swipe", BM_Screen_Swipe},
+                   {"outcome", BM_Screen_Outcome},
+                   {"chapters", BM_Screen_Chapters},
+                   {"calendar", BM_Screen_Calendar}};
+    for (int i = 0; i < static_cast<int>(std::size(kSizes)); ++i)
+        for (const Screen& screen : screens) {
+            const std::string name = std::string("BM_Screen/") + screen.name + "/" +
+                                     std::to_string(kSizes[i].width) + "x" + std::to_string(kSizes[i].height);
+            benchmark::RegisterBenchmark(name.c_str(), [fn = screen.fn, i](benchmark::State& state) {
+                world().wanted = static_cast<size_t>(i);
+                fn(state);
+            })->Apply(frames);
+        }
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    registerScreens();
     World& w = world();
-    const auto t0 = Clock::now();
-    const bool launched = w.launch();
-    std::fprintf(stderr, "screens_bench: launch to the home screen %s in %.1f ms\n",
-                 launched ? "ok" : "FAILED", msSince(t0));
-    if (!launched) w.driver.reset();
     benchmark::RunSpecifiedBenchmarks();
-    if (w.driver) w.noteTextures();
-    std::printf("texture_bytes_peak %zu (%.1f MB)\n", w.peakTextureBytes, w.peakTextureBytes / 1048576.0);
     w.shutdown();
+    for (const auto& [size, bytes] : w.peakTextureBytes)
+        std::printf("texture_bytes_peak %dx%d %zu (%.1f MB)\n", size.width, size.height, bytes,
+                    bytes / 1048576.0);
     benchmark::Shutdown();
     return 0;
 }

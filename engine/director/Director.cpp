@@ -1,5 +1,7 @@
 #include "engine/director/Director.h"
 
+#include <algorithm>
+
 #include "engine/action/ActionManager.h"
 #include "engine/base/Log.h"
 #include "engine/base/Ref.h"
@@ -7,6 +9,7 @@
 #include "engine/director/Scheduler.h"
 #include "engine/director/TransitionScene.h"
 #include "engine/event/EventDispatcher.h"
+#include "engine/platform/FileUtils.h"
 #include "engine/render/Renderer.h"
 #include "engine/render/TextureCache.h"
 #include "engine/scene/Scene.h"
@@ -57,7 +60,12 @@ Director::Director() {
 }
 
 Director::~Director() {
-    if (view_) view_->release();
+    if (view_) {
+        view_->setGeometryListener(nullptr);
+        view_->release();
+    }
+    // The set followed this director's view; the next one starts from 1x.
+    FileUtils::getInstance()->setPictureSet(1);
     delete eventDispatcher_;
     delete actionManager_;
     delete scheduler_;
@@ -152,8 +160,40 @@ void Director::setNextScene() {
 void Director::setOpenGLView(GLView* view) {
     if (view == view_) return;
     if (view) view->retain();
-    if (view_) view_->release();
+    if (view_) {
+        view_->setGeometryListener(nullptr);
+        view_->release();
+    }
     view_ = view;
+    if (view_) view_->setGeometryListener([this] { viewGeometryChanged(); });
+    viewGeometryChanged();
+}
+
+float Director::getFrameScale() const {
+    return view_ ? std::max(view_->getScaleX(), view_->getScaleY()) : 1.f;
+}
+
+int Director::pictureSetFor(float frameScale) {
+    for (int set = 1; set < FileUtils::kMaxPictureSet; ++set)
+        if (frameScale <= static_cast<float>(set) * kSetMagnification + 1e-4f) return set;
+    return FileUtils::kMaxPictureSet;
+}
+
+void Director::viewGeometryChanged() {
+    pictureSetPending_ = true;
+    followPictureSet();
+}
+
+void Director::followPictureSet() {
+    if (!pictureSetPending_) return;
+    // A load in flight resolved its names in the old set: its frames and texture must agree.
+    if (TextureCache::getInstance()->pendingAsyncCount() > 0) return;
+    pictureSetPending_ = false;
+    const int set = view_ ? pictureSetFor(getFrameScale()) : 1;
+    if (set == pictureSet_ && FileUtils::getInstance()->getPictureSet() == set) return;
+    pictureSet_ = set;
+    FileUtils::getInstance()->setPictureSet(set);
+    TextureCache::getInstance()->useCurrentPictureSet();
 }
 
 Size Director::getVisibleSize() const {
@@ -185,6 +225,8 @@ void Director::mainLoop(float dt) {
         return;
     }
     deltaTime_ = dt < 0 ? 0 : dt;
+    // A set change waiting for loads to complete.
+    followPictureSet();
     // 1. input
     if (view_) view_->dispatchPendingInput(eventDispatcher_, !isInTransition());
     // 2. scene replacement

@@ -11,6 +11,11 @@
 //      the after-draw hooks run;
 //   5. the autorelease pool is drained.
 //
+// Screens. The view's scale picks the picture set (getContentScaleFactor): when it changes, the textures
+// loaded so far move to the new set in place (TextureCache::useCurrentPictureSet) — at once, or, while
+// asynchronous texture loads are pending, at the start of the first frame after they completed. Nodes
+// placed by the visible area watch the view's geometry version.
+//
 // Drawing. With setDrawEveryFrame(true) (the default) every frame is drawn; with false, only frames for
 // which requestDraw() was called or an after-draw hook is pending. Game behaviour is the same either way.
 //
@@ -64,12 +69,23 @@ class Director {
     /// Sets the view (retained) and replaces any previous one.
     void setOpenGLView(GLView* view);
     GLView* getOpenGLView() const { return view_; }
-    /// The visible design area (the design resolution under EXACT_FIT); zero without a view.
+    /// The part of the design space the frame shows (GLView::getVisibleSize); zero without a view.
     Size getVisibleSize() const;
     Vec2 getVisibleOrigin() const;
+    Rect getVisibleRect() const { return {getVisibleOrigin(), getVisibleSize()}; }
     /// The design resolution; zero without a view.
     Size getWinSize() const;
-    float getContentScaleFactor() const { return 1.0f; }
+    /// Texels per design point of the picture set in use: 1, 2 or 3 (FileUtils' picture sets), picked
+    /// from the frame's scale by pictureSetFor. 1 without a view.
+    float getContentScaleFactor() const { return static_cast<float>(pictureSet_); }
+    /// Frame pixels per design point (the view's larger axis scale); 1 without a view.
+    float getFrameScale() const;
+    /// The smallest picture set whose texels are drawn at most kSetMagnification frame pixels wide at
+    /// `frameScale` frame pixels per design point; the largest set beyond that.
+    static int pictureSetFor(float frameScale);
+    /// 1: a set's texels are never enlarged by the screen, so pictures a game enlarges itself (up to 1.25
+    /// for the largest board's tiles) stay sharp.
+    static constexpr float kSetMagnification = 1.0f;
 
     // ---- frame loop -------------------------------------------------------------------------------------
     /// Seconds per frame the host should aim for (default 1/60).
@@ -118,6 +134,8 @@ class Director {
     ~Director();
     void setNextScene();
     void endRunningScene();
+    void viewGeometryChanged();
+    void followPictureSet();
 
     Scheduler* scheduler_ = nullptr;
     ActionManager* actionManager_ = nullptr;
@@ -134,6 +152,8 @@ class Director {
     bool ended_ = false;
     bool drawEveryFrame_ = true;
     bool drawRequested_ = false;
+    int pictureSet_ = 1;
+    bool pictureSetPending_ = false;  // the view's scale asks for another set, once loads are done
 };
 
 }  // namespace engine

@@ -1,6 +1,7 @@
 #include "engine/director/GLView.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "engine/base/Log.h"
 #include "engine/event/Event.h"
@@ -18,13 +19,30 @@ GLView::~GLView() {
     for (Touch* t : active_) t->release();
 }
 
+void GLView::updateScale() {
+    ++geometryVersion_;
+    scaleX_ = frameSize_.width / designSize_.width;
+    scaleY_ = frameSize_.height / designSize_.height;
+    offsetX_ = offsetY_ = 0;
+    visibleOrigin_ = Vec2::ZERO;
+    visibleSize_ = designSize_;
+    if (policy_ != ResolutionPolicy::EXPAND) return;
+    const float s = std::min(scaleX_, scaleY_);
+    scaleX_ = scaleY_ = s;
+    // Whole pixels, so pictures drawn texel for pixel stay on the pixel grid.
+    offsetX_ = std::round((frameSize_.width - designSize_.width * s) / 2);
+    offsetY_ = std::round((frameSize_.height - designSize_.height * s) / 2);
+    visibleOrigin_ = {-offsetX_ / s, -offsetY_ / s};
+    visibleSize_ = {frameSize_.width / s, frameSize_.height / s};
+}
+
 void GLView::setFrameSize(float width, float height) {
     if (!(width > 0) || !(height > 0)) {
         log("GLView: frame size %gx%g refused", static_cast<double>(width), static_cast<double>(height));
         return;
     }
     frameSize_ = {width, height};
-    updateScale();
+    geometryChanged();
 }
 
 void GLView::setDesignResolutionSize(float width, float height, ResolutionPolicy policy) {
@@ -35,25 +53,24 @@ void GLView::setDesignResolutionSize(float width, float height, ResolutionPolicy
     }
     designSize_ = {width, height};
     policy_ = policy;
-    updateScale();
+    geometryChanged();
 }
 
-void GLView::updateScale() {
-    // EXACT_FIT: each axis stretched on its own.
-    scaleX_ = frameSize_.width / designSize_.width;
-    scaleY_ = frameSize_.height / designSize_.height;
+void GLView::geometryChanged() {
+    updateScale();
+    if (geometryListener_) geometryListener_();
 }
 
 Vec2 GLView::convertFrameToDesign(const Vec2& p) const {
-    return {p.x / scaleX_, (frameSize_.height - p.y) / scaleY_};
+    return {(p.x - offsetX_) / scaleX_, (frameSize_.height - offsetY_ - p.y) / scaleY_};
 }
 
 Vec2 GLView::convertDesignToFrame(const Vec2& p) const {
-    return {p.x * scaleX_, frameSize_.height - p.y * scaleY_};
+    return {offsetX_ + p.x * scaleX_, frameSize_.height - offsetY_ - p.y * scaleY_};
 }
 
 AffineTransform GLView::getDesignToFrameTransform() const {
-    return {scaleX_, 0, 0, -scaleY_, 0, frameSize_.height};
+    return {scaleX_, 0, 0, -scaleY_, offsetX_, frameSize_.height - offsetY_};
 }
 
 void GLView::queueTouches(int phase, int count, const int ids[], const float xs[], const float ys[]) {

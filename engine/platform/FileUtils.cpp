@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -45,6 +46,18 @@ bool normaliseComponents(const std::string& path, std::string& out) {
         i = j + 1;
     }
     return true;
+}
+
+// The files picture sets hold.
+bool isPictureName(const std::string& name) {
+    const size_t dot = name.find_last_of('.');
+    if (dot == std::string::npos) return false;
+    const std::string ext = name.substr(dot);
+    return ext == ".png" || ext == ".plist" || ext == ".fnt";
+}
+
+std::string setFolder(int set) {
+    return std::to_string(set) + "x/";
 }
 
 bool hasNul(const std::string& s) {
@@ -204,6 +217,10 @@ std::string FileUtils::resolveReadable(const std::string& name, bool* refused) c
         return {};
     }
     if (refused) *refused = false;
+    if (pictureSet_ > 1) {
+        std::string inSet = resolveInPictureSets(norm);
+        if (!inSet.empty()) return inSet;
+    }
     std::string candidate = resourceRoot_ + norm;
     if (isRegularFile(candidate)) return candidate;
     for (const auto& sp : searchPaths_) {
@@ -211,6 +228,40 @@ std::string FileUtils::resolveReadable(const std::string& name, bool* refused) c
         if (isRegularFile(candidate)) return candidate;
     }
     return {};
+}
+
+std::string FileUtils::resolveInPictureSets(const std::string& norm) const {
+    if (!isPictureName(norm)) return {};
+    int found = 0;
+    std::string path;
+    for (int set = pictureSet_; set >= 1 && !found; --set) {
+        path = resourceRoot_ + (set > 1 ? setFolder(set) : std::string()) + norm;
+        if (isRegularFile(path)) found = set;
+    }
+    if (!found) return {};  // in no set: the plain lookup reports it
+    if (found < pictureSet_) {
+        std::lock_guard<std::mutex> lock(fallbackMutex_);
+        if (fallbacksLogged_.insert(std::to_string(pictureSet_) + "/" + norm).second)
+            log("FileUtils: no %dx picture \"%s\"; using the %dx one", pictureSet_, printable(norm).c_str(),
+                found);
+    }
+    return path;
+}
+
+void FileUtils::setPictureSet(int factor) {
+    pictureSet_ = std::clamp(factor, 1, kMaxPictureSet);
+}
+
+int FileUtils::pictureSetOf(const std::string& fullPath) const {
+    for (int set = 2; set <= kMaxPictureSet; ++set)
+        if (isInside(fullPath, resourceRoot_ + setFolder(set))) return set;
+    return 1;
+}
+
+std::string FileUtils::pictureNameOf(const std::string& fullPath) const {
+    if (!isInside(fullPath, resourceRoot_)) return {};
+    const int set = pictureSetOf(fullPath);
+    return fullPath.substr(resourceRoot_.size() + (set > 1 ? setFolder(set).size() : 0));
 }
 
 std::string FileUtils::fullPathForFilename(const std::string& name) const {

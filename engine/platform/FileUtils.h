@@ -18,6 +18,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -53,8 +54,27 @@ class FileUtils {
     const std::vector<std::string>& getSearchPaths() const { return searchPaths_; }
 
     /// The absolute path of the first regular file called `name` in the resource root, then in each
-    /// search path in order; "" when there is none or the name is refused (see above).
+    /// search path in order; "" when there is none or the name is refused (see above). Pictures are
+    /// looked up in the picture set in use first (below).
     std::string fullPathForFilename(const std::string& name) const;
+
+    // --- picture sets ----------------------------------------------------------------------------
+
+    /// Pictures come in sets of 1, 2 and 3 texels per design point: the root holds the 1x set, the
+    /// folders "2x/" and "3x/" below it the same files (".png", ".plist", ".fnt"), same names, with
+    /// two and three times the texels. With set 2 or 3 in use, a relative picture name is found in that
+    /// set's folder; when that set lacks the file, in the next smaller set that has it, after one log
+    /// line (per name and set); the 1x set is the plain lookup above. Other files are not looked up in
+    /// sets. Default 1; values outside 1…3 are clamped.
+    void setPictureSet(int factor);
+    int getPictureSet() const { return pictureSet_; }
+    /// The set a full path (as fullPathForFilename returns it) lies in: 2 or 3 inside "2x/" or "3x/"
+    /// below the resource root, otherwise 1.
+    int pictureSetOf(const std::string& fullPath) const;
+    /// The name a full path inside the resource root has in its set ("2x/a.png" → "a.png"), or "" for a
+    /// path outside the root.
+    std::string pictureNameOf(const std::string& fullPath) const;
+    static constexpr int kMaxPictureSet = 3;
     bool isFileExist(const std::string& name) const { return !fullPathForFilename(name).empty(); }
 
     // --- reading ---------------------------------------------------------------------------------
@@ -91,12 +111,16 @@ class FileUtils {
     ~FileUtils() = default;
 
     std::string resolveReadable(const std::string& name, bool* refused = nullptr) const;
+    std::string resolveInPictureSets(const std::string& norm) const;
     std::string resolveWritable(const std::string& path) const;
     bool readWhole(const std::string& name, std::string& out) const;
     bool writeBytes(const char* data, size_t size, const std::string& path) const;
 
     std::string resourceRoot_;
     std::vector<std::string> searchPaths_;
+    int pictureSet_ = 1;
+    mutable std::mutex fallbackMutex_;
+    mutable std::set<std::string> fallbacksLogged_;  // "<set>/<name>" of each fallback logged once
     mutable std::mutex writableMutex_;
     mutable std::string writablePath_;  // filled lazily by getWritablePath()
 };

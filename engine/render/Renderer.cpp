@@ -11,6 +11,7 @@
 #include "engine/render/Renderer.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "engine/render/ClipMasks.h"
 #include "engine/render/FilteredPictureCache.h"
@@ -66,7 +67,8 @@ struct Renderer::State {
           height(h),
           frame(static_cast<size_t>(w) * h, 0xff000000u),
           masks(w, h),
-          painter(w, kDefaultFilteredCacheBytes),
+          // Scaled pictures cover more pixels on larger frames: room for half a frame of them.
+          painter(w, std::max(kDefaultFilteredCacheBytes, static_cast<size_t>(w) * h * 2)),
           reuse(std::make_unique<FrameReuse>(w, h)) {
         commands.reserve(1024);
         order.reserve(1024);
@@ -103,6 +105,8 @@ struct Renderer::State {
     std::vector<int64_t> partPixels;    // per command, pixels drawn so far this frame
     std::vector<int> partRows;          // per command, rows drawn so far this frame
     RenderStats stats;
+    float magnification = 0;  // of the frame being collected
+    bool stretchedParts = false;
     std::vector<DrawRecord>* records = nullptr;
 };
 
@@ -135,6 +139,10 @@ void Renderer::setClearColor(Color4B c) {
 
 const RenderStats& Renderer::stats() const {
     return s_->stats;
+}
+
+void Renderer::setStretchedParts(bool on) {
+    s_->stretchedParts = on;
 }
 
 bool Renderer::frameChanged() const {
@@ -196,6 +204,7 @@ void Renderer::beginFrame(const AffineTransform& designToFrame) {
     s.commands.clear();
     s.masks.beginFrame();
     s.sequence = 0;
+    s.magnification = 0;
     s.inFrame = true;
     s.painter.filtered().beginFrame();
 }
@@ -238,9 +247,20 @@ void Renderer::endFrame() {
     s_->endFrame();
 }
 
-void Renderer::State::submit(const Texture2D* texture, const Vec2 pos[4], const Vec2 uv[4], Color4B color,
+void Renderer::State::submit(const Texture2D* texture, const Vec2 pos[4], const Vec2 given[4], Color4B color,
                              BlendMode blend, float globalZ) {
     if (!inFrame) return;
+    // A picture drawn at half its size or less along both edges is sampled from its half level: bilinear
+    // filtering of the full texels would skip some.
+    Vec2 uv[4] = {given[0], given[1], given[2], given[3]};
+    while (texture && !masks.inStencil() && texture->getPixelsWide() > 0 &&
+           std::min(uv[1].distance(uv[0]) / std::max(pos[1].distance(pos[0]), 1e-6f),
+                    uv[2].distance(uv[0]) / std::max(pos[2].distance(pos[0]), 1e-6f)) >= 2) {
+        const Texture2D* half = texture->halfLevel();
+        if (!half) break;
+        texture = half;
+        for (Vec2& t : uv) t = t * 0.5f;
+    }
     Command c;
     if (!raster::makeCommand(texture, pos, uv, color, blend, width, height, c)) return;
     c.z = globalZ;
@@ -248,6 +268,13 @@ void Renderer::State::submit(const Texture2D* texture, const Vec2 pos[4], const 
     if (masks.inStencil()) {
         masks.addStencil(c);
         return;
+    }
+    if (texture && !c.flat && !stretchedParts) {
+        // 1 / the smallest singular value of the pixel-to-texel mapping: the most a texel is enlarged.
+        const float t = c.dudx * c.dudx + c.dudy * c.dudy + c.dvdx * c.dvdx + c.dvdy * c.dvdy;
+        const float det = c.dudx * c.dvdy - c.dudy * c.dvdx;
+        const float least = (t - std::sqrt(std::max(0.f, t * t - 4 * det * det))) / 2;
+        if (least > 0) magnification = std::max(magnification, 1 / std::sqrt(least));
     }
     c.clip = masks.regionFor(globalZ);
     commands.push_back(c);
@@ -396,6 +423,7 @@ void Renderer::State::drawPlanned(size_t first, bool cleared) {
 void Renderer::State::endFrame() {
     inFrame = false;
     stats = {};
+    stats.maxMagnification = magnification;
     order.resize(commands.size());
     bool sorted = true;
     for (size_t i = 0; i < commands.size(); ++i) {

@@ -78,6 +78,10 @@ struct RenderStats {
     /// Of `pixels`, those left undrawn because a later opaque picture replaces them (see setOcclusion).
     /// Like filteredQuads, only rows actually drawn count (none of the rows frame reuse kept).
     int64_t hiddenPixels = 0;
+    /// The largest magnification of any picture quad on the frame: frame pixels per texel along the
+    /// direction it is enlarged most (1 drawn texel for pixel, 0 without pictures). Leaves out one-colour
+    /// pictures and quads submitted as stretched parts (setStretchedParts).
+    float maxMagnification = 0;
 };
 
 class Renderer {
@@ -119,11 +123,14 @@ class Renderer {
     void endClip();
 
     const RenderStats& stats() const;
+    /// While on, submitted pictures are stretched on purpose along directions their texels are uniform in
+    /// (the edges and centre of a nine-patch): maxMagnification leaves them out.
+    void setStretchedParts(bool on);
     /// Whether the last endFrame() may have changed the frame buffer: false when frame reuse found every
     /// command as the frame before drew it, so a host need not present the frame again.
-    bool frameChanged() const ;
+    bool frameChanged() const;
     /// The rows [y0, y1) the last endFrame() may have changed (all of them when it drew the whole frame).
-    void changedRows(int& y0, int& y1) const ;
+    void changedRows(int& y0, int& y1) const;
 
     /// Turns reuse of what did not change since the previous frame on (the default) or off. Off, every
     /// frame is drawn whole and the kept rows and texture references are released. For tests,
@@ -152,7 +159,8 @@ class Renderer {
     /// default). The frame is the same either way; tests turn it off to compare the two.
     void setOcclusion(bool on);
 
-    /// Bytes kept for filtered pictures between frames (default kDefaultFilteredCacheBytes); 0 keeps none.
+    /// Bytes kept for filtered pictures between frames (default: kDefaultFilteredCacheBytes, or half
+    /// the frame's own bytes when larger); 0 keeps none.
     void setFilteredCacheCapacity(size_t bytes);
     static constexpr size_t kDefaultFilteredCacheBytes = 4u << 20;
     /// Bytes the kept filtered pictures take now (never more than the capacity).

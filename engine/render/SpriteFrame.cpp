@@ -56,9 +56,10 @@ void SpriteFrame::setTexture(Texture2D* texture) {
 }
 
 Vec2 SpriteFrame::texelAt(const Vec2& local) const {
+    const float k = texture_ ? texture_->getContentScale() : 1.f;
     const float rx = rect_.origin.x, ry = rect_.origin.y;
-    if (rotated_) return {rx + local.y, ry + local.x};  // stored turned clockwise
-    return {rx + local.x, ry + rect_.size.height - local.y};
+    if (rotated_) return {(rx + local.y) * k, (ry + local.x) * k};  // stored turned clockwise
+    return {(rx + local.x) * k, (ry + rect_.size.height - local.y) * k};
 }
 
 Rect SpriteFrame::trimmedRectInOriginal() const {

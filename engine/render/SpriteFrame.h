@@ -1,11 +1,13 @@
 #pragma once
-// SpriteFrame: one picture cut from a texture — its rectangle in texels, whether the sheet packer stored
-// it rotated, and how it was trimmed.
+// SpriteFrame: one picture cut from a texture — its rectangle, whether the sheet packer stored it rotated,
+// and how it was trimmed.
 //
 // A frame stands for an original picture of `originalSize` points. Only its non-transparent part, of
 // `rect.size`, is stored; `offset` is how far the centre of that part lies from the centre of the original
-// (points, x right, y up). `rect.origin` is the top-left texel of the stored part in the texture. A rotated
-// frame is stored turned 90° clockwise, so it covers rect.size.height × rect.size.width texels.
+// (points, x right, y up). `rect.origin` is the top-left corner of the stored part in the texture. A
+// rotated frame is stored turned 90° clockwise, so it covers rect.size.height × rect.size.width points.
+// Everything is in points, which the texture's content scale turns into texels (texelAt), so a frame
+// stays the same when its texture is loaded from another picture set.
 
 #include <string>
 
@@ -51,7 +53,8 @@ class SpriteFrame : public Ref {
     void setSheetKey(std::string key) { sheetKey_ = std::move(key); }
 
     /// Where the point `local` of the stored part (points from its bottom-left corner, y up) lies in the
-    /// texture, in texels (u right, v down). Handles rotated frames.
+    /// texture, in texels (u right, v down): points times the texture's content scale. Handles rotated
+    /// frames.
     Vec2 texelAt(const Vec2& local) const;
     /// The stored part's place inside the original picture: origin from the original's bottom-left.
     Rect trimmedRectInOriginal() const;

@@ -63,6 +63,13 @@ std::string baseName(const std::string& path) {
     return dot == std::string::npos ? name : name.substr(0, dot);
 }
 
+// Texels per point of a description file: the picture set it was found in.
+int descriptionSet(const std::string& plist) {
+    FileUtils* files = FileUtils::getInstance();
+    const std::string full = files->fullPathForFilename(plist);
+    return full.empty() ? 1 : files->pictureSetOf(full);
+}
+
 }  // namespace
 
 SpriteFrameCache* SpriteFrameCache::getInstance() {
@@ -227,8 +234,12 @@ int SpriteFrameCache::addSpriteFramesWithDictionary(const ValueMap& dict, Textur
     }
     const std::string sheetKey = plist.empty() ? std::string() : baseName(plist);
     const std::string fileKey = plist.empty() ? std::string() : loadedKey(plist);
-    const float tw = static_cast<float>(texture->getPixelsWide()),
-                th = static_cast<float>(texture->getPixelsHigh());
+    // The description counts in the texels of its own picture set; the texture may come from another set
+    // (a larger one missing a file), so its size is compared in the description's texels and the frames
+    // are kept in points.
+    const float k = plist.empty() ? texture->getContentScale() : static_cast<float>(descriptionSet(plist));
+    const float tw = static_cast<float>(texture->getPixelsWide()) * k / texture->getContentScale(),
+                th = static_cast<float>(texture->getPixelsHigh()) * k / texture->getContentScale();
     int added = 0;
     for (const auto& [name, value] : framesValue->asValueMap()) {
         const ValueMap& f = value.asValueMap();
@@ -270,6 +281,9 @@ int SpriteFrameCache::addSpriteFramesWithDictionary(const ValueMap& dict, Textur
                 plist.c_str(), tw, th);
             continue;
         }
+        rect = Rect(rect.origin.x / k, rect.origin.y / k, rect.size.width / k, rect.size.height / k);
+        offset = offset / k;
+        original = Size(original.width / k, original.height / k);
         RefPtr<SpriteFrame> owned;
         SpriteFrame* frame = SpriteFrame::newWithTexture(texture, rect, rotated, offset, original);
         if (!frame) continue;

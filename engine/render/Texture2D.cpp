@@ -1,5 +1,6 @@
 #include "engine/render/Texture2D.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 
@@ -57,6 +58,55 @@ void Texture2D::assign(const uint8_t* p, int width, int height, bool premultipli
     }
     width_ = width;
     height_ = height;
+    updateOpacity();
+}
+
+const Texture2D* Texture2D::halfLevel() const {
+    if (width_ < 2 || height_ < 2) return nullptr;
+    if (half_ && halfVersion_ == version_) return half_.get();
+    const int w = (width_ + 1) / 2, h = (height_ + 1) / 2;
+    auto* half = new (std::nothrow) Texture2D();
+    if (!half) return nullptr;
+    half->texels_.resize(static_cast<size_t>(w) * h);
+    for (int y = 0; y < h; ++y) {
+        const uint32_t* r0 = texels_.data() + static_cast<size_t>(2 * y) * width_;
+        const uint32_t* r1 = 2 * y + 1 < height_ ? r0 + width_ : r0;
+        uint32_t* out = half->texels_.data() + static_cast<size_t>(y) * w;
+        for (int x = 0; x < w; ++x) {
+            const int x0 = 2 * x, x1 = std::min(2 * x + 1, width_ - 1);
+            const uint32_t t[4] = {r0[x0], r0[x1], r1[x0], r1[x1]};
+            uint32_t texel = 0;
+            for (int c = 0; c < 32; c += 8) {
+                uint32_t sum = 2;  // rounds to nearest
+                for (uint32_t v : t) sum += (v >> c) & 0xff;
+                texel |= (sum / 4) << c;
+            }
+            out[x] = texel;
+        }
+    }
+    half->width_ = w;
+    half->height_ = h;
+    half->contentScale_ = contentScale_ / 2;
+    half->updateOpacity();
+    half_ = RefPtr<Texture2D>(half);
+    half->release();
+    halfVersion_ = version_;
+    return half;
+}
+
+size_t Texture2D::memoryBytes() const {
+    size_t bytes = static_cast<size_t>(width_) * height_ * 4;
+    if (half_) bytes += half_->memoryBytes();
+    return bytes;
+}
+
+void Texture2D::replaceWith(Texture2D&& other) {
+    half_ = nullptr;
+    texels_ = std::move(other.texels_);
+    width_ = other.width_;
+    height_ = other.height_;
+    contentScale_ = other.contentScale_;
+    other.width_ = other.height_ = 0;
     updateOpacity();
 }
 

@@ -2,9 +2,13 @@
 // Texture2D: an image in the renderer's own format — RGBA8 with premultiplied alpha, top row first —
 // shared by sprites, frames and labels through reference counting.
 //
-// Texel coordinates (used by SpriteFrame rects and the renderer's quads) count texels from the top-left
-// corner: u to the right, v downwards. A texture is premultiplied exactly once, when it is made from an
-// Image that is not premultiplied already.
+// Texel coordinates (used by the renderer's quads) count texels from the top-left corner: u to the right,
+// v downwards. A texture is premultiplied exactly once, when it is made from an Image that is not
+// premultiplied already.
+//
+// Content scale. A picture has a size in design points and, in the set it was loaded from, 1, 2 or 3
+// texels per point (FileUtils' picture sets). Sizes in points (getContentSize, SpriteFrame rects) stay the
+// same whichever set is loaded; only the texels change.
 
 #include <cstdint>
 #include <string>
@@ -36,8 +40,26 @@ class Texture2D : public Ref {
 
     int getPixelsWide() const { return width_; }
     int getPixelsHigh() const { return height_; }
-    /// Size in points (one texel is one point).
-    Size getContentSize() const { return {static_cast<float>(width_), static_cast<float>(height_)}; }
+    /// Size in points: texels divided by the content scale.
+    Size getContentSize() const {
+        return {static_cast<float>(width_) / contentScale_, static_cast<float>(height_) / contentScale_};
+    }
+    /// Texels per point (default 1). Non-positive values are refused.
+    float getContentScale() const { return contentScale_; }
+    void setContentScale(float texelsPerPoint) {
+        if (texelsPerPoint > 0) contentScale_ = texelsPerPoint;
+    }
+    /// Takes the texels, size and content scale of `other` (left empty), keeping this object, so every
+    /// sprite and frame that holds it draws the new texels (the texture cache switching picture sets).
+    void replaceWith(Texture2D&& other);
+
+    /// The picture at half the width and height (rounded up), each texel the average of the two to four
+    /// it stands for: the renderer draws pictures shown at half their size or less from it, since
+    /// bilinear filtering of the full texels would skip some. Made on first use and again after the
+    /// texels change; null below 2 × 2 texels. Its content scale is half this one's.
+    const Texture2D* halfLevel() const;
+    /// Bytes of the texels and of the half levels made so far.
+    size_t memoryBytes() const;
 
     /// Premultiplied RGBA8 texels, row by row; `getTexels()[y * width + x]` holds r in the low byte.
     const uint32_t* getTexels() const { return texels_.data(); }
@@ -67,9 +89,12 @@ class Texture2D : public Ref {
 
     PixelBuffer texels_;
     int width_ = 0, height_ = 0;
+    float contentScale_ = 1;
     bool opaque_ = false;
     uint64_t version_ = 0;
     std::string path_;
+    mutable RefPtr<Texture2D> half_;  // made by halfLevel()
+    mutable uint64_t halfVersion_ = 0;
 };
 
 }  // namespace engine

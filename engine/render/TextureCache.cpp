@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstring>
 #include <utility>
 
@@ -125,6 +126,7 @@ Texture2D* TextureCache::addImage(const std::string& path, bool premultiplied) {
         return nullptr;
     }
     image.setPremultipliedAlpha(true);
+    if (premultiplied) premultipliedFiles_.insert(key);
     return addImage(std::move(image), key);
 }
 
@@ -141,6 +143,7 @@ Texture2D* TextureCache::addImage(Image&& image, const std::string& key) {
 Texture2D* TextureCache::keep(Texture2D* tex, const std::string& key) {
     if (!tex) return nullptr;
     tex->setPath(key);
+    tex->setContentScale(static_cast<float>(FileUtils::getInstance()->pictureSetOf(key)));
     textures_[key] = RefPtr<Texture2D>(tex);
     tex->release();  // the map's reference is the one that stays
     return tex;
@@ -234,6 +237,7 @@ void TextureCache::processAsyncCompletions(uint64_t frame) {
                 error = r.error;
             }
             if (image) {
+                if (p.premultiplied) premultipliedFiles_.insert(p.key);
                 tex = addImage(std::move(*image), p.key);
             } else {
                 log("TextureCache: cannot load \"%s\": %s", p.name.c_str(), error.c_str());
@@ -274,11 +278,52 @@ void TextureCache::removeTextureForKey(const std::string& key) {
     if (!full.empty()) textures_.erase(full);
 }
 
+int TextureCache::useCurrentPictureSet() {
+    FileUtils* files = FileUtils::getInstance();
+    // Moved entries change their keys: collect first, then re-file.
+    std::vector<std::pair<std::string, std::string>> moves;  // old key → new key
+    for (const auto& [key, texture] : textures_) {
+        const std::string name = files->pictureNameOf(key);
+        if (name.empty()) continue;  // not a file of the resource folder
+        const std::string now = files->fullPathForFilename(name);
+        if (!now.empty() && now != key) moves.emplace_back(key, now);
+    }
+    int reloaded = 0;
+    for (const auto& [from, to] : moves) {
+        Texture2D* texture = textures_[from].get();
+        std::vector<uint8_t> bytes = files->getDataFromFile(to);
+        Image image;
+        std::string why;
+        if (bytes.empty() || !image.initWithImageData(bytes.data(), bytes.size(), &why,
+                                                      {.premultiply = !premultipliedFiles_.count(from)})) {
+            log("TextureCache: cannot load \"%s\": %s", to.c_str(),
+                bytes.empty() ? "empty file" : why.c_str());
+            continue;
+        }
+        image.setPremultipliedAlpha(true);
+        Texture2D fresh;
+        if (!fresh.initWithImage(std::move(image))) continue;
+        fresh.setContentScale(static_cast<float>(files->pictureSetOf(to)));
+        const Size was = texture->getContentSize(), will = fresh.getContentSize();
+        if (std::fabs(was.width - will.width) > 0.5f || std::fabs(was.height - will.height) > 0.5f) {
+            log("TextureCache: \"%s\" is %g x %g points, \"%s\" %g x %g: keeping the first", from.c_str(),
+                was.width, was.height, to.c_str(), will.width, will.height);
+            continue;
+        }
+        texture->replaceWith(std::move(fresh));
+        texture->setPath(to);
+        RefPtr<Texture2D> held = std::move(textures_[from]);
+        textures_.erase(from);
+        textures_[to] = std::move(held);
+        if (premultipliedFiles_.erase(from)) premultipliedFiles_.insert(to);
+        ++reloaded;
+    }
+    return reloaded;
+}
+
 size_t TextureCache::textureBytes() const {
     size_t bytes = 0;
-    for (const auto& [key, texture] : textures_)
-        bytes +=
-            static_cast<size_t>(texture->getPixelsWide()) * static_cast<size_t>(texture->getPixelsHigh()) * 4;
+    for (const auto& [key, texture] : textures_) bytes += texture->memoryBytes();
     return bytes;
 }
 

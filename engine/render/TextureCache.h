@@ -4,6 +4,11 @@
 // Keys are the full paths that FileUtils resolves names to, so "a.png" and the absolute path of the same
 // file find one texture. The cache holds one reference on every texture until it is removed or purged.
 //
+// Picture sets. Names resolve in FileUtils' picture set in use, and a texture loaded from a set's file
+// gets that set's content scale (texels per point). useCurrentPictureSet() moves every texture loaded
+// from a file to the set now in use, in place: the same Texture2D objects take the new file's texels, so
+// the sprites, frames and fonts that hold them draw the new set without knowing.
+//
 // Asynchronous loads decode on one worker thread and complete on the main thread, in the director's
 // scheduler pass (at system priority, first among the updates), exactly once per request, in request order.
 // A load completes in the first scheduler pass after the request: a request made during a frame's updates,
@@ -26,6 +31,7 @@
 #include <string>
 #include <thread>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "engine/base/Ref.h"
@@ -79,8 +85,15 @@ class TextureCache {
     /// Releases the textures nobody else holds.
     void removeUnusedTextures();
     size_t textureCount() const { return textures_.size(); }
-    /// Decoded size of the cached textures: 4 bytes per texel (for memory figures).
+    /// Decoded size of the cached textures: 4 bytes per texel, their half levels included (for memory
+    /// figures).
     size_t textureBytes() const;
+
+    /// Reloads every texture that was loaded from a picture file from FileUtils' picture set in use (see
+    /// above), where that set's file differs from the one loaded. A file whose size in points differs
+    /// from the loaded one's (a set not made from the same pictures) is not taken, with a log line.
+    /// Returns the number of textures reloaded.
+    int useCurrentPictureSet();
 
     /// Whether the frame after a request waits for its decode (default true; see above).
     void setWaitForPendingDecodes(bool wait) { waitForDecodes_ = wait; }
@@ -123,6 +136,7 @@ class TextureCache {
     uint64_t currentFrame() const;
 
     std::unordered_map<std::string, RefPtr<Texture2D>> textures_;
+    std::unordered_set<std::string> premultipliedFiles_;  // keys of files that hold premultiplied colour
     std::deque<Pending> pending_;
     uint64_t nextId_ = 1;
     bool waitForDecodes_ = true;

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/base/Log.h"
+#include "engine/director/Director.h"
 #include "engine/render/Renderer.h"
 #include "engine/render/Texture2D.h"
 #include "engine/text/BMFont.h"
@@ -12,15 +13,32 @@
 namespace engine {
 namespace {
 
-// One glyph as layout sees it: where it goes relative to the pen, and how far it moves the pen.
+// One glyph as layout sees it: where it goes relative to the pen, and how far it moves the pen; and the
+// picture drawn for it.
 struct Placed {
     char32_t cp;
     float advance;
     bool drawable;
-    Rect box;  // relative to (pen x, line top), y up
+    Rect box;   // relative to (pen x, line top), y up: what layout measures
+    Rect quad;  // the same for the picture, which may come from a font rasterised at another size
     Rect texels;
     Texture2D* texture;
 };
+
+// The size TrueType glyphs are rasterised at for `frameScale` frame pixels per point.
+int rasterPixels(float fontSize, float frameScale) {
+    return std::clamp(static_cast<int>(std::lround(fontSize * frameScale)), 1, 512);
+}
+
+float frameScale() {
+    Director* d = Director::peekInstance();
+    return d ? d->getFrameScale() : 1.f;
+}
+
+float pictureSet() {
+    Director* d = Director::peekInstance();
+    return d ? d->getContentScaleFactor() : 1.f;
+}
 
 bool isSpace(char32_t c) {
     return c == U' ' || c == U'\t';
@@ -84,6 +102,7 @@ bool Label::setTTFFont(const std::string& fontFile, float fontSize) {
         return false;
     }
     ttf_ = f;
+    rasterTtf_ = nullptr;
     bmfont_ = nullptr;
     fontFile_ = fontFile;
     fontSize_ = fontSize;
@@ -98,7 +117,8 @@ bool Label::setBMFontFilePath(const std::string& fntFile) {
         return false;
     }
     bmfont_ = f;
-    ttf_ = nullptr;
+    bmSet_ = pictureSet();
+    ttf_ = rasterTtf_ = nullptr;
     fontFile_ = fntFile;
     relayout();
     return true;
@@ -147,7 +167,7 @@ void Label::setLineHeight(float height) {
 float Label::getLineHeight() const {
     if (lineHeight_ > 0) return lineHeight_;
     if (ttf_) return std::ceil(ttf_->lineHeight());
-    if (bmfont_) return static_cast<float>(bmfont_->lineHeight());
+    if (bmfont_) return static_cast<float>(bmfont_->lineHeight()) / bmfont_->scale();
     return 0;
 }
 
@@ -171,9 +191,24 @@ void Label::disableEffect() {
     outline_ = shadow_ = false;
 }
 
+void Label::pickPictureFonts() {
+    // Fonts are looked up (a file search) only when the screen asks for other pictures.
+    if (ttf_ && (!rasterTtf_ || rasterScale_ != frameScale())) {
+        rasterScale_ = frameScale();
+        const int px = rasterPixels(fontSize_, rasterScale_);
+        rasterTtf_ =
+            px == static_cast<int>(std::lround(ttf_->size())) ? ttf_ : FontFreeType::get(fontFile_, px);
+        if (!rasterTtf_) rasterTtf_ = ttf_;
+    } else if (bmfont_ && bmSet_ != pictureSet()) {
+        bmSet_ = pictureSet();
+        if (BMFont* f = BMFont::get(fontFile_)) bmfont_ = f;
+    }
+}
+
 void Label::relayout() {
     if (!ttf_ && !bmfont_) return;
     ++layouts_;
+    pickPictureFonts();
     quads_.clear();
     textures_.clear();
     const std::u32string text = utf8ToUtf32(text_);
@@ -181,27 +216,38 @@ void Label::relayout() {
     const float wrap = ttf_ ? dimensions_.width : (maxLineWidth_ > 0 ? maxLineWidth_ : dimensions_.width);
     const float ascender = ttf_ ? std::round(ttf_->ascender()) : 0;
 
+    const float bmScale = bmfont_ ? bmfont_->scale() : 1.f;
     auto place = [&](char32_t cp) {
-        Placed p{cp, 0, false, {}, {}, nullptr};
+        Placed p{cp, 0, false, {}, {}, {}, nullptr};
         if (ttf_) {
-            const FontGlyph& g = ttf_->glyph(cp);
+            // Drawn from another size, the layout font only measures.
+            const FontGlyph& g = rasterTtf_ == ttf_ ? ttf_->glyph(cp) : ttf_->metrics(cp);
             p.advance = g.advance;
-            if (g.texture && g.width > 0) {
-                p.drawable = true;
-                p.texture = g.texture;
+            if (g.width > 0 && g.height > 0) {
                 p.box = Rect(g.bearingX, -ascender + g.bearingY - g.height, static_cast<float>(g.width),
                              static_cast<float>(g.height));
-                p.texels = Rect(static_cast<float>(g.x), static_cast<float>(g.y), static_cast<float>(g.width),
-                                static_cast<float>(g.height));
+                // The picture: the glyph at frame pixels, drawn texel for pixel over the layout's place.
+                const FontGlyph& r = rasterTtf_ == ttf_ ? g : rasterTtf_->glyph(cp);
+                const float k = rasterTtf_ == ttf_ ? 1.f : rasterScale_;
+                if (r.texture && r.width > 0) {
+                    p.drawable = true;
+                    p.texture = r.texture;
+                    p.quad = Rect(r.bearingX / k, -ascender + (r.bearingY - static_cast<float>(r.height)) / k,
+                                  static_cast<float>(r.width) / k, static_cast<float>(r.height) / k);
+                    p.texels = Rect(static_cast<float>(r.x), static_cast<float>(r.y),
+                                    static_cast<float>(r.width), static_cast<float>(r.height));
+                }
             }
         } else if (const BMFontGlyph* g = bmfont_->glyph(cp)) {
-            p.advance = static_cast<float>(g->xAdvance);
+            p.advance = static_cast<float>(g->xAdvance) / bmScale;
             Texture2D* page = bmfont_->page(g->page);
             if (page && g->width > 0 && g->height > 0) {
                 p.drawable = true;
                 p.texture = page;
-                p.box = Rect(static_cast<float>(g->xOffset), static_cast<float>(-g->yOffset - g->height),
-                             static_cast<float>(g->width), static_cast<float>(g->height));
+                p.box = Rect(static_cast<float>(g->xOffset) / bmScale,
+                             static_cast<float>(-g->yOffset - g->height) / bmScale,
+                             static_cast<float>(g->width) / bmScale, static_cast<float>(g->height) / bmScale);
+                p.quad = p.box;
                 p.texels = Rect(static_cast<float>(g->x), static_cast<float>(g->y),
                                 static_cast<float>(g->width), static_cast<float>(g->height));
             }
@@ -209,7 +255,7 @@ void Label::relayout() {
         return p;
     };
     auto kern = [&](char32_t a, char32_t b) -> float {
-        return ttf_ ? ttf_->kerning(a, b) : static_cast<float>(bmfont_->kerning(a, b));
+        return ttf_ ? ttf_->kerning(a, b) : static_cast<float>(bmfont_->kerning(a, b)) / bmScale;
     };
 
     // Break into lines of placed glyphs.
@@ -292,8 +338,8 @@ void Label::relayout() {
             if (k > 0) x += kern(line[k - 1].cp, line[k].cp);
             const Placed& p = line[k];
             if (p.drawable) {
-                Rect r(std::round(x) + p.box.origin.x, lineTop + p.box.origin.y, p.box.size.width,
-                       p.box.size.height);
+                Rect r(std::round(x) + p.quad.origin.x, lineTop + p.quad.origin.y, p.quad.size.width,
+                       p.quad.size.height);
                 quads_.push_back(GlyphQuad{r, p.texels, p.texture});
                 if (textures_.empty() || textures_.back().get() != p.texture)
                     textures_.emplace_back(p.texture);
@@ -305,6 +351,8 @@ void Label::relayout() {
 }
 
 void Label::draw(Renderer* renderer, const AffineTransform& nodeToWorld, uint32_t) {
+    // The screen's scale or picture set changed since the glyphs were placed: the same layout, new pictures.
+    if ((ttf_ && rasterScale_ != frameScale()) || (bmfont_ && bmSet_ != pictureSet())) relayout();
     if (!renderer || quads_.empty()) return;
     const Color3B c = getDisplayedColor();
     const uint8_t opacity = getDisplayedOpacity();

@@ -9,6 +9,11 @@
 // line × number of lines × line height). Layout runs again only when the text, the font or the
 // geometry changes. The anchor is the middle.
 //
+// Sharpness. Layout is in points from the font at the label's size, so it is the same on every screen;
+// the glyph pictures are made for the screen: TrueType glyphs rasterised at frame pixels (the font at size
+// × the director's frame scale, drawn texel for pixel where the label is not scaled), bitmap fonts from
+// the picture set in use. When the frame scale or the set changes, the next draw places new pictures.
+//
 // Colour. TrueType glyphs are white coverage tinted with the text colour (setTextColor, default white)
 // times the node's displayed colour and opacity; bitmap glyphs are tinted by the node's colour. Outline
 // and shadow are cheap: the glyphs drawn again, offset, in the effect colour, under the text.
@@ -96,10 +101,14 @@ class Label : public Node {
         Texture2D* texture;
     };
     void relayout();  // after every change that moves glyphs
+    void pickPictureFonts();
 
     std::string text_;
-    FontFreeType* ttf_ = nullptr;  // owned by the font cache
-    BMFont* bmfont_ = nullptr;     // owned by the font cache
+    FontFreeType* ttf_ = nullptr;        // owned by the font cache; layout's metrics
+    FontFreeType* rasterTtf_ = nullptr;  // the glyph pictures, at frame pixels (may be ttf_)
+    float rasterScale_ = 1;              // frame scale rasterTtf_ was picked for
+    float bmSet_ = 1;                    // picture set bmfont_ was picked for
+    BMFont* bmfont_ = nullptr;           // owned by the font cache
     std::string fontFile_;
     float fontSize_ = 0;
     Color4B textColor_ = Color4B::WHITE;

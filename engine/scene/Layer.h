@@ -1,6 +1,6 @@
 #pragma once
-// Layer: a plain full-screen container (content size = the visible size at init(), anchor in the middle,
-// positioned by its bottom-left corner).
+// Layer: a plain full-screen container (content size = the design resolution at init(), anchor in the
+// middle, positioned by its bottom-left corner).
 //
 // A layer does not listen to touches or keys by itself. The virtual handlers below are empty hooks that
 // subclasses override and bind to a listener they register, for example:

@@ -1,5 +1,6 @@
 #include "engine/scene/LayerColor.h"
 
+#include "engine/director/Director.h"
 #include "engine/render/Renderer.h"
 
 namespace engine {
@@ -36,11 +37,15 @@ bool LayerColor::initWithColor(const Color4B& color) {
     if (!Layer::init()) return false;
     setColor(Color3B(color.r, color.g, color.b));
     setOpacity(color.a);
+    const Rect visible = Director::getInstance()->getVisibleRect();
+    setPosition(visible.origin);
+    setContentSize(visible.size);
     return true;
 }
 
 bool LayerColor::initWithColor(const Color4B& color, float width, float height) {
     if (!initWithColor(color)) return false;
+    setPosition(Vec2::ZERO);
     setContentSize({width, height});
     return true;
 }

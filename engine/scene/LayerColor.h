@@ -7,9 +7,9 @@ namespace engine {
 
 class LayerColor : public Layer {
   public:
-    /// Transparent black, the visible size.
+    /// Transparent black over the visible area (Director::getVisibleRect, at init).
     static LayerColor* create();
-    /// `color` over the visible size.
+    /// `color` over the visible area (at init: placed at its origin, its size).
     static LayerColor* create(const Color4B& color);
     /// `color` over `width` × `height` points.
     static LayerColor* create(const Color4B& color, float width, float height);

@@ -116,8 +116,11 @@ void Scale9Sprite::draw(Renderer* renderer, const AffineTransform& nodeToWorld, 
             Rect dest(dstX[col], dstY[row], dstX[col + 1] - dstX[col], dstY[row + 1] - dstY[row]);
             if (sub.size.width <= 0 || sub.size.height <= 0 || dest.size.width <= 0 || dest.size.height <= 0)
                 continue;
+            // Edges and centre stretch by design; the corners show the picture's true scale.
+            renderer->setStretchedParts(row == 1 || col == 1);
             drawPicturePart(renderer, nodeToWorld, sub, dest, color);
         }
+    renderer->setStretchedParts(false);
 }
 
 }  // namespace engine

@@ -1,8 +1,9 @@
 #pragma once
 // Scene: the root of a screen's node tree. The director runs one scene at a time.
 //
-// A scene's content size is the director's visible size at init(); its anchor is the middle and it is
-// positioned by its bottom-left corner (so position (0, 0) covers the visible area).
+// A scene's content size is the design resolution at init(); its anchor is the middle and it is
+// positioned by its bottom-left corner (so position (0, 0) covers the design area, which on a screen of
+// another shape is only part of the visible area: Director::getVisibleRect).
 
 #include "engine/scene/Node.h"
 

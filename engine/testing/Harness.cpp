@@ -14,14 +14,14 @@ enum Phase { kDown, kMove, kUp, kCancel };
 
 }  // namespace
 
-Harness::Harness(Size frameSize, Size designSize)
+Harness::Harness(Size frameSize, Size designSize, ResolutionPolicy policy)
     : logs_(std::make_unique<LogCapture>()), pool_(std::make_unique<AutoreleasePool>()) {
     Director::destroyInstance();
     director_ = Director::getInstance();
     view_ = HeadlessGLView::create(frameSize.width, frameSize.height);
     if (!view_) view_ = HeadlessGLView::create(720, 1280);
     view_->retain();
-    view_->setDesignResolutionSize(designSize.width, designSize.height, ResolutionPolicy::EXACT_FIT);
+    view_->setDesignResolutionSize(designSize.width, designSize.height, policy);
     director_->setOpenGLView(view_);
     director_->setAnimationInterval(kFrameTime);
 }

@@ -1,7 +1,7 @@
 #pragma once
 // Test harness: a fresh headless director with a fixed-step clock and input injection.
 //
-//     engine::testing::Harness h;              // 720 × 1280 frame, 720 × 1280 design, exact fit
+//     engine::testing::Harness h;              // 720 × 1280 frame, 720 × 1280 design, uniform scale
 //     h.runWithScene(MyScene::create());
 //     h.advance(0.5f);                          // 30 frames of 1/60 s
 //     h.tap(360, 640);                          // design points, through GLView → dispatcher
@@ -18,6 +18,7 @@
 
 #include "engine/base/Math.h"
 #include "engine/base/Ref.h"
+#include "engine/director/GLView.h"
 #include "engine/event/KeyCode.h"
 #include "engine/testing/LogCapture.h"
 
@@ -36,8 +37,9 @@ class Harness {
     static constexpr float kFrameTime = 1.0f / 60.0f;
 
     /// A fresh director (any previous one is destroyed) with a headless view of `frameSize` pixels and a
-    /// design resolution of `designSize` under exact fit.
-    explicit Harness(Size frameSize = {720, 1280}, Size designSize = {720, 1280});
+    /// design resolution of `designSize` under `policy` (the game's uniform scale by default).
+    explicit Harness(Size frameSize = {720, 1280}, Size designSize = {720, 1280},
+                     ResolutionPolicy policy = ResolutionPolicy::EXPAND);
     ~Harness();
     Harness(const Harness&) = delete;
     Harness& operator=(const Harness&) = delete;

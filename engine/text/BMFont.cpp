@@ -15,8 +15,10 @@ namespace {
 constexpr int kMaxPages = 64;
 constexpr int kMaxValue = 1 << 16;  // larger numbers in a glyph line are nonsense
 
-std::map<std::string, std::unique_ptr<BMFont>>*& cache() {
-    static std::map<std::string, std::unique_ptr<BMFont>>* c = nullptr;
+// Shared: a set's font that gave way is filed under its own path too, holding the 1x font.
+using FontMap = std::map<std::string, std::shared_ptr<BMFont>>;
+FontMap*& cache() {
+    static FontMap* c = nullptr;
     return c;
 }
 
@@ -71,13 +73,27 @@ BMFont* BMFont::get(const std::string& fntFile) {
         log("BMFont: font \"%s\" not found", fntFile.c_str());
         return nullptr;
     }
-    if (!cache()) cache() = new std::map<std::string, std::unique_ptr<BMFont>>();
+    if (!cache()) cache() = new FontMap();
     if (auto it = cache()->find(full); it != cache()->end()) return it->second.get();
-    size_t slash = fntFile.find_last_of('/');
-    std::string dir = slash == std::string::npos ? std::string() : fntFile.substr(0, slash + 1);
+    // Pages come from the description's own folder, so they are of its set.
+    const std::string dir = full.substr(0, full.find_last_of('/') + 1);
     std::unique_ptr<BMFont> font = parse(fu->getStringFromFile(full), dir, fntFile);
-    if (!font) return nullptr;
-    return ((*cache())[full] = std::move(font)).get();
+    const int set = fu->pictureSetOf(full);
+    if (font) {
+        font->scale_ = static_cast<float>(set);
+        return ((*cache())[full] = std::move(font)).get();
+    }
+    if (set == 1) return nullptr;
+    log("BMFont: the %dx set's \"%s\" is unusable; using the 1x one", set, fntFile.c_str());
+    const std::string plain = fu->getResourceRoot() + fu->pictureNameOf(full);
+    std::shared_ptr<BMFont>& kept = (*cache())[plain];
+    if (!kept)
+        kept = parse(fu->getStringFromFile(plain), plain.substr(0, plain.find_last_of('/') + 1), fntFile);
+    if (!kept) {
+        cache()->erase(plain);
+        return nullptr;
+    }
+    return ((*cache())[full] = kept).get();
 }
 
 void BMFont::purgeCache() {

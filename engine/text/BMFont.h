@@ -8,6 +8,10 @@
 //
 // A missing or malformed file, a missing page image, or a glyph outside its page logs one "BMFont: ..."
 // line; a file with no usable glyph yields nullptr. Fonts are cached by full path. Main thread only.
+//
+// Picture sets. The .fnt file is found in FileUtils' picture set in use, its pages beside it; its numbers
+// count that set's texels, scale() of them to a point. A set's font that cannot be used gives way to the
+// 1x one.
 
 #include <cstdint>
 #include <memory>
@@ -42,6 +46,8 @@ class BMFont {
     const BMFontGlyph* glyph(char32_t codepoint) const;
     int kerning(char32_t left, char32_t right) const;
     Texture2D* page(int index) const;
+    /// Texels per point: the picture set the description came from (1 for parse()).
+    float scale() const { return scale_; }
     int lineHeight() const { return lineHeight_; }
     int base() const { return base_; }
     size_t glyphCount() const { return glyphs_.size(); }
@@ -51,6 +57,7 @@ class BMFont {
     std::unordered_map<uint64_t, int> kernings_;
     std::vector<RefPtr<Texture2D>> pages_;
     int lineHeight_ = 0, base_ = 0;
+    float scale_ = 1;
 };
 
 }  // namespace engine

@@ -123,6 +123,24 @@ const FontGlyph& FontFreeType::glyph(char32_t codepoint) {
     return glyphs_[codepoint] = g;
 }
 
+const FontGlyph& FontFreeType::metrics(char32_t codepoint) {
+    if (auto it = glyphs_.find(codepoint); it != glyphs_.end()) return it->second;
+    if (auto it = metrics_.find(codepoint); it != metrics_.end()) return it->second;
+    FontGlyph g;
+    FT_Face face = impl_->face;
+    // Rendered to know the bitmap's size exactly as glyph() does, but kept out of the atlas.
+    if (FT_Load_Glyph(face, FT_Get_Char_Index(face, codepoint), FT_LOAD_RENDER | FT_LOAD_TARGET_NORMAL) ==
+        0) {
+        FT_GlyphSlot slot = face->glyph;
+        g.advance = static_cast<float>(slot->advance.x) / 64.f;
+        g.bearingX = static_cast<float>(slot->bitmap_left);
+        g.bearingY = static_cast<float>(slot->bitmap_top);
+        g.width = static_cast<int>(slot->bitmap.width);
+        g.height = static_cast<int>(slot->bitmap.rows);
+    }
+    return metrics_[codepoint] = g;
+}
+
 float FontFreeType::kerning(char32_t left, char32_t right) const {
     FT_Face face = impl_->face;
     if (!FT_HAS_KERNING(face)) return 0;

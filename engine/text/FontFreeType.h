@@ -42,6 +42,9 @@ class FontFreeType {
 
     /// The glyph of `codepoint` (the font's missing-glyph box when the font lacks it).
     const FontGlyph& glyph(char32_t codepoint);
+    /// The same glyph's metrics and bitmap size without its picture (texture null unless glyph() made
+    /// it already): for laying text out with a font whose pictures are drawn from another size.
+    const FontGlyph& metrics(char32_t codepoint);
     /// Kerning between two glyphs, in points (usually ≤ 0).
     float kerning(char32_t left, char32_t right) const;
 
@@ -68,6 +71,7 @@ class FontFreeType {
     std::unique_ptr<Impl> impl_;
     float size_ = 0, lineHeight_ = 0, ascender_ = 0, descender_ = 0;
     std::unordered_map<char32_t, FontGlyph> glyphs_;
+    std::unordered_map<char32_t, FontGlyph> metrics_;  // measured only, not in an atlas
     std::vector<RefPtr<Texture2D>> pages_;
     int shelfX_ = 0, shelfY_ = 0, shelfHeight_ = 0;
 };

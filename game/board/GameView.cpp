@@ -122,7 +122,7 @@ void GameView::initWordShow() {
 }
 
 void GameView::setPositionWordFills(bool create) {
-    const Size visible = Director::getInstance()->getVisibleSize();
+    const Size design = Director::getInstance()->getWinSize();
     const size_t n = wordFills_.size();
     float listHeight = 238, centreY = 280;
     if (n == 0) listHeight = 0, centreY = 280;
@@ -132,7 +132,7 @@ void GameView::setPositionWordFills(bool create) {
     if (n == 2) bottomOffset_ = 70;
     if (!create || getChildByTag(kTagWordList)) return;
 
-    const Vec2 centre(visible.width * 0.5f, centreY);
+    const Vec2 centre(design.width * 0.5f, centreY);
     const Size panelSize(kPanelWidth, listHeight + 30);
     if (auto* panel = Scale9Sprite::createWithSpriteFrame(
             GMImageManager::getInstance()->spriteFrame(kKey_Button, "entrance_bg.png"))) {
@@ -150,9 +150,9 @@ void GameView::setPositionWordFills(bool create) {
     if (!list) return;
     list->setDirection(ui::ScrollView::Direction::VERTICAL);
     list->setBounceEnabled(true);
-    list->setContentSize(Size(visible.width, listHeight));
+    list->setContentSize(Size(design.width, listHeight));
     list->setClippingEnabled(true);
-    list->setInnerContainerSize(Size(visible.width, static_cast<float>(n) * kRowHeight));
+    list->setInnerContainerSize(Size(design.width, static_cast<float>(n) * kRowHeight));
     list->setAnchorPoint(Vec2::ANCHOR_MIDDLE);
     list->setPosition(centre);
     list->setTag(kTagWordList);
@@ -260,7 +260,7 @@ BoardCheck::Verdict GameView::checkBoard() {
         if (!row->getIsFounded()) left.push_back(row->getWords());
     const BoardCheck::Verdict verdict = BoardCheck::check(board_->gridState(), left, checkBudget_);
     if (verdict != BoardCheck::Verdict::Stuck || stuckTip_ || !board_->canUndoWord()) return verdict;
-    const float width = Director::getInstance()->getVisibleSize().width;
+    const float width = Director::getInstance()->getWinSize().width;
     stuckTip_ = GMCommon::getInstance()->showTipsWithButton(
         kStuckTip, kUndoButton, [this] { undoLastWord(); }, Vec2(width * 0.5f, 300));
     return verdict;

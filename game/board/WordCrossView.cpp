@@ -24,14 +24,15 @@
 #include "game/core/WordDictionary.h"
 #include "game/platform/GameAdmob.h"
 #include "game/screens/DialogBackdrop.h"
+#include "game/ui/ScreenEdges.h"
 
 using namespace engine;
 
 namespace {
 
-constexpr float kTopFraction = 0.87f;  // top edge of row 0, share of the visible height
+constexpr float kTopFraction = 0.87f;  // top edge of row 0, share of the design height
 constexpr float kFrame = 25.0f;        // the board frame reaches this far beyond the grid
-constexpr float kSideMargin = 80.0f;   // visible width minus this is shared by the rows
+constexpr float kSideMargin = 80.0f;   // design width minus this is shared by the rows
 // The play bars keep the top of the screen (the strip with the gold and the title, or the match clock);
 // the preview sits just below it, over the frame's top edge, and stops short of the first row of tiles.
 constexpr float kTopStrip = 96.0f;
@@ -97,7 +98,7 @@ bool WordCrossView::init() {
 }
 
 void WordCrossView::setUp(const std::string& letters, const std::string& /*header*/) {
-    const Size visible = Director::getInstance()->getVisibleSize();
+    const Size design = Director::getInstance()->getWinSize();
     letters_ = letters;
     boardBackground_ = Scale9Sprite::create("bg_board.png");
     if (!boardBackground_) {
@@ -115,8 +116,8 @@ void WordCrossView::setUp(const std::string& letters, const std::string& /*heade
 
     const int n = static_cast<int>(letters.size());
     gridShape(n, rows_, cols_);
-    tileSize_ = rows_ > 0 ? (visible.width - kSideMargin) / static_cast<float>(rows_) : 0.0f;
-    marginLeft_ = (visible.width - static_cast<float>(cols_) * tileSize_) * 0.5f;
+    tileSize_ = rows_ > 0 ? (design.width - kSideMargin) / static_cast<float>(rows_) : 0.0f;
+    marginLeft_ = (design.width - static_cast<float>(cols_) * tileSize_) * 0.5f;
     spacing_ = 1.0f;
 
     columns_.assign(static_cast<size_t>(cols_), {});
@@ -142,9 +143,10 @@ void WordCrossView::setUp(const std::string& letters, const std::string& /*heade
     wordPreview_->loadTextureBackground("", "TISHI_BROWN.png");
     wordPreview_->showWordView("");
     addChild(wordPreview_);
-    const float previewTop = visible.height - kTopStrip - kPreviewMargin;
-    wordPreview_->setPosition(Vec2(visible.width * 0.5f, previewTop - kPreviewBoxHeight * kPreviewScale / 2));
-    wordPreview_->setFit(kPreviewScale, visible.width - 8 * kPreviewMargin);
+    const float previewTop = design.height - kTopStrip - kPreviewMargin;
+    wordPreview_->setPosition(Vec2(design.width * 0.5f, previewTop - kPreviewBoxHeight * kPreviewScale / 2));
+    wordPreview_->setFit(kPreviewScale, design.width - 8 * kPreviewMargin);
+    ScreenEdges::pinTop(wordPreview_);  // it sits under the top strip
 }
 
 WordShow* WordCrossView::makeTile(int key) {
@@ -164,7 +166,7 @@ WordShow* WordCrossView::makeTile(int key) {
 }
 
 Vec2 WordCrossView::getPosition(int row, int col) const {
-    const float height = Director::getInstance()->getVisibleSize().height;
+    const float height = Director::getInstance()->getWinSize().height;
     return Vec2(marginLeft_ + static_cast<float>(col) * (tileSize_ * spacing_) + tileSize_ * 0.5f,
                 height * kTopFraction - static_cast<float>(row) * tileSize_ - tileSize_ * 0.5f);
 }
@@ -317,7 +319,7 @@ bool WordCrossView::checkWordFounded() {
         if (rows.size() >= 4) view->jumToItemWordFills(static_cast<int>(i));
         if (i > 0 && !rows[i - 1]->getIsFounded()) {
             GMCommon* common = GMCommon::getInstance();
-            const float width = Director::getInstance()->getVisibleSize().width;
+            const float width = Director::getInstance()->getWinSize().width;
             common->showTips(common->getStringTutorialforKey("order"), 1.2f, Vec2(width * 0.5f, 300));
         }
         return true;
@@ -386,7 +388,7 @@ void WordCrossView::finishSelection() {
     } else if (!currentWord_.empty() && isRealWordNotAnswer(currentWord_)) {
         resetWordShow();
         playEffect(kRealWordSound);
-        const float width = Director::getInstance()->getVisibleSize().width;
+        const float width = Director::getInstance()->getWinSize().width;
         GMCommon::getInstance()->showTips(kRealWordTip, 1.2f, Vec2(width * 0.5f, 300));
     } else {
         const bool hadWord = !currentWord_.empty();

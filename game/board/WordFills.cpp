@@ -29,7 +29,7 @@ void WordFills::setWords(const std::string& word, bool centre) {
     std::transform(word_.begin(), word_.end(), word_.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     setSizeWords(static_cast<int>(word_.size()));
-    const float width = Director::getInstance()->getVisibleSize().width;
+    const float width = Director::getInstance()->getWinSize().width;
     const float n = static_cast<float>(word_.size());
     float step = WordFill::kSlotSize + kGap;
     float h = WordFill::kSlotSize;

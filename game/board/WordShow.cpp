@@ -146,7 +146,7 @@ void WordShow::resetWord() {
 }
 
 void WordShow::setPositionG(const Vec2& target) {
-    setPosition(Vec2(target.x, Director::getInstance()->getVisibleSize().height));
+    setPosition(Vec2(target.x, Director::getInstance()->getWinSize().height));
     runActionGravity(kDropInSeconds, target);
 }
 

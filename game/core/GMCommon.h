@@ -150,10 +150,12 @@ class GMCommon : public Singleton<GMCommon> {
     /// scene or picture.
     engine::Node* showTipsWithButton(const std::string& text, const std::string& button,
                                      std::function<void()> action, engine::Vec2 position);
-    /// Corrects a node's proportions for a screen shaped unlike the 720 × 1280 design: multiplies the
-    /// horizontal scale by a / c on relatively wider screens, else the vertical scale by c / a
-    /// (a = 720 / 1280, c = frame width / height). Returns the factor applied (1 for the design's
-    /// shape, or when there is no node or GL view). Apply once, after setting the node's own scale.
+    /// Corrects a node's proportions for the view's distortion: with the view stretched wider than tall
+    /// (scale x > scale y) multiplies the horizontal scale by scale y / scale x, else the vertical scale
+    /// by scale x / scale y. The game scales its design uniformly, so this is 1 on every screen; under
+    /// a stretching view (exact fit) a = 720 / 1280 against c = frame width / height gives a / c or
+    /// c / a. Returns the factor applied (1 also without a node or GL view). Apply once, after setting
+    /// the node's own scale.
     float autoScaleNode(engine::Node* node);
     /// `text` when it is shorter than `n` bytes, else its first `n` bytes, moved back to the start of a
     /// UTF-8 character so that no character is cut in half. "" for n <= 0.

@@ -43,10 +43,10 @@ void GMCommon::showTips(const std::string& text, float duration, Vec2 position) 
         log("GMCommon: tips_bg.png missing; tip \"%s\" not shown", text.c_str());
         return;
     }
-    // The pill grows to the text, up to the screen's width less a margin; a longer text wraps.
-    const Size visible = Director::getInstance()->getVisibleSize();
+    // The pill grows to the text, up to the design's width less a margin; a longer text wraps.
+    const Size design = Director::getInstance()->getWinSize();
     const Size picture = pill->getContentSize();
-    const float maxText = visible.width - 2 * kTipMargin - 2 * kTipPadding;
+    const float maxText = design.width - 2 * kTipMargin - 2 * kTipPadding;
     Label* label = tipLabel(text);
     Size pillSize = picture;
     if (label) {
@@ -68,16 +68,15 @@ void GMCommon::showTips(const std::string& text, float duration, Vec2 position) 
 float GMCommon::autoScaleNode(Node* node) {
     GLView* view = Director::getInstance()->getOpenGLView();
     if (!node || !view) return 1.f;
-    Size frame = view->getFrameSize();
-    if (frame.width <= 0 || frame.height <= 0) return 1.f;
-    const float a = kDesignWidth / kDesignHeight;
-    const float c = frame.width / frame.height;
-    if (c > a) {
-        node->setScaleX(node->getScaleX() * (a / c));
-        return a / c;
+    // The view's own distortion: none under the game's uniform scale, x against y under a stretch.
+    const float sx = view->getScaleX(), sy = view->getScaleY();
+    if (!(sx > 0) || !(sy > 0)) return 1.f;
+    if (sx > sy) {
+        node->setScaleX(node->getScaleX() * (sy / sx));
+        return sy / sx;
     }
-    node->setScaleY(node->getScaleY() * (c / a));
-    return c / a;
+    node->setScaleY(node->getScaleY() * (sx / sy));
+    return sx / sy;
 }
 
 Node* GMCommon::showTipsWithButton(const std::string& text, const std::string& button,

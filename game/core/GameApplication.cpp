@@ -56,8 +56,9 @@ bool GameApplication::applicationDidFinishLaunching() {
     FileUtils* files = FileUtils::getInstance();
     for (const char* folder : {"tutorial", "lang", "sound"}) files->addSearchPath(folder);
 
-    // 8. Every position of the game is given in this space.
-    view->setDesignResolutionSize(kDesignWidth, kDesignHeight, ResolutionPolicy::EXACT_FIT);
+    // 8. Every position of the game is given in this space, scaled uniformly to the screen: stretching it
+    // over a screen of another shape distorts every picture and letter.
+    view->setDesignResolutionSize(kDesignWidth, kDesignHeight, ResolutionPolicy::EXPAND);
 
     // 9–10. Puzzles (GMCommon reads "tutorial.xml" when it is created here).
     GMCommon* common = GMCommon::getInstance();

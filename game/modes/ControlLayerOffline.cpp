@@ -27,6 +27,7 @@
 #include "game/ui/ButtonCustom.h"
 #include "game/ui/GMButtonFrame.h"
 #include "game/ui/GMImageManager.h"
+#include "game/ui/ScreenEdges.h"
 
 using namespace engine;
 
@@ -100,13 +101,15 @@ GMButtonFrame* ControlLayerOffline::makeButton(const std::string& frame, const V
 void ControlLayerOffline::setUpControl(GameView* view) {
     gameView_ = view;
     GMImageManager* images = GMImageManager::getInstance();
-    const Size visible = Director::getInstance()->getVisibleSize();
-    const float W = visible.width, H = visible.height;
+    const Size design = Director::getInstance()->getWinSize();
+    const float W = design.width, H = design.height;
 
     if (Sprite* top = images->sprite("bg_top.png")) {
         top->setAnchorPoint({0.5f, 1});
         top->setPosition(W / 2, H);
         addChild(top);
+        ScreenEdges::pinTop(top);
+        ScreenEdges::spanWidth(top);
     }
 
     goldButton_ = ButtonCustom::create();
@@ -116,6 +119,7 @@ void ControlLayerOffline::setUpControl(GameView* view) {
     const Size gold = goldButton_->getContentSize();
     goldButton_->setPosition(10 + gold.width / 2, H - gold.height / 2 - 10);
     addChild(goldButton_, kTopZOrder);
+    ScreenEdges::pinTop(goldButton_);
 
     titleButton_ = ButtonCustom::create();
     titleButton_->loadTextures(moneyBackground(180, 45), moneyBackground(180, 45));
@@ -129,6 +133,7 @@ void ControlLayerOffline::setUpControl(GameView* view) {
         onPause();
     });
     addChild(titleButton_, kTopZOrder);
+    ScreenEdges::pinTop(titleButton_);
 
     const float offset = view ? view->getBottomOffset() : 0;
     SpriteFrame* hintFrame = images->spriteFrame(kKey_Button, "hint.png");
@@ -143,6 +148,9 @@ void ControlLayerOffline::setUpControl(GameView* view) {
         makeButton("askFriend.png", first + Vec2(2 * kButtonSpacing, 0), &ControlLayerOffline::onAskFriend);
     resetButton_ =
         makeButton("reset.png", first + Vec2(3 * kButtonSpacing, 0), &ControlLayerOffline::onRestart);
+    for (Node* button : {static_cast<Node*>(hintButton_), static_cast<Node*>(pauseButton_),
+                         static_cast<Node*>(askFriendButton_), static_cast<Node*>(resetButton_)})
+        ScreenEdges::pinBottom(button);
 
     if (first.y < 50) GameAdmob::getInstance()->hideBanner(kAdsHome);
 
@@ -197,10 +205,11 @@ void ControlLayerOffline::onPause() {
         }
         addChild(dialog, kTopZOrder + 2, kTagDialogPause);
     }
-    const Size visible = Director::getInstance()->getVisibleSize();
+    const Size design = Director::getInstance()->getWinSize();
     dialog->stopAllActions();
-    dialog->setPosition(visible.width + dialog->getContentSize().width, visible.height / 2 + 50);
-    dialog->runAction(MoveTo::create(0.1f, Vec2(visible.width / 2, visible.height / 2 + 50)));
+    dialog->setPosition(ScreenEdges::visibleRect().getMaxX() + dialog->getContentSize().width,
+                        design.height / 2 + 50);
+    dialog->runAction(MoveTo::create(0.1f, Vec2(design.width / 2, design.height / 2 + 50)));
 }
 
 void ControlLayerOffline::onAskFriend() {

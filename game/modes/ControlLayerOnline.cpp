@@ -20,6 +20,7 @@
 #include "game/screens/HomeScene.h"
 #include "game/ui/BackKeyHandler.h"
 #include "game/ui/GMButtonFrame.h"
+#include "game/ui/ScreenEdges.h"
 
 using namespace engine;
 
@@ -59,8 +60,8 @@ bool ControlLayerOnline::init() {
 void ControlLayerOnline::setUpControl(GameView* view) {
     gameView = view;
     GMCommon* common = GMCommon::getInstance();
-    const Size visible = Director::getInstance()->getVisibleSize();
-    const float w = visible.width, h = visible.height;
+    const Size design = Director::getInstance()->getWinSize();
+    const float w = design.width, h = design.height;
 
     backButton_ = GMButtonFrame::create();
     if (backButton_) {
@@ -74,12 +75,14 @@ void ControlLayerOnline::setUpControl(GameView* view) {
         });
         addChild(backButton_);
         common->autoScaleNode(backButton_);
+        ScreenEdges::pinTop(backButton_);
     }
     clockLabel = Label::createWithTTF("00:00:00", kFontAmerican, 36, Size::ZERO, TextHAlignment::CENTER);
     if (clockLabel) {
         clockLabel->setTextColor(Color4B::WHITE);
         clockLabel->setPosition(Vec2(w / 2, backButton_ ? backButton_->getPositionY() : h - 40));
         addChild(clockLabel);
+        ScreenEdges::pinTop(clockLabel);
     }
 
     // A level has at least one word; the bars divide by the count.
@@ -214,8 +217,8 @@ void ControlLayerOnline::onBack() {
     DialogConfirm* dialog = DialogConfirm::create();
     if (!dialog) return;
     dialog->initDialog(kLeaveQuestion);
-    const Size visible = Director::getInstance()->getVisibleSize();
-    dialog->setPosition(Vec2(visible.width / 2, visible.height / 2));
+    const Size design = Director::getInstance()->getWinSize();
+    dialog->setPosition(Vec2(design.width / 2, design.height / 2));
     addChild(dialog);
     dialog->setCallBackYes([this] { onLeaveConfirmed(); });
     confirm_ = dialog;

@@ -9,6 +9,7 @@
 #include "game/modes/ControlLayerOffline.h"
 #include "game/modes/ControlLayerOnline.h"
 #include "game/ui/GMImageManager.h"
+#include "game/ui/ScreenEdges.h"
 
 using namespace engine;
 
@@ -32,13 +33,9 @@ bool GameScene::claimOutcome() {
 }
 
 void GameScene::setupGame(int level) {
-    Director* director = Director::getInstance();
-    const Size visible = director->getVisibleSize();
-    const Vec2 origin = director->getVisibleOrigin();
-
     if (Sprite* background = GMImageManager::getInstance()->sprite("login_bg1.png")) {
-        background->setPosition(origin.x + visible.width / 2, origin.y + visible.height / 2);
         addChild(background);
+        ScreenEdges::cover(background);
     }
 
     GameView* view = GameView::create();

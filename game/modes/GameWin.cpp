@@ -24,6 +24,7 @@
 #include "game/platform/GameAdmob.h"
 #include "game/ui/GMButtonFrame.h"
 #include "game/ui/GMImageManager.h"
+#include "game/ui/ScreenEdges.h"
 
 using namespace engine;
 
@@ -42,8 +43,8 @@ void clickSound() {
     if (sound->getSoundOn()) sound->playEffect(kSoundButton);
 }
 
-Size visibleSize() {
-    return Director::getInstance()->getVisibleSize();
+Size designSize() {
+    return Director::getInstance()->getWinSize();
 }
 
 Label* ttf(const std::string& text, float size, Color4B color) {
@@ -55,8 +56,14 @@ Label* ttf(const std::string& text, float size, Color4B color) {
 }  // namespace
 
 bool GameWin::init() {
-    if (!initWithColor(Color4B(0, 0, 0, 200))) return false;
-    // A veil: its colour must not darken the pictures on it.
+    // The layer itself stays at its parent's origin with no area, so what it shows keeps its design
+    // place on any screen; the veil under it covers the whole screen.
+    if (!initWithColor(Color4B(0, 0, 0, 0), 0, 0)) return false;
+    if (LayerColor* veil = LayerColor::create(Color4B(0, 0, 0, 200))) {
+        addChild(veil, -1);
+        ScreenEdges::fill(veil);
+    }
+    // The veil's colour must not darken the pictures on it.
     setCascadeColorEnabled(false);
     setCascadeOpacityEnabled(false);
     // The board under the veil must not take swipes; the play bar above keeps its touches.
@@ -66,6 +73,8 @@ bool GameWin::init() {
     getEventDispatcher()->addEventListenerWithSceneGraphPriority(listener, this);
     return true;
 }
+
+void GameWin::draw(Renderer*, const AffineTransform&, uint32_t) {}
 
 bool GameWin::begin() {
     if (started_) {
@@ -88,7 +97,7 @@ bool GameWin::begin() {
 void GameWin::addHalo(float y) {
     Sprite* halo = GMImageManager::getInstance()->sprite("a_win.png");
     if (!halo) return;
-    halo->setPosition(visibleSize().width / 2, y);
+    halo->setPosition(designSize().width / 2, y);
     halo->runAction(RepeatForever::create(RotateBy::create(1, 90)));
     addChild(halo);
 }
@@ -96,7 +105,7 @@ void GameWin::addHalo(float y) {
 void GameWin::addPicture(const char* frame, float y, float scale) {
     Sprite* picture = GMImageManager::getInstance()->sprite(kKey_UI_Word, frame);
     if (!picture) return;
-    picture->setPosition(visibleSize().width / 2, y);
+    picture->setPosition(designSize().width / 2, y);
     picture->setScale(scale);
     addChild(picture);
     GMCommon::getInstance()->autoScaleNode(picture);
@@ -107,7 +116,7 @@ void GameWin::addBanner(const char* title, float y, const char* ribbonFrame) {
     Sprite* ribbon = GMImageManager::getInstance()->sprite(kKey_UI_Word, ribbonFrame);
     if (!ribbon) return;
     ribbon->setName(kNameBanner);
-    ribbon->setPosition(visibleSize().width / 2, y);
+    ribbon->setPosition(designSize().width / 2, y);
     if (Sprite* words = GMImageManager::getInstance()->sprite(kKey_UI_Word, title)) {
         const Size r = ribbon->getContentSize();
         words->setPosition(r.width / 2, r.height / 2 + 50);
@@ -124,7 +133,7 @@ void GameWin::addContinue(float y, std::function<void()> action) {
     button->setTitleFontSize(40);
     button->setTitleColor(Color3B::YELLOW);
     button->setTitleText("Tap to continue");
-    button->setPosition({visibleSize().width / 2, y});
+    button->setPosition({designSize().width / 2, y});
     button->addClickEventListener([action = std::move(action)](Ref*) {
         clickSound();
         action();
@@ -139,7 +148,7 @@ Node* GameWin::addPanel(float height, float y) {
     panel->setName(kNamePanel);
     panel->setAnchorPoint(Vec2::ANCHOR_MIDDLE);
     panel->setContentSize({720, height});
-    panel->setPosition(visibleSize().width / 2, y);
+    panel->setPosition(designSize().width / 2, y);
     addChild(panel);
     GMCommon::getInstance()->autoScaleNode(panel);
     return panel;
@@ -183,7 +192,7 @@ void GameWin::winOffline() {
     share->setTitleFontSize(32);
     share->setTitleColor(Color3B::WHITE);
     share->setTitleText("Share");
-    share->setPosition({visibleSize().width / 2, continueY + 120});
+    share->setPosition({designSize().width / 2, continueY + 120});
     share->addClickEventListener([this](Ref*) {
         clickSound();
         if (FacebookLayer* layer = FacebookLayer::getOrCreate(this)) layer->onShareLink(nullptr);
@@ -219,7 +228,7 @@ void GameWin::winChallenge() {
         }
     });
 
-    const Size W = visibleSize();
+    const Size W = designSize();
     Node* panel = addPanel(300, 600);
     const Size p = panel->getContentSize();
     char text[64];

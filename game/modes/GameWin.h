@@ -63,6 +63,10 @@ class GameWin : public engine::LayerColor {
     /// The title picture of the banner, e.g. "words_win.png".
     const std::string& getBannerTitle() const { return bannerTitle_; }
 
+    /// Draws nothing itself: the veil child covers the screen, the layer only holds what stands on it.
+    void draw(engine::Renderer* renderer, const engine::AffineTransform& nodeToWorld,
+              uint32_t flags) override;
+
   protected:
     GameWin() = default;
 

@@ -21,6 +21,7 @@
 #include "game/ui/ButtonCustom.h"
 #include "game/ui/GMButtonFrame.h"
 #include "game/ui/GMImageManager.h"
+#include "game/ui/ScreenEdges.h"
 
 using namespace engine;
 
@@ -87,17 +88,20 @@ bool MatchPlayerView::init() {
 
 void MatchPlayerView::buildScreen() {
     GMCommon* common = GMCommon::getInstance();
-    const Size visible = Director::getInstance()->getVisibleSize();
-    const float w = visible.width, h = visible.height;
+    const Size design = Director::getInstance()->getWinSize();
+    const float w = design.width, h = design.height;
 
     if (Sprite* background = Sprite::create("login_bg1.png")) {
         background->setPosition(Vec2(w / 2, h / 2));
         addChild(background);
+        ScreenEdges::cover(background);
     }
     if (Sprite* top = Sprite::create("TOPa.png")) {
         top->setAnchorPoint(Vec2(0.5f, 1));
         top->setPosition(Vec2(w / 2, h));
         addChild(top);
+        ScreenEdges::pinTop(top);
+        ScreenEdges::spanWidth(top);
         if (Label* title = Label::createWithBMFont(kFontBitmap_Helvetica, "Match Player")) {
             const Size s = top->getContentSize();
             title->setPosition(Vec2(s.width / 2, s.height / 2));
@@ -117,6 +121,7 @@ void MatchPlayerView::buildScreen() {
         });
         addChild(homeButton_);
         common->autoScaleNode(homeButton_);
+        ScreenEdges::pinTop(homeButton_);
     }
 
     runAction(Sequence::create(DelayTime::create(kSlideSeconds), CallFunc::create([this] { showVs(); })));
@@ -137,8 +142,8 @@ void MatchPlayerView::buildScreen() {
 void MatchPlayerView::showVs() {
     Sprite* vs = GMImageManager::getInstance()->sprite(kKey_Button, "vs.png");
     if (!vs) return;
-    const Size visible = Director::getInstance()->getVisibleSize();
-    vs->setPosition(Vec2(visible.width / 2, visible.height / 2 + 50));
+    const Size design = Director::getInstance()->getWinSize();
+    vs->setPosition(Vec2(design.width / 2, design.height / 2 + 50));
     addChild(vs, 0, kTagVs);
     // The correction is kept through the zoom: it lands on the corrected scale.
     GMCommon::getInstance()->autoScaleNode(vs);

@@ -16,6 +16,7 @@
 #include "game/screens/ItemLevel.h"
 #include "game/screens/ScreenHeader.h"
 #include "game/ui/GMButtonFrame.h"
+#include "game/ui/ScreenEdges.h"
 
 using namespace engine;
 
@@ -40,12 +41,13 @@ bool ChapterView::init() {
     ads->hideBanner(kAdsTopBanner);
     ads->showBanner(kAdsHome);
 
-    const Size visible = Director::getInstance()->getVisibleSize();
+    const Size design = Director::getInstance()->getWinSize();
     GMCommon* common = GMCommon::getInstance();
 
     if (Sprite* background = Sprite::create("login_bg1.png")) {
-        background->setPosition(Vec2(visible.width * 0.5f, visible.height * 0.5f));
+        background->setPosition(Vec2(design.width * 0.5f, design.height * 0.5f));
         addChild(background);
+        ScreenEdges::cover(background);
     }
 
     listView = ui::ListView::create();
@@ -56,17 +58,18 @@ bool ChapterView::init() {
     listView->setScrollBarEnabled(false);
     listView->setContentSize(Size(kListWidth, 1150));
     listView->setAnchorPoint(Vec2(0.5f, 0));
-    listView->setPosition(Vec2(visible.width * 0.5f, kListBottom));
+    listView->setPosition(Vec2(design.width * 0.5f, kListBottom));
     addChild(listView);
 
     // The list ends a little below the header: its first row must not run under it.
     const float headerBottom = ScreenHeader::addTo(this, "Chapter List ");
     listView->setContentSize(Size(kListWidth, std::min(1150.f, headerBottom - kListBottom - kListGap)));
+    ScreenEdges::stretchHeight(listView);  // between the header and the screen's bottom edge
     if (GMButtonFrame* back = GMButtonFrame::create()) {
         back->loadFrameTextureNormal(kKey_Button, "back.png");
         back->loadFrameTexturePressed(kKey_Button, "back_0.png");
         back->setAnchorPoint(Vec2(1, 1));
-        back->setPosition(Vec2(visible.width - 10, visible.height - 5));
+        back->setPosition(Vec2(design.width - 10, design.height - 5));
         back->addTouchEventListener([](Ref*, ui::Widget::TouchEventType type) {
             if (type != ui::Widget::TouchEventType::ENDED) return;
             playClick();
@@ -74,6 +77,7 @@ bool ChapterView::init() {
         });
         addChild(back);
         common->autoScaleNode(back);
+        ScreenEdges::pinTop(back);
     }
 
     listView->addEventListener(

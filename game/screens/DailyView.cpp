@@ -20,6 +20,7 @@
 #include "game/screens/ScreenHeader.h"
 #include "game/ui/GMButtonFrame.h"
 #include "game/ui/GMImageManager.h"
+#include "game/ui/ScreenEdges.h"
 
 using namespace engine;
 
@@ -72,13 +73,14 @@ bool DailyView::init() {
     touches->onTouchesEnded = [this](const std::vector<Touch*>& t, Event* e) { onTouchesEnded(t, e); };
     getEventDispatcher()->addEventListenerWithSceneGraphPriority(touches, this);
 
-    const Size visible = Director::getInstance()->getVisibleSize();
+    const Size design = Director::getInstance()->getWinSize();
     GMCommon* common = GMCommon::getInstance();
     GMImageManager* images = GMImageManager::getInstance();
 
     if (Sprite* background = Sprite::create("login_bg1.png")) {
-        background->setPosition(Vec2(visible.width * 0.5f, visible.height * 0.5f));
+        background->setPosition(Vec2(design.width * 0.5f, design.height * 0.5f));
         addChild(background);
+        ScreenEdges::cover(background);
     }
     ScreenHeader::addTo(this, "Daily Challenge");
 
@@ -89,13 +91,13 @@ bool DailyView::init() {
     if (!challengePanel) challengePanel = Scale9Sprite::create();
     if (!calendarPanel || !challengePanel) return false;
     calendarPanel->setContentSize(Size(700, 600));
-    calendarPanel->setPosition(Vec2(visible.width * 0.5f, 800));
+    calendarPanel->setPosition(Vec2(design.width * 0.5f, 800));
     addChild(calendarPanel);
     common->autoScaleNode(calendarPanel);
     challengePanel->setContentSize(Size(700, 250));
     challengePanel->setPosition(Vec2(
-        visible.width * 0.5f, calendarPanel->getPositionY() - calendarPanel->getContentSize().height * 0.5f -
-                                  challengePanel->getContentSize().height * 0.6f));
+        design.width * 0.5f, calendarPanel->getPositionY() - calendarPanel->getContentSize().height * 0.5f -
+                                 challengePanel->getContentSize().height * 0.6f));
     addChild(challengePanel);
     common->autoScaleNode(challengePanel);
 
@@ -284,7 +286,7 @@ void DailyView::makePlayButton() {
     play->setTitleColor(Color3B(kLabelBrown.r, kLabelBrown.g, kLabelBrown.b));
     if (finished) play->setOpacity(kDimmedOpacity);
     play->setTag(kTagPlayButton);
-    play->setPosition(Vec2(Director::getInstance()->getVisibleSize().width * 0.5f, 100));
+    play->setPosition(Vec2(Director::getInstance()->getWinSize().width * 0.5f, 100));
     play->addTouchEventListener([this, finished, puzzle](Ref*, ui::Widget::TouchEventType type) {
         if (type != ui::Widget::TouchEventType::ENDED) return;
         playClick();
@@ -303,7 +305,7 @@ void DailyView::makePlayButton() {
 void DailyView::showTip(const char* key) {
     GMCommon* common = GMCommon::getInstance();
     common->showTips(common->getStringTutorialforKey(key), 1.0f,
-                     Vec2(Director::getInstance()->getVisibleSize().width * 0.5f, 300));
+                     Vec2(Director::getInstance()->getWinSize().width * 0.5f, 300));
 }
 
 void DailyView::onTouchesBegan(const std::vector<Touch*>&, Event*) {}

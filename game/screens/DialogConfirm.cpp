@@ -7,6 +7,7 @@
 #include "game/screens/DialogBackdrop.h"
 #include "game/ui/BackKeyHandler.h"
 #include "game/ui/GMButtonFrame.h"
+#include "game/ui/ScreenEdges.h"
 
 using namespace engine;
 
@@ -34,8 +35,10 @@ DialogConfirm::~DialogConfirm() = default;
 
 bool DialogConfirm::init() {
     if (!Layer::init()) return false;
-
-    if (DialogBackdrop* backdrop = DialogBackdrop::createCovering(100)) addChild(backdrop);
+    if (DialogBackdrop* backdrop = DialogBackdrop::createCovering(100)) {
+        addChild(backdrop);
+        ScreenEdges::fill(backdrop);  // the whole screen, wherever the dialog stands, on any screen
+    }
     if (Scale9Sprite* panel = Scale9Sprite::create("dialog.png")) {
         panel->setContentSize(Size(kPanelWidth, kPanelHeight));
         panel->setPosition(Vec2::ZERO);

@@ -17,6 +17,7 @@
 #include "game/screens/HomeScene.h"
 #include "game/ui/BackKeyHandler.h"
 #include "game/ui/GMButtonFrame.h"
+#include "game/ui/ScreenEdges.h"
 
 using namespace engine;
 
@@ -39,8 +40,10 @@ DialogHome::~DialogHome() = default;
 bool DialogHome::init() {
     if (!Sprite::init()) return false;
     GMCommon* common = GMCommon::getInstance();
-
-    if (DialogBackdrop* backdrop = DialogBackdrop::createCovering(200)) addChild(backdrop);
+    if (DialogBackdrop* backdrop = DialogBackdrop::createCovering(200)) {
+        addChild(backdrop);
+        ScreenEdges::fill(backdrop);  // the whole screen, wherever the dialog stands, on any screen
+    }
     if (GMButtonFrame* close =
             DialogFrame::addPanelWithClose(this, Size(kPanelWidth, kPanelHeight), 0.2f, kTagClose)) {
         onRelease(close, this, &DialogHome::onClose);
@@ -93,9 +96,9 @@ float DialogHome::addButton(int tag, const char* normal, const char* pressed, co
 
 void DialogHome::onClose() {
     GameAdmob::getInstance()->hideBanner(kAdsTopBanner);
-    const Size visible = Director::getInstance()->getVisibleSize();
+    const Size design = Director::getInstance()->getWinSize();
     stopAllActions();
-    runAction(MoveTo::create(0.1f, Vec2(visible.width * 1.5f, getPositionY())));
+    runAction(MoveTo::create(0.1f, Vec2(design.width * 1.5f, getPositionY())));
 }
 
 void DialogHome::onResume() {

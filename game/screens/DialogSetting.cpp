@@ -19,6 +19,7 @@
 #include "game/ui/BackKeyHandler.h"
 #include "game/ui/GMButtonFrame.h"
 #include "game/ui/GMImageViewFrame.h"
+#include "game/ui/ScreenEdges.h"
 
 using namespace engine;
 
@@ -52,8 +53,10 @@ DialogSetting::~DialogSetting() = default;
 bool DialogSetting::init() {
     if (!Sprite::init()) return false;
     GMCommon* common = GMCommon::getInstance();
-
-    if (DialogBackdrop* backdrop = DialogBackdrop::createCovering(200)) addChild(backdrop);
+    if (DialogBackdrop* backdrop = DialogBackdrop::createCovering(200)) {
+        addChild(backdrop);
+        ScreenEdges::fill(backdrop);  // the whole screen, wherever the dialog stands, on any screen
+    }
     if (GMButtonFrame* close =
             DialogFrame::addPanelWithClose(this, Size(kPanelWidth, kPanelHeight), 0.25f, kTagClose)) {
         onRelease(close, this, &DialogSetting::onClose);

@@ -11,6 +11,7 @@
 #include "game/core/GMConstants.h"
 #include "game/screens/HomeScene.h"
 #include "game/ui/GMImageManager.h"
+#include "game/ui/ScreenEdges.h"
 
 using namespace engine;
 
@@ -51,13 +52,14 @@ bool GMLoadingScene::init() {
     shownPercent = 0;
 
     Director* director = Director::getInstance();
-    const Size visible = director->getVisibleSize();
-    const Vec2 centre(visible.width * 0.5f, visible.height * 0.5f);
+    const Size design = director->getWinSize();
+    const Vec2 centre(design.width * 0.5f, design.height * 0.5f);
 
     // Plain image files: no sheet is loaded yet.
     if (Sprite* background = Sprite::create("login_bg1.png")) {
         background->setPosition(centre);
         addChild(background);
+        ScreenEdges::cover(background);
     }
     if (Sprite* logo = Sprite::create("logo.png")) {
         logo->setPosition(centre + Vec2(0, 200));

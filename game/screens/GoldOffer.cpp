@@ -35,12 +35,12 @@ void paid(int amount) {
 void GoldOffer::offer(Node* parent) {
     if (!parent || parent->getChildByName(kOfferName)) return;
     GMCommon* common = GMCommon::getInstance();
-    const Size visible = Director::getInstance()->getVisibleSize();
+    const Size design = Director::getInstance()->getWinSize();
     DialogConfirm* dialog = DialogConfirm::create();
     if (!dialog) return;
     dialog->setName(kOfferName);
     dialog->initDialog(common->getStringTutorialforKey("gold_offer"));
-    dialog->setPosition(Vec2(visible.width / 2, visible.height / 2));
+    dialog->setPosition(Vec2(design.width / 2, design.height / 2));
     dialog->setCallBackYes([dialog] {
         dialog->removeFromParent();
         watchVideo();
@@ -48,7 +48,7 @@ void GoldOffer::offer(Node* parent) {
     parent->addChild(dialog, kRewardZOrder - 2);
     // Above the question's panel, so both are read together.
     common->showTips(common->getStringTutorialforKey("gold_short"), 1.5f,
-                     Vec2(visible.width / 2, visible.height / 2 + 270));
+                     Vec2(design.width / 2, design.height / 2 + 270));
 }
 
 void GoldOffer::watchVideo() {
@@ -58,7 +58,7 @@ void GoldOffer::watchVideo() {
 void GoldOffer::showReward(int amount) {
     Scene* scene = Director::getInstance()->getRunningScene();
     if (!scene || amount <= 0) return;
-    const Size visible = Director::getInstance()->getVisibleSize();
+    const Size design = Director::getInstance()->getWinSize();
     Node* reward = Node::create();
     if (!reward) return;
     reward->setName(kRewardName);
@@ -76,7 +76,7 @@ void GoldOffer::showReward(int amount) {
         text->setPosition(Vec2(coinW / 2 + 6, 0));
         reward->addChild(text);
     }
-    reward->setPosition(Vec2(visible.width / 2, visible.height / 2));
+    reward->setPosition(Vec2(design.width / 2, design.height / 2));
     scene->addChild(reward, kRewardZOrder);
     GMCommon::getInstance()->autoScaleNode(reward);
     reward->runAction(

@@ -22,6 +22,7 @@
 #include "game/screens/GoldOffer.h"
 #include "game/ui/GMButtonFrame.h"
 #include "game/ui/GMImageManager.h"
+#include "game/ui/ScreenEdges.h"
 
 using namespace engine;
 
@@ -66,17 +67,20 @@ bool HomeScene::init() {
     ads->hideBanner(kAdsHome);
     ads->showBanner(kAdsTopBanner);
 
-    const Size visible = Director::getInstance()->getVisibleSize();
+    const Size design = Director::getInstance()->getWinSize();
     GMCommon* common = GMCommon::getInstance();
 
     if (Sprite* background = Sprite::create("login_bg1.png")) {
-        background->setPosition(Vec2(visible.width * 0.5f, visible.height * 0.5f));
+        background->setPosition(Vec2(design.width * 0.5f, design.height * 0.5f));
         addChild(background);
+        ScreenEdges::cover(background);
     }
     if (Sprite* top = Sprite::create("cao.png")) {
         top->setAnchorPoint(Vec2(0.5f, 1.f));
         top->setPosition(Vec2(360, 1280));
         addChild(top);
+        ScreenEdges::pinTop(top);
+        ScreenEdges::spanWidth(top);
     }
     if (Sprite* logo = GMImageManager::getInstance()->sprite(kKey_Button, "logo.png")) {
         logo->setPosition(Vec2(Director::getInstance()->getWinSize().width * 0.5f, 1120));
@@ -90,23 +94,27 @@ bool HomeScene::init() {
     addMenuButton("challenge.png", 360, 460, false, &HomeScene::onDailyChallenge);
 
     if (Sprite* bottom = Sprite::create("bg_bottom.png")) {
-        bottom->setAnchorPoint(Vec2(0, 0));
-        bottom->setPosition(Vec2(0, -50));
+        bottom->setAnchorPoint(Vec2(0.5f, 0));
+        bottom->setPosition(Vec2(design.width * 0.5f, -50));
         addChild(bottom);
+        ScreenEdges::pinBottom(bottom);
+        ScreenEdges::spanWidth(bottom);
     }
 
+    // The service buttons stand on the bottom bar.
     constexpr float kRowY = 80, kFirstX = 90, kStep = 180;
-    addMenuButton("settings.png", kFirstX, kRowY, true, &HomeScene::onSettings);
-    addMenuButton("face.png", kFirstX + kStep, kRowY, true, &HomeScene::onFacebook);
-    addMenuButton("video.png", kFirstX + 2 * kStep, kRowY, true, &HomeScene::onVideo);
-    addMenuButton("moregame.png", kFirstX + 3 * kStep, kRowY, true, &HomeScene::onMoreGames);
+    ScreenEdges::pinBottom(addMenuButton("settings.png", kFirstX, kRowY, true, &HomeScene::onSettings));
+    ScreenEdges::pinBottom(addMenuButton("face.png", kFirstX + kStep, kRowY, true, &HomeScene::onFacebook));
+    ScreenEdges::pinBottom(addMenuButton("video.png", kFirstX + 2 * kStep, kRowY, true, &HomeScene::onVideo));
+    ScreenEdges::pinBottom(
+        addMenuButton("moregame.png", kFirstX + 3 * kStep, kRowY, true, &HomeScene::onMoreGames));
     return true;
 }
 
-void HomeScene::addMenuButton(const char* frame, float x, float y, bool autoScale,
-                              void (HomeScene::*action)()) {
+GMButtonFrame* HomeScene::addMenuButton(const char* frame, float x, float y, bool autoScale,
+                                        void (HomeScene::*action)()) {
     GMButtonFrame* button = GMButtonFrame::create();
-    if (!button) return;
+    if (!button) return nullptr;
     button->loadFrameTextureNormal(kKey_Button, frame);
     button->loadFrameTexturePressed(kKey_Button, frame);
     button->setPosition(Vec2(x, y));
@@ -117,6 +125,7 @@ void HomeScene::addMenuButton(const char* frame, float x, float y, bool autoScal
     });
     addChild(button);
     if (autoScale) GMCommon::getInstance()->autoScaleNode(button);
+    return button;
 }
 
 void HomeScene::goToGamePlay(bool online) {
@@ -158,10 +167,12 @@ void HomeScene::onSettings() {
         dialog->setTag(kTagDialogSetting);
         addChild(dialog, 10);
     }
-    const Size visible = Director::getInstance()->getVisibleSize();
+    const Size design = Director::getInstance()->getWinSize();
     dialog->stopAllActions();
-    dialog->setPosition(Vec2(visible.width + dialog->getContentSize().width, visible.height * 0.5f));
-    dialog->runAction(MoveTo::create(0.1f, Vec2(visible.width * 0.5f, visible.height * 0.5f)));
+    // In from beyond the screen's right edge.
+    dialog->setPosition(
+        Vec2(ScreenEdges::visibleRect().getMaxX() + dialog->getContentSize().width, design.height * 0.5f));
+    dialog->runAction(MoveTo::create(0.1f, Vec2(design.width * 0.5f, design.height * 0.5f)));
 }
 
 void HomeScene::onFacebook() {

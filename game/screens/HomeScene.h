@@ -24,6 +24,7 @@ class Event;
 class Node;
 class Ref;
 }  // namespace engine
+class GMButtonFrame;
 
 class HomeScene : public engine::Scene {
   public:
@@ -64,6 +65,7 @@ class HomeScene : public engine::Scene {
 
   private:
     /// A framed button of the buttons sheet at `position` whose touch-ended event plays the click and
-    /// runs `action`; aspect-corrected when `autoScale`.
-    void addMenuButton(const char* frame, float x, float y, bool autoScale, void (HomeScene::*action)());
+    /// runs `action`; aspect-corrected when `autoScale`. Returns it (null when it could not be made).
+    GMButtonFrame* addMenuButton(const char* frame, float x, float y, bool autoScale,
+                                 void (HomeScene::*action)());
 };

@@ -10,6 +10,7 @@
 #include "game/screens/HomeScene.h"
 #include "game/ui/BackKeyHandler.h"
 #include "game/ui/GMButtonFrame.h"
+#include "game/ui/ScreenEdges.h"
 
 using namespace engine;
 
@@ -23,13 +24,15 @@ void goHome() {
 
 float ScreenHeader::addTo(Node* screen, const std::string& title) {
     GMCommon* common = GMCommon::getInstance();
-    const Size visible = Director::getInstance()->getVisibleSize();
-    float bottom = visible.height;
+    const Size design = Director::getInstance()->getWinSize();
+    float bottom = design.height;
     if (Sprite* header = Sprite::create("TOPa.png")) {
         bottom -= header->getContentSize().height;
         header->setAnchorPoint(Vec2(0.5f, 1));
-        header->setPosition(Vec2(visible.width * 0.5f, visible.height));
+        header->setPosition(Vec2(design.width * 0.5f, design.height));
         screen->addChild(header);
+        ScreenEdges::pinTop(header);
+        ScreenEdges::spanWidth(header);  // its title board is a child: it stays in the middle
         if (Label* label = Label::createWithBMFont(kFontBitmap_Helvetica, title)) {
             const Size size = header->getContentSize();
             label->setPosition(Vec2(size.width * 0.5f, size.height * 0.5f));
@@ -42,7 +45,7 @@ float ScreenHeader::addTo(Node* screen, const std::string& title) {
         home->loadFrameTextureNormal(kKey_Button, "home.png");
         home->loadFrameTexturePressed(kKey_Button, "home_0.png");
         home->setAnchorPoint(Vec2(0, 1));
-        home->setPosition(Vec2(10, visible.height - 5));
+        home->setPosition(Vec2(10, design.height - 5));
         home->addTouchEventListener([](Ref*, ui::Widget::TouchEventType type) {
             if (type != ui::Widget::TouchEventType::ENDED) return;
             SoundGame* sound = SoundGame::getInstance();
@@ -51,6 +54,7 @@ float ScreenHeader::addTo(Node* screen, const std::string& title) {
         });
         screen->addChild(home);
         common->autoScaleNode(home);
+        ScreenEdges::pinTop(home);
     }
     BackKeyHandler::attach(screen, goHome);
     return bottom;

@@ -43,6 +43,8 @@ bool BackKeyHandler::isShown(const engine::Node* node) {
     for (const engine::Node* n = node; n; n = n->getParent())
         if (!n->isVisible()) return false;
     const engine::Vec2 at = node->convertToWorldSpace(engine::Vec2::ZERO);
-    const engine::Size visible = engine::Director::getInstance()->getVisibleSize();
-    return at.x >= 0 && at.x <= visible.width && at.y >= 0 && at.y <= visible.height;
+    // On the screen, which on a screen of another shape reaches beyond the design area.
+    const engine::Rect screen = engine::Director::getInstance()->getVisibleRect();
+    return at.x >= screen.getMinX() && at.x <= screen.getMaxX() && at.y >= screen.getMinY() &&
+           at.y <= screen.getMaxY();
 }

@@ -9,7 +9,9 @@
 #include "game/board/WordFills.h"
 #include "game/board/WordShow.h"
 #include "game/core/BoardSolver.h"
+#include "game/core/GMCommon.h"
 #include "game/core/GMConstants.h"
+#include "game/core/LevelCodec.h"
 #include "hosts/desktop/HeadlessDriver.h"
 
 namespace glyphmaze::host {
@@ -74,6 +76,25 @@ std::vector<engine::Vec2> GameAgent::nextSwipe() {
     return points;
 }
 
+std::string GameAgent::shownScreen() {
+    engine::Scene* s = engine::Director::getInstance()->getRunningScene();
+    if (!s) return "";
+    if (s->getTypeName() == "Scene" && !s->getChildren().empty())
+        return s->getChildren().front()->getTypeName();
+    return s->getTypeName();
+}
+
+int GameAgent::firstChapterLevelWith(size_t letters) {
+    const std::string content = GMCommon::getInstance()->readFromFile("_glyphmaze2.txt");
+    int index = 0;
+    for (const std::string& line : LevelCodec::decodeLines(content)) {
+        ++index;
+        DataLevel level;
+        if (LevelCodec::parseLine(line, level) && level.letters.size() == letters) return index;
+    }
+    return 0;
+}
+
 engine::Node* GameAgent::findShown(const std::function<bool(const engine::Node*)>& pred) {
     auto* scene = engine::Director::getInstance()->getRunningScene();
     return scene ? findIn(scene, pred) : nullptr;
@@ -91,6 +112,12 @@ engine::Node* GameAgent::findByText(const std::string& text) {
 
 engine::Node* GameAgent::findByImage(const std::string& image) {
     return findShown([&](const engine::Node* n) { return endsWith(n->getDumpImage(), image); });
+}
+
+bool GameAgent::shownPicture(const std::string& image, engine::Vec2& centre) {
+    const engine::Node* node = findByImage(image);
+    if (node) centre = worldCentre(node);
+    return node != nullptr;
 }
 
 int autoplay(HeadlessDriver& driver, int levels) {

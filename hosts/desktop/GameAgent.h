@@ -25,12 +25,18 @@ class GameAgent : public BoardAgent {
 
     bool boardBusy() override;
     std::vector<engine::Vec2> nextSwipe() override;
+    bool shownPicture(const std::string& image, engine::Vec2& centre) override;
 
     /// The first node, in visit order from the running scene, that is shown (it and all its ancestors
     /// visible) and satisfies `pred`; nullptr when none.
     static engine::Node* findShown(const std::function<bool(const engine::Node*)>& pred);
     /// The centre of a node's world bounding box, in design points.
     static engine::Vec2 worldCentre(const engine::Node* node);
+    /// The running scene's type; for a plain scene holding one screen layer (chapter list, calendar,
+    /// match screen), that layer's type. "" without a scene.
+    static std::string shownScreen();
+    /// The first chapter level (1-based) whose grid has `letters` letters, or 0.
+    static int firstChapterLevelWith(size_t letters);
     /// A shown node whose dump text is `text` / whose dump image ends with `image`.
     static engine::Node* findByText(const std::string& text);
     static engine::Node* findByImage(const std::string& image);

@@ -102,8 +102,8 @@ bool parseScript(const std::string& text, std::vector<ScriptCommand>& out, std::
         } else if (word == "solve") {
             c.kind = K::Solve;
             ok = atEnd(in);
-        } else if (word == "shot" || word == "dump") {
-            c.kind = word == "shot" ? K::Shot : K::Dump;
+        } else if (word == "shot" || word == "dump" || word == "press") {
+            c.kind = word == "shot" ? K::Shot : word == "dump" ? K::Dump : K::Press;
             ok = static_cast<bool>(in >> c.file) && atEnd(in);
         } else {
             ok = false;

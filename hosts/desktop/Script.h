@@ -10,6 +10,8 @@
 //   key enter|backspace|tab|escape   press and release that key
 //   type WORD               one key press per letter (a-z, either case), one frame apart
 //   solve                   swipe the board's next unsolved word along a path that keeps the rest solvable
+//   press IMAGE             tap the centre of the first shown picture whose file name ends with IMAGE
+//                           (buttons pinned to the screen's edges move with its shape; a tap does not)
 //   shot FILE               capture the screen to FILE
 //   dump FILE               write the running scene's node tree as JSON to FILE
 //
@@ -24,10 +26,10 @@
 namespace glyphmaze::host {
 
 struct ScriptCommand {
-    enum class Kind { Wait, Tap, Down, Move, Up, Drag, KeyBack, Key, Type, Solve, Shot, Dump };
+    enum class Kind { Wait, Tap, Down, Move, Up, Drag, KeyBack, Key, Type, Solve, Press, Shot, Dump };
     Kind kind = Kind::Wait;
-    float args[5] = {0, 0, 0, 0, 0};              ///< seconds, or x y, or x1 y1 x2 y2 seconds
-    std::string file;                             ///< shot / dump target; the letters of `type`
+    float args[5] = {0, 0, 0, 0, 0};  ///< seconds, or x y, or x1 y1 x2 y2 seconds
+    std::string file;                 ///< shot / dump target; the letters of `type`; `press`'s picture
     engine::KeyCode key = engine::KeyCode::NONE;  ///< the key of `key enter|backspace|tab|escape`
     int line = 0;                                 ///< 1-based source line, for messages
 };

@@ -82,6 +82,15 @@ bool runScript(const std::vector<ScriptCommand>& commands, HeadlessDriver& drive
                     if (!path.empty()) swipeWord(driver, path);
                 }
                 break;
+            case K::Press: {
+                engine::Vec2 at;
+                if (!agent || !agent->shownPicture(c.file, at)) {
+                    error = "script line " + std::to_string(c.line) + ": no shown picture " + c.file;
+                    return false;
+                }
+                driver.tap(at);
+                break;
+            }
             case K::Shot:
             case K::Dump: {
                 bool ok = c.kind == K::Shot ? driver.shot(c.file) : driver.dump(c.file);

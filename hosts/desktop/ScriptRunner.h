@@ -20,6 +20,9 @@ class BoardAgent {
     /// The finger path (design points, one per tile centre) that spells the board's next unsolved word
     /// and keeps the rest solvable; empty when no board is in play or every word is found.
     virtual std::vector<engine::Vec2> nextSwipe() = 0;
+    /// The centre (design points) of the first shown picture whose file name ends with `image`; false
+    /// when none is shown.
+    virtual bool shownPicture(const std::string& image, engine::Vec2& centre) = 0;
 };
 
 /// Swipes a word along `points` (tile centres). A word of one tile is tapped twice: a tap selects the

@@ -81,13 +81,7 @@ class FlowWorld : public ::testing::Test {
 
     /// The running scene's type; for a plain scene holding one screen layer (chapter list, calendar,
     /// match screen), that layer's type.
-    static std::string screen() {
-        engine::Scene* s = engine::Director::getInstance()->getRunningScene();
-        if (!s) return "";
-        if (s->getTypeName() == "Scene" && !s->getChildren().empty())
-            return s->getChildren().front()->getTypeName();
-        return s->getTypeName();
-    }
+    static std::string screen() { return glyphmaze::host::GameAgent::shownScreen(); }
 
     /// Steps frames until `done` holds, for at most `seconds` of simulated time.
     bool waitFor(const std::function<bool()>& done, float seconds) {

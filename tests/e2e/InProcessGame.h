@@ -57,7 +57,9 @@ inline double threadCpuSeconds() {
 
 class InProcessGame {
   public:
-    InProcessGame(const std::string& dataDir, uint64_t seed) : screenFile_(dataDir + "/screen.png") {
+    /// The game on a headless frame of `width` × `height` pixels.
+    InProcessGame(const std::string& dataDir, uint64_t seed, int width = 720, int height = 1280)
+        : screenFile_(dataDir + "/screen.png") {
         engine::FileUtils* files = engine::FileUtils::getInstance();
         files->setResourceRoot(GLYPHMAZE_RES_DIR);
         files->setWritablePath(dataDir);
@@ -66,7 +68,7 @@ class InProcessGame {
         app_ = std::make_unique<GameApplication>();
         app_->setRandomSeed(seed);
         app_->setStartDate(2024, 5, 17);
-        driver_ = std::make_unique<glyphmaze::host::HeadlessDriver>(720, 1280, false);
+        driver_ = std::make_unique<glyphmaze::host::HeadlessDriver>(width, height, false);
         app_->initGLContextAttrs();
         started_ = app_->applicationDidFinishLaunching();
         // Every frame's CPU time: from one scheduler pass to the next is exactly one frame.

@@ -198,22 +198,40 @@ TEST(DirectorTransition, BadArgumentsGiveNoTransition) {
 }
 
 struct FitCase {
+    ResolutionPolicy policy;
     float frameW, frameH;
+    float scaleX, scaleY;
+    Rect visible;     // design points
     Vec2 frameTouch;  // pixels, y down
     Vec2 design;      // expected design point, y up
 };
 
-class ExactFit : public ::testing::TestWithParam<FitCase> {};
+class ViewFit : public ::testing::TestWithParam<FitCase> {};
 
-TEST_P(ExactFit, ConvertsFramePixelsToDesignPointsAndTouchesArriveThere) {
+TEST_P(ViewFit, ConvertsFramePixelsToDesignPointsAndTouchesArriveThere) {
     const FitCase& c = GetParam();
-    Harness h({c.frameW, c.frameH});
-    EXPECT_FLOAT_EQ(h.view()->getScaleX(), c.frameW / 720);
-    EXPECT_FLOAT_EQ(h.view()->getScaleY(), c.frameH / 1280);
-    EXPECT_EQ(h.director()->getVisibleSize(), Size(720, 1280));
+    Harness h({c.frameW, c.frameH}, {720, 1280}, c.policy);
+    EXPECT_FLOAT_EQ(h.view()->getScaleX(), c.scaleX);
+    EXPECT_FLOAT_EQ(h.view()->getScaleY(), c.scaleY);
+    const Rect v = h.director()->getVisibleRect();
+    EXPECT_NEAR(v.origin.x, c.visible.origin.x, 1e-3);
+    EXPECT_NEAR(v.origin.y, c.visible.origin.y, 1e-3);
+    EXPECT_NEAR(v.size.width, c.visible.size.width, 1e-3);
+    EXPECT_NEAR(v.size.height, c.visible.size.height, 1e-3);
     const Vec2 d = h.view()->convertFrameToDesign(c.frameTouch);
     EXPECT_NEAR(d.x, c.design.x, 1e-3);
     EXPECT_NEAR(d.y, c.design.y, 1e-3);
+    // The renderer's transform and the conversion back agree with it.
+    const Vec2 f = h.view()->getDesignToFrameTransform().apply(c.design);
+    EXPECT_NEAR(f.x, c.frameTouch.x, 1e-2);
+    EXPECT_NEAR(f.y, c.frameTouch.y, 1e-2);
+    const Vec2 back = h.view()->convertDesignToFrame(c.design);
+    EXPECT_NEAR(back.x, c.frameTouch.x, 1e-2);
+    EXPECT_NEAR(back.y, c.frameTouch.y, 1e-2);
+    // The visible area's corners are the frame's.
+    const Vec2 corner = h.view()->convertDesignToFrame(v.origin);
+    EXPECT_NEAR(corner.x, 0, 1e-2);
+    EXPECT_NEAR(corner.y, c.frameH, 1e-2);
 
     // Through the host path: raw frame pixels in, design points out of the listener.
     Scene* s = Scene::create();
@@ -232,13 +250,39 @@ TEST_P(ExactFit, ConvertsFramePixelsToDesignPointsAndTouchesArriveThere) {
     EXPECT_NEAR(got.y, c.design.y, 1e-3);
 }
 
-INSTANTIATE_TEST_SUITE_P(Frames, ExactFit,
-                         ::testing::Values(FitCase{1080, 1920, {540, 480}, {360, 960}},
-                                           FitCase{1080, 1920, {0, 1920}, {0, 0}},
-                                           FitCase{1440, 2960, {720, 740}, {360, 960}},
-                                           FitCase{1440, 2960, {1440, 0}, {720, 1280}},
-                                           FitCase{1536, 2048, {768, 512}, {360, 960}},
-                                           FitCase{1536, 2048, {153.6f, 1843.2f}, {72, 128}}));
+constexpr auto kFit = ResolutionPolicy::EXACT_FIT;
+constexpr auto kExpand = ResolutionPolicy::EXPAND;
+INSTANTIATE_TEST_SUITE_P(
+    Frames, ViewFit,
+    ::testing::Values(
+        // Stretched: each axis on its own, the visible area is the design.
+        FitCase{kFit, 1080, 1920, 1.5f, 1.5f, {0, 0, 720, 1280}, {540, 480}, {360, 960}},
+        FitCase{kFit, 1080, 1920, 1.5f, 1.5f, {0, 0, 720, 1280}, {0, 1920}, {0, 0}},
+        FitCase{kFit, 1440, 2960, 2, 2960.f / 1280, {0, 0, 720, 1280}, {720, 740}, {360, 960}},
+        FitCase{kFit, 1536, 2048, 1536.f / 720, 1.6f, {0, 0, 720, 1280}, {153.6f, 1843.2f}, {72, 128}},
+        // Uniform, the design's shape: the same as stretched.
+        FitCase{kExpand, 1080, 1920, 1.5f, 1.5f, {0, 0, 720, 1280}, {540, 480}, {360, 960}},
+        // Taller phones (19.5:9, 20:9, 22:9): the width limits, the design sits in the middle and the
+        // visible area grows above and below it.
+        FitCase{kExpand, 1080, 2340, 1.5f, 1.5f, {0, -140, 720, 1560}, {540, 210 + 480}, {360, 960}},
+        FitCase{kExpand, 1080, 2340, 1.5f, 1.5f, {0, -140, 720, 1560}, {0, 2340}, {0, -140}},
+        FitCase{kExpand, 1440, 3200, 2, 2, {0, -160, 720, 1600}, {1440, 320}, {720, 1280}},
+        FitCase{kExpand, 720, 1760, 1, 1, {0, -240, 720, 1760}, {360, 240 + 640}, {360, 640}},
+        // A 4:3 tablet: the height limits, the visible area grows left and right.
+        FitCase{kExpand, 1536, 2048, 1.6f, 1.6f, {-120, 0, 960, 1280}, {192, 2048}, {0, 0}},
+        FitCase{kExpand, 1536, 2048, 1.6f, 1.6f, {-120, 0, 960, 1280}, {0, 0}, {-120, 1280}},
+        // A landscape desktop window: far wider than the design.
+        // (the design is 506.25 px wide; its left edge on pixel 547)
+        FitCase{kExpand,
+                1600,
+                900,
+                900.f / 1280,
+                900.f / 1280,
+                {-547 * 1280.f / 900, 0, 1600 * 1280.f / 900, 1280},
+                {800.125f, 450},
+                {360, 640}},
+        // Odd sizes: the design area's corners on whole pixels (here 0.5 px rounded to 1).
+        FitCase{kExpand, 721, 1280, 1, 1, {-1, 0, 721, 1280}, {1, 1280}, {0, 0}}));
 
 // Counts draw calls so the draw switch can be observed without pixels.
 class DrawCounter : public Node {

@@ -16,21 +16,27 @@
 
 namespace {
 
-TEST(GMCommonAutoScale, CorrectsOnlyTheStretchedAxis) {
+TEST(GMCommonAutoScale, CorrectsOnlyTheStretchedAxisAndNothingUnderTheUniformScale) {
     struct Case {
         float frameW, frameH;
+        engine::ResolutionPolicy policy;
         float factor, scaleX, scaleY;  // for a node whose own scale was (2, 3)
     };
+    using engine::ResolutionPolicy;
     const float tall = (1440.f / 2960.f) / (720.f / 1280.f);  // ≈ 0.865
     const Case cases[] = {
-        {1080, 1920, 1.f, 2.f, 3.f},  // the design's shape: unchanged
-        {720, 1280, 1.f, 2.f, 3.f},
-        {1440, 2960, tall, 2.f, 3.f * tall},    // relatively taller: vertical scale
-        {1536, 2048, 0.75f, 2.f * 0.75f, 3.f},  // relatively wider: horizontal scale
+        {1080, 1920, ResolutionPolicy::EXACT_FIT, 1.f, 2.f, 3.f},  // the design's shape: unchanged
+        {720, 1280, ResolutionPolicy::EXACT_FIT, 1.f, 2.f, 3.f},
+        {1440, 2960, ResolutionPolicy::EXACT_FIT, tall, 2.f, 3.f * tall},    // taller: vertical scale
+        {1536, 2048, ResolutionPolicy::EXACT_FIT, 0.75f, 2.f * 0.75f, 3.f},  // wider: horizontal scale
+        // The game's uniform scale distorts nothing, whatever the shape.
+        {1440, 2960, ResolutionPolicy::EXPAND, 1.f, 2.f, 3.f},
+        {1536, 2048, ResolutionPolicy::EXPAND, 1.f, 2.f, 3.f},
+        {1080, 2400, ResolutionPolicy::EXPAND, 1.f, 2.f, 3.f},
     };
     for (const Case& c : cases) {
         GameTestEnv env;
-        engine::testing::Harness harness({c.frameW, c.frameH});
+        engine::testing::Harness harness({c.frameW, c.frameH}, {720, 1280}, c.policy);
         engine::Node* node = engine::Node::create();
         node->setScaleX(2.f);
         node->setScaleY(3.f);
@@ -71,7 +77,9 @@ TEST_F(GMCommonTipsTest, ATipShowsForItsDurationThenGoes) {
     ASSERT_EQ(scene->getChildren().size(), before + 1);
     engine::Node* tip = scene->getChildren().back();
     EXPECT_EQ(tip->getPosition(), engine::Vec2(360, 300));
-    EXPECT_FLOAT_EQ(tip->getScaleX(), 0.75f);  // corrected for the wider screen
+    // The wider screen shows more of the design space; nothing is stretched, so nothing is corrected.
+    EXPECT_FLOAT_EQ(tip->getScaleX(), 1.f);
+    EXPECT_FLOAT_EQ(tip->getScaleY(), 1.f);
     ASSERT_EQ(tip->getChildren().size(), 1u);
     auto* label = dynamic_cast<engine::Label*>(tip->getChildren().front());
     ASSERT_NE(label, nullptr);

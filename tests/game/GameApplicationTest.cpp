@@ -55,7 +55,8 @@ TEST_F(GameApplicationTest, FirstLaunchLoadsLevelsStartsTheMusicAndRunsTheFirstS
     EXPECT_EQ(director->getRunningScene(), firstScene);
     EXPECT_DOUBLE_EQ(director->getAnimationInterval(), 1.0 / 60);
     EXPECT_EQ(director->getOpenGLView()->getDesignResolutionSize(), engine::Size(720, 1280));
-    EXPECT_EQ(director->getOpenGLView()->getResolutionPolicy(), engine::ResolutionPolicy::EXACT_FIT);
+    // Scaled uniformly: a stretched design distorts every picture on a screen of another shape.
+    EXPECT_EQ(director->getOpenGLView()->getResolutionPolicy(), engine::ResolutionPolicy::EXPAND);
     const auto& paths = engine::FileUtils::getInstance()->getSearchPaths();
     ASSERT_GE(paths.size(), 3u);
     EXPECT_EQ(std::vector<std::string>(paths.end() - 3, paths.end()),

@@ -76,9 +76,9 @@ TEST(ScriptTest, ParsesEveryCommand) {
         "drag 10 20 30 40\n"
         "drag 10 20 30 40 1\n"
         "key back\nsolve\nshot a.png\ndump tree.json\n\n"
-        "key enter\nkey backspace\nkey tab\nkey escape\ntype Lend\n";
+        "key enter\nkey backspace\nkey tab\nkey escape\ntype Lend\npress settings.png\n";
     ASSERT_TRUE(parseScript(text, cmds, err)) << err;
-    ASSERT_EQ(cmds.size(), 16u);
+    ASSERT_EQ(cmds.size(), 17u);
     EXPECT_EQ(cmds[0].kind, ScriptCommand::Kind::Wait);
     EXPECT_FLOAT_EQ(cmds[0].args[0], 1.5f);
     EXPECT_EQ(cmds[1].line, 3);
@@ -94,12 +94,15 @@ TEST(ScriptTest, ParsesEveryCommand) {
     }
     EXPECT_EQ(cmds[15].kind, ScriptCommand::Kind::Type);
     EXPECT_EQ(cmds[15].file, "Lend");
+    EXPECT_EQ(cmds[16].kind, ScriptCommand::Kind::Press);
+    EXPECT_EQ(cmds[16].file, "settings.png");
 }
 
 TEST(ScriptTest, BadLineIsNamedByNumber) {
     const char* bad[] = {"tap 1\n", "wait -1\n", "key home\n", "jump 1 2\n", "drag 1 2 3\n", "tap 1 2 3\n",
                          "shot\n", "wait nan\n", "solve now\n", "key\n", "key enter now\n", "key space\n",
-                         "type\n", "type two words\n", "type l3nd\n", "type caf\xc3\xa9\n",
+                         "type\n", "type two words\n", "press\n", "press a.png b.png\n", "type l3nd\n",
+                         "type caf\xc3\xa9\n",
                          // Found by fuzzing: finite as a double, infinite once narrowed to float.
                          "tap 1e39 2\n", "drag 0 0 1 1 -1e300\n", "wait 4e38\n"};
     for (const char* b : bad) {

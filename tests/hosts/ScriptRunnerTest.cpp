@@ -56,6 +56,13 @@ struct Recorder {
 struct NoBoard : BoardAgent {
     bool boardBusy() override { return false; }
     std::vector<engine::Vec2> nextSwipe() override { return {}; }
+    // One picture is shown, "ui/settings.png", centred at (90, -60): below the design, as a bar pinned
+    // to a tall screen's bottom edge stands.
+    bool shownPicture(const std::string& image, engine::Vec2& centre) override {
+        if (image != "settings.png") return false;
+        centre = {90, -60};
+        return true;
+    }
 };
 
 class ScriptRunnerTest : public ::testing::Test {
@@ -66,10 +73,11 @@ class ScriptRunnerTest : public ::testing::Test {
 }  // namespace
 
 TEST_F(ScriptRunnerTest, TouchesArriveAtDesignPointsOnAnyFrameSize) {
-    // A 1080 × 1920 frame: the script's design points must reach listeners unchanged.
-    HeadlessDriver driver(1080, 1920, false);
+    // A 1080 × 2340 frame (taller than the design): the script's design points must reach listeners
+    // unchanged.
+    HeadlessDriver driver(1080, 2340, false);
     engine::Director::getInstance()->getOpenGLView()->setDesignResolutionSize(
-        720, 1280, engine::ResolutionPolicy::EXACT_FIT);
+        720, 1280, engine::ResolutionPolicy::EXPAND);
     Recorder rec;
     rec.install();
     std::vector<ScriptCommand> cmds;
@@ -80,6 +88,24 @@ TEST_F(ScriptRunnerTest, TouchesArriveAtDesignPointsOnAnyFrameSize) {
     std::vector<std::string> want = {"down 100 200", "up 100 200", "down 0 0", "move 20 10",
                                      "move 40 20",   "move 60 30", "up 60 30", "back"};
     EXPECT_EQ(rec.events, want);
+}
+
+TEST_F(ScriptRunnerTest, PressTapsTheShownPictureOrStopsAtItsLine) {
+    HeadlessDriver driver(1080, 2340, false);
+    Recorder rec;
+    rec.install();
+    std::vector<ScriptCommand> cmds;
+    std::string err;
+    NoBoard agent;
+    ASSERT_TRUE(parseScript("press settings.png\n", cmds, err)) << err;
+    ASSERT_TRUE(runScript(cmds, driver, &agent, err)) << err;
+    EXPECT_EQ(rec.events, (std::vector<std::string>{"down 90 -60", "up 90 -60"}));
+
+    ASSERT_TRUE(parseScript("wait 0.1\npress share.png\ntap 1 1\n", cmds, err)) << err;
+    EXPECT_FALSE(runScript(cmds, driver, &agent, err));
+    EXPECT_NE(err.find("line 2: no shown picture share.png"), std::string::npos) << err;
+    EXPECT_FALSE(runScript(cmds, driver, nullptr, err));
+    EXPECT_EQ(rec.events.size(), 2u);  // nothing after the failed line
 }
 
 TEST_F(ScriptRunnerTest, KeysAndTypedLettersArriveOneFrameApart) {

@@ -1,4 +1,5 @@
 // Backgrounds, headers, dialogs and the outcome screens' banners, clouds, halo and wings.
+#include <algorithm>
 #include <cmath>
 
 #include "Art.h"
@@ -10,12 +11,21 @@ using namespace palette;
 
 namespace {
 
+// Decorative pictures are drawn larger than the 720 x 1280 design so they reach the edges of screens
+// of every shape from 4:3 to 22:9 (the game centres the design on the screen). Their painters compose
+// the design area as at the design's size and extend it into the margins around it.
+constexpr double kDesignW = 720, kDesignH = 1280;
+
 void drawBackground(cairo_t* cr, double w, double h) {
     // Warm honey wall with soft light from above and faint letters scattered like wallpaper.
-    cairo_rectangle(cr, 0, 0, w, h);
-    fillVertical(cr, 0, h, rgb(252, 228, 184), rgb(214, 158, 96));
+    const double dw = std::min(w, kDesignW), dh = std::min(h, kDesignH);
+    const double ox = (w - dw) / 2, oy = (h - dh) / 2;
+    cairo_save(cr);
+    cairo_translate(cr, ox, oy);
+    cairo_rectangle(cr, -ox, -oy, w, h);
+    fillVertical(cr, 0, dh, rgb(252, 228, 184), rgb(214, 158, 96));
     cairo_new_path(cr);
-    cairo_pattern_t* light = cairo_pattern_create_radial(w / 2, h * 0.35, 0, w / 2, h * 0.35, h * 0.7);
+    cairo_pattern_t* light = cairo_pattern_create_radial(dw / 2, dh * 0.35, 0, dw / 2, dh * 0.35, dh * 0.7);
     cairo_pattern_add_color_stop_rgba(light, 0, 1, 0.98, 0.9, 0.55);
     cairo_pattern_add_color_stop_rgba(light, 1, 1, 0.98, 0.9, 0);
     cairo_set_source(cr, light);
@@ -25,16 +35,16 @@ void drawBackground(cairo_t* cr, double w, double h) {
     cairo_save(cr);
     setColour(cr, rgb(255, 255, 255, 0.07));
     cairo_set_line_width(cr, 14);
-    for (double x = -h; x < w + h; x += 48) {
-        cairo_move_to(cr, x, 0);
-        cairo_line_to(cr, x + h * 0.5, h);
+    for (double x = -dh - 48 * std::ceil((ox + oy) / 48); x < dw + dh + ox;
+         x += 48) {  // the design's lines, longer
+        cairo_move_to(cr, x - oy * 0.5, -oy);
+        cairo_line_to(cr, x + (dh + oy) * 0.5, dh + oy);
     }
     cairo_stroke(cr);
     cairo_restore(cr);
     Rng rng(1280);
     TextStyle t{Face::Heavy, 60, rgb(150, 90, 30, 0.08), kWoodEdge, 0, {}, 0, false};
-    for (int i = 0; i < 26; ++i) {
-        double x = rng.range(20, w - 20), y = rng.range(20, h - 20);
+    auto letterAt = [&](double x, double y) {
         t.size = rng.range(40, 90);
         std::string letter(1, static_cast<char>('A' + rng.next() % 26));
         cairo_save(cr);
@@ -42,14 +52,27 @@ void drawBackground(cairo_t* cr, double w, double h) {
         cairo_rotate(cr, rng.range(-0.5, 0.5));
         drawText(cr, letter, 0, 0, t);
         cairo_restore(cr);
+    };
+    for (int i = 0; i < 26; ++i) {
+        double x = rng.range(20, dw - 20), y = rng.range(20, dh - 20);
+        letterAt(x, y);
+    }
+    // As many again for each design area's worth of margin, outside the design area.
+    const int more = static_cast<int>(26 * (w * h - dw * dh) / (dw * dh));
+    for (int i = 0; i < more;) {
+        double x = rng.range(20 - ox, dw + ox - 20), y = rng.range(20 - oy, dh + oy - 20);
+        if (x > -40 && x < dw + 40 && y > -40 && y < dh + 40) continue;
+        letterAt(x, y);
+        ++i;
     }
     // Vignette.
-    cairo_pattern_t* v = cairo_pattern_create_radial(w / 2, h / 2, h * 0.35, w / 2, h / 2, h * 0.75);
+    cairo_pattern_t* v = cairo_pattern_create_radial(dw / 2, dh / 2, dh * 0.35, dw / 2, dh / 2, dh * 0.75);
     cairo_pattern_add_color_stop_rgba(v, 0, 0.3, 0.15, 0.05, 0);
     cairo_pattern_add_color_stop_rgba(v, 1, 0.3, 0.15, 0.05, 0.35);
     cairo_set_source(cr, v);
     cairo_paint(cr);
     cairo_pattern_destroy(v);
+    cairo_restore(cr);
 }
 
 void leaf(cairo_t* cr, double x, double y, double len, double angle, Rgb c) {
@@ -75,44 +98,61 @@ void leaf(cairo_t* cr, double x, double y, double len, double angle, Rgb c) {
     cairo_stroke(cr);
 }
 
+void drawVine(cairo_t* cr, Rng& rng, double x0, double len, double sway, bool flower) {
+    cairo_move_to(cr, x0, 40);
+    cairo_curve_to(cr, x0 + sway, 40 + len * 0.4, x0 - sway, 40 + len * 0.7, x0 + sway * 0.5, 40 + len);
+    setColour(cr, darker(kLeaf, 0.35));
+    cairo_set_line_width(cr, 3);
+    cairo_stroke(cr);
+    int leaves = static_cast<int>(len / 22);
+    for (int i = 0; i < leaves; ++i) {
+        double t = (i + 0.5) / leaves;
+        double lx = x0 + sway * std::sin(t * 3.0) * 0.8, ly = 40 + len * t;
+        Rgb c = mix(kLeaf, rgb(150, 190, 70), rng.uniform() * 0.6);
+        leaf(cr, lx, ly, rng.range(18, 30), (i % 2 ? 0.5 : 2.6) + rng.range(-0.3, 0.3), c);
+    }
+    // A small flower on some vines.
+    if (flower) {
+        double fx = x0 + sway * 0.5, fy = 40 + len;
+        for (int p = 0; p < 5; ++p) {
+            double a = p * 2 * M_PI / 5;
+            circlePath(cr, fx + 6 * std::cos(a), fy + 6 * std::sin(a), 5);
+        }
+        setColour(cr, rgb(250, 240, 220));
+        cairo_fill(cr);
+        circlePath(cr, fx, fy, 3.5);
+        setColour(cr, kGold);
+        cairo_fill(cr);
+    }
+}
+
 void drawTopDecoration(cairo_t* cr, double w, double h) {
     // A wooden beam across the top with leafy vines hanging from it.
+    const double dw = std::min(w, kDesignW), ox = (w - dw) / 2;
     Rng rng(250);
     woodPanel(cr, -20, -20, w + 40, 70, 18, kWood, 251, 5);
+    cairo_save(cr);
+    cairo_translate(cr, ox, 0);
     for (int v = 0; v < 7; ++v) {
-        double x0 = 30 + v * (w - 60) / 6.0 + rng.range(-15, 15);
+        double x0 = 30 + v * (dw - 60) / 6.0 + rng.range(-15, 15);
         double len = rng.range(h * 0.35, h * 0.85);
         double sway = rng.range(-30, 30);
-        cairo_move_to(cr, x0, 40);
-        cairo_curve_to(cr, x0 + sway, 40 + len * 0.4, x0 - sway, 40 + len * 0.7, x0 + sway * 0.5, 40 + len);
-        setColour(cr, darker(kLeaf, 0.35));
-        cairo_set_line_width(cr, 3);
-        cairo_stroke(cr);
-        int leaves = static_cast<int>(len / 22);
-        for (int i = 0; i < leaves; ++i) {
-            double t = (i + 0.5) / leaves;
-            double lx = x0 + sway * std::sin(t * 3.0) * 0.8, ly = 40 + len * t;
-            Rgb c = mix(kLeaf, rgb(150, 190, 70), rng.uniform() * 0.6);
-            leaf(cr, lx, ly, rng.range(18, 30), (i % 2 ? 0.5 : 2.6) + rng.range(-0.3, 0.3), c);
-        }
-        // A small flower on some vines.
-        if (v % 2 == 0) {
-            double fx = x0 + sway * 0.5, fy = 40 + len;
-            for (int p = 0; p < 5; ++p) {
-                double a = p * 2 * M_PI / 5;
-                circlePath(cr, fx + 6 * std::cos(a), fy + 6 * std::sin(a), 5);
-            }
-            setColour(cr, rgb(250, 240, 220));
-            cairo_fill(cr);
-            circlePath(cr, fx, fy, 3.5);
-            setColour(cr, kGold);
-            cairo_fill(cr);
-        }
+        drawVine(cr, rng, x0, len, sway, v % 2 == 0);
     }
     // Leaves along the beam.
     for (int i = 0; i < 30; ++i)
-        leaf(cr, rng.range(0, w), rng.range(30, 55), rng.range(18, 30), rng.range(0, 6.28),
+        leaf(cr, rng.range(0, dw), rng.range(30, 55), rng.range(18, 30), rng.range(0, 6.28),
              mix(kLeaf, rgb(150, 190, 70), rng.uniform() * 0.6));
+    // The margins: a shorter vine in the middle of each, leaves along the beam.
+    for (double side : {-1.0, 1.0}) {
+        if (ox < 40) break;
+        const double x0 = side < 0 ? -ox / 2 : dw + ox / 2;
+        drawVine(cr, rng, x0 + rng.range(-10, 10), rng.range(h * 0.3, h * 0.5), rng.range(-20, 20), side > 0);
+        for (int i = 0; i < static_cast<int>(30 * ox / dw); ++i)
+            leaf(cr, side < 0 ? rng.range(-ox, 0) : rng.range(dw, dw + ox), rng.range(30, 55),
+                 rng.range(18, 30), rng.range(0, 6.28), mix(kLeaf, rgb(150, 190, 70), rng.uniform() * 0.6));
+    }
+    cairo_restore(cr);
 }
 
 void drawBottomBar(cairo_t* cr, double w, double h) {
@@ -132,9 +172,11 @@ void drawHeader(cairo_t* cr, double w, double h) {
     fillVertical(cr, h - 14, h, rgb(0, 0, 0, 0.3), rgb(0, 0, 0, 0));
     cairo_new_path(cr);
     woodPanel(cr, -16, -20, w + 32, h - 6 + 20, 20, kWoodDark, 112, 5);
-    paperPanel(cr, w * 0.22, 16, w * 0.56, h - 44, 18, 113, 4);
+    // The title board keeps its design size in the middle of a plank that may be wider.
+    const double dw = std::min(w, kDesignW), ox = (w - dw) / 2;
+    paperPanel(cr, ox + dw * 0.22, 16, dw * 0.56, h - 44, 18, 113, 4);
     // Title boards carry their text from the game in white: darken the paper under it.
-    roundRect(cr, w * 0.22 + 4, 20, w * 0.56 - 8, h - 52, 15);
+    roundRect(cr, ox + dw * 0.22 + 4, 20, dw * 0.56 - 8, h - 52, 15);
     setColour(cr, rgb(150, 80, 30, 0.75));
     cairo_fill(cr);
 }

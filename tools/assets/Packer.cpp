@@ -11,8 +11,8 @@ namespace assets {
 
 namespace {
 
-constexpr int kPadding = 2;  // pixels between frames; the outer one is a copy of the frame's edge
-constexpr int kMaxSide = 4096;
+constexpr int kPadding = 2;     // points between frames; the outer texel is a copy of the frame's edge
+constexpr int kMaxSide = 4096;  // points, the 1x atlas
 
 bool overlaps(const Rect& a, const Rect& b) {
     return a.x < b.x + b.w && b.x < a.x + a.w && a.y < b.y + b.h && b.y < a.y + a.h;
@@ -110,7 +110,10 @@ bool packRects(const std::vector<Rect>& sizes, int width, int height, std::vecto
     return true;
 }
 
-Rect opaqueBounds(cairo_surface_t* image) {
+namespace {
+
+// The texels with non-zero alpha; false when there are none.
+bool inkBounds(cairo_surface_t* image, Rect& out) {
     cairo_surface_flush(image);
     const int w = cairo_image_surface_get_width(image), h = cairo_image_surface_get_height(image);
     const int stride = cairo_image_surface_get_stride(image);
@@ -126,60 +129,62 @@ Rect opaqueBounds(cairo_surface_t* image) {
             y1 = std::max(y1, y);
         }
     }
-    if (x1 < 0) return {0, 0, 1, 1};
-    return {x0, y0, x1 - x0 + 1, y1 - y0 + 1};
+    if (x1 < 0) return false;
+    out = {x0, y0, x1 - x0 + 1, y1 - y0 + 1};
+    return true;
 }
 
-bool writeSheet(const std::string& dir, const std::string& plistName, const std::string& textureName,
-                const std::vector<SheetFrame>& frames, std::vector<PlacedFrame>* layout) {
-    std::vector<PlacedFrame> placedFrames;
-    std::vector<Rect> sizes;
-    for (const SheetFrame& f : frames) {
-        PlacedFrame p;
-        p.name = f.name;
-        p.srcW = cairo_image_surface_get_width(f.image);
-        p.srcH = cairo_image_surface_get_height(f.image);
-        Rect r = f.trim ? opaqueBounds(f.image) : Rect{0, 0, p.srcW, p.srcH};
-        p.srcX = r.x;
-        p.srcY = r.y;
-        p.w = r.w;
-        p.h = r.h;
-        placedFrames.push_back(p);
-        sizes.push_back({0, 0, r.w + 2 * kPadding, r.h + 2 * kPadding});
-    }
-    // Grow the atlas through power-of-two sizes until everything fits.
-    std::vector<Rect> spots;
-    int aw = 64, ah = 64;
-    while (!packRects(sizes, aw, ah, spots)) {
-        if (aw <= ah)
-            aw *= 2;
-        else
-            ah *= 2;
-        if (aw > kMaxSide || ah > kMaxSide) {
-            std::fprintf(stderr, "assets: %s: frames do not fit a %d atlas\n", plistName.c_str(), kMaxSide);
-            return false;
-        }
-    }
-    cairo_surface_t* atlas = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, aw, ah);
+}  // namespace
+
+Rect opaqueBounds(cairo_surface_t* image) {
+    Rect r{0, 0, 1, 1};
+    inkBounds(image, r);
+    return r;
+}
+
+Rect opaqueBoundsInPoints(cairo_surface_t* image, int scale) {
+    const int w = cairo_image_surface_get_width(image) / scale,
+              h = cairo_image_surface_get_height(image) / scale;
+    Rect r{};
+    if (!inkBounds(image, r)) return {0, 0, 1, 1};
+    const int x0 = r.x / scale, y0 = r.y / scale;
+    const int x1 = std::min(w, (r.x + r.w + scale - 1) / scale),
+              y1 = std::min(h, (r.y + r.h + scale - 1) / scale);
+    return {x0, y0, std::max(1, x1 - x0), std::max(1, y1 - y0)};
+}
+
+namespace {
+
+Rect unite(const Rect& a, const Rect& b) {
+    const int x0 = std::min(a.x, b.x), y0 = std::min(a.y, b.y);
+    const int x1 = std::max(a.x + a.w, b.x + b.w), y1 = std::max(a.y + a.h, b.y + b.h);
+    return {x0, y0, x1 - x0, y1 - y0};
+}
+
+// Writes one set of a packed sheet: the atlas of aw x ah points at `scale` texels per point and its
+// property list, every number in that set's texels.
+bool writeSet(const std::string& dir, const std::string& plistName, const std::string& textureName,
+              const std::vector<SheetFrame>& frames, const std::vector<PlacedFrame>& placed, int aw, int ah,
+              int scale) {
+    const int k = scale;
+    cairo_surface_t* atlas = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, aw * k, ah * k);
     cairo_t* cr = cairo_create(atlas);
     cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
     for (size_t i = 0; i < frames.size(); ++i) {
-        PlacedFrame& p = placedFrames[i];
-        p.x = spots[i].x + kPadding;
-        p.y = spots[i].y + kPadding;
-        // Copy the frame with a one-pixel border of its own edge pixels, so filtering at the edges of
+        const PlacedFrame& p = placed[i];
+        // Copy the frame with a one-texel border of its own edge texels, so filtering at the edges of
         // stretched or scaled frames never picks up a neighbour.
-        cairo_pattern_t* pat = cairo_pattern_create_for_surface(frames[i].image);
+        cairo_pattern_t* pat = cairo_pattern_create_for_surface(frames[i].sets[k - 1]);
         cairo_pattern_set_extend(pat, CAIRO_EXTEND_PAD);
         cairo_matrix_t m;
-        cairo_matrix_init_translate(&m, p.srcX - p.x, p.srcY - p.y);
+        cairo_matrix_init_translate(&m, (p.srcX - p.x) * k, (p.srcY - p.y) * k);
         cairo_pattern_set_matrix(pat, &m);
         cairo_pattern_set_filter(pat, CAIRO_FILTER_NEAREST);
         cairo_set_source(cr, pat);
         if (frames[i].trim) {
-            cairo_rectangle(cr, p.x, p.y, p.w, p.h);  // trimmed edges are transparent: no border needed
+            cairo_rectangle(cr, p.x * k, p.y * k, p.w * k, p.h * k);  // trimmed edges are clear: no border
         } else {
-            cairo_rectangle(cr, p.x - 1, p.y - 1, p.w + 2, p.h + 2);
+            cairo_rectangle(cr, p.x * k - 1, p.y * k - 1, p.w * k + 2, p.h * k + 2);
         }
         cairo_fill(cr);
         cairo_pattern_destroy(pat);
@@ -198,39 +203,85 @@ bool writeSheet(const std::string& dir, const std::string& plistName, const std:
            "<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" "
            "\"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n"
            "<plist version=\"1.0\">\n<dict>\n    <key>frames</key>\n    <dict>\n";
-    std::vector<size_t> byName(placedFrames.size());
+    std::vector<size_t> byName(placed.size());
     std::iota(byName.begin(), byName.end(), 0);
     std::sort(byName.begin(), byName.end(),
-              [&](size_t a, size_t b) { return placedFrames[a].name < placedFrames[b].name; });
+              [&](size_t a, size_t b) { return placed[a].name < placed[b].name; });
     for (size_t i : byName) {
-        const PlacedFrame& p = placedFrames[i];
+        const PlacedFrame& p = placed[i];
         // Offset of the trimmed rectangle's centre from the full picture's centre, y pointing up.
-        const double ox = p.srcX + p.w / 2.0 - p.srcW / 2.0;
-        const double oy = p.srcH / 2.0 - (p.srcY + p.h / 2.0);
+        const double ox = (p.srcX + p.w / 2.0 - p.srcW / 2.0) * k;
+        const double oy = (p.srcH / 2.0 - (p.srcY + p.h / 2.0)) * k;
         char offset[64];
         std::snprintf(offset, sizeof offset, "{%g,%g}", ox, oy);
         out << "        <key>" << xmlEscape(p.name) << "</key>\n        <dict>\n"
-            << "            <key>frame</key>\n            <string>" << rectText(p.x, p.y, p.w, p.h)
-            << "</string>\n"
+            << "            <key>frame</key>\n            <string>"
+            << rectText(p.x * k, p.y * k, p.w * k, p.h * k) << "</string>\n"
             << "            <key>offset</key>\n            <string>" << offset << "</string>\n"
             << "            <key>rotated</key>\n            <false/>\n"
             << "            <key>sourceColorRect</key>\n            <string>"
-            << rectText(p.srcX, p.srcY, p.w, p.h) << "</string>\n"
-            << "            <key>sourceSize</key>\n            <string>{" << p.srcW << "," << p.srcH
+            << rectText(p.srcX * k, p.srcY * k, p.w * k, p.h * k) << "</string>\n"
+            << "            <key>sourceSize</key>\n            <string>{" << p.srcW * k << "," << p.srcH * k
             << "}</string>\n        </dict>\n";
     }
     out << "    </dict>\n    <key>metadata</key>\n    <dict>\n"
         << "        <key>format</key>\n        <integer>2</integer>\n"
         << "        <key>realTextureFileName</key>\n        <string>" << xmlEscape(textureName)
         << "</string>\n"
-        << "        <key>size</key>\n        <string>{" << aw << "," << ah << "}</string>\n"
+        << "        <key>size</key>\n        <string>{" << aw * k << "," << ah * k << "}</string>\n"
         << "        <key>textureFileName</key>\n        <string>" << xmlEscape(textureName) << "</string>\n"
         << "    </dict>\n</dict>\n</plist>\n";
     if (!out) {
         std::fprintf(stderr, "assets: cannot write %s/%s\n", dir.c_str(), plistName.c_str());
         return false;
     }
-    if (layout) *layout = std::move(placedFrames);
+    return true;
+}
+
+}  // namespace
+
+bool writeSheet(const std::string (&dirs)[kSets], const std::string& plistName,
+                const std::string& textureName, const std::vector<SheetFrame>& frames,
+                std::vector<PlacedFrame>* layout) {
+    std::vector<PlacedFrame> placed;
+    std::vector<Rect> sizes;
+    for (const SheetFrame& f : frames) {
+        PlacedFrame p;
+        p.name = f.name;
+        p.srcW = cairo_image_surface_get_width(f.sets[0]);
+        p.srcH = cairo_image_surface_get_height(f.sets[0]);
+        Rect r{0, 0, p.srcW, p.srcH};
+        if (f.trim) {
+            r = opaqueBounds(f.sets[0]);
+            for (int k = 2; k <= kSets; ++k) r = unite(r, opaqueBoundsInPoints(f.sets[k - 1], k));
+        }
+        p.srcX = r.x;
+        p.srcY = r.y;
+        p.w = r.w;
+        p.h = r.h;
+        placed.push_back(p);
+        sizes.push_back({0, 0, r.w + 2 * kPadding, r.h + 2 * kPadding});
+    }
+    // Grow the atlas through power-of-two sizes until everything fits.
+    std::vector<Rect> spots;
+    int aw = 64, ah = 64;
+    while (!packRects(sizes, aw, ah, spots)) {
+        if (aw <= ah)
+            aw *= 2;
+        else
+            ah *= 2;
+        if (aw > kMaxSide || ah > kMaxSide) {
+            std::fprintf(stderr, "assets: %s: frames do not fit a %d atlas\n", plistName.c_str(), kMaxSide);
+            return false;
+        }
+    }
+    for (size_t i = 0; i < frames.size(); ++i) {
+        placed[i].x = spots[i].x + kPadding;
+        placed[i].y = spots[i].y + kPadding;
+    }
+    for (int k = 1; k <= kSets; ++k)
+        if (!writeSet(dirs[k - 1], plistName, textureName, frames, placed, aw, ah, k)) return false;
+    if (layout) *layout = std::move(placed);
     return true;
 }
 

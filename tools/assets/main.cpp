@@ -4,8 +4,10 @@
 //   glyphmaze-assets sound --manifest FILE --res DIR --wav-dir DIR
 //
 // "art" writes every sheet (plist + atlas), every image file and the bitmap fonts into the resource
-// folder, plus a contact sheet of every frame and image for review. "sound" writes the WAV effects into
-// DIR/sound and the sources of the MP3s (encoded by the build with lame) into the wav folder.
+// folder, once per picture set (the root: 1x; "2x/", "3x/": the same files at two and three times the
+// texels, drawn from the same painters), plus a contact sheet of every 1x frame and image for review. "sound"
+// writes the WAV effects into DIR/sound and the sources of the MP3s (encoded by the build with lame) into the
+// wav folder.
 #include <cairo.h>
 
 #include <algorithm>
@@ -58,21 +60,23 @@ bool parseArgs(int argc, char** argv, Options& o) {
     return !o.manifest.empty() && !o.res.empty();
 }
 
-// Renders one picture at its manifest size; nullptr (after a message) when no painter knows the name.
-cairo_surface_t* render(const ManifestEntry& e) {
+// Renders one picture at its manifest size times `scale` texels per point (the painter draws in points);
+// nullptr (after a message) when no painter knows the name.
+cairo_surface_t* render(const ManifestEntry& e, int scale) {
     auto it = painters().find(e.name);
     if (it == painters().end()) {
         std::fprintf(stderr, "glyphmaze-assets: manifest line %d: no painter draws %s\n", e.line,
                      e.name.c_str());
         return nullptr;
     }
-    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, e.width, e.height);
+    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, e.width * scale, e.height * scale);
     cairo_t* cr = cairo_create(s);
+    cairo_scale(cr, scale, scale);
     it->second(cr, e.width, e.height);
     cairo_status_t st = cairo_status(cr);
     cairo_destroy(cr);
     if (st != CAIRO_STATUS_SUCCESS) {
-        std::fprintf(stderr, "glyphmaze-assets: drawing %s failed: %s\n", e.name.c_str(),
+        std::fprintf(stderr, "glyphmaze-assets: drawing %s at %dx failed: %s\n", e.name.c_str(), scale,
                      cairo_status_to_string(st));
         cairo_surface_destroy(s);
         return nullptr;
@@ -238,42 +242,61 @@ int runArt(const Options& o, const Manifest& m) {
     }
     bool ok = true;
     std::vector<Tile> contact;
-    std::vector<cairo_surface_t*> owned;
-    fs::create_directories(o.res);
+    std::vector<cairo_surface_t*> owned;  // the 1x pictures, kept for the contact sheet
+    // The picture sets: the 1x set at the root, the 2x and 3x sets in their folders, the same files.
+    const std::string dirs[kSets] = {o.res, o.res + "/2x", o.res + "/3x"};
+    for (const std::string& d : dirs) fs::create_directories(d);
     for (const ManifestEntry* sheet : m.ofKind("sheet")) {
         std::vector<SheetFrame> frames;
         for (const ManifestEntry* f : m.framesOf(sheet->sheet)) {
-            cairo_surface_t* s = render(*f);
+            SheetFrame frame{f->name, {}, !f->ninePatch};
+            bool drawn = true;
+            for (int k = 1; k <= kSets; ++k) drawn = (frame.sets[k - 1] = render(*f, k)) != nullptr && drawn;
+            if (!drawn) {
+                ok = false;
+                for (cairo_surface_t* s : frame.sets)
+                    if (s) cairo_surface_destroy(s);
+                continue;
+            }
+            owned.push_back(frame.sets[0]);
+            contact.push_back({f->name, sheet->sheet, frame.sets[0]});
+            frames.push_back(frame);
+        }
+        const std::string texture = fs::path(sheet->name).replace_extension(".png").string();
+        ok = writeSheet(dirs, sheet->name, texture, frames) && ok;
+        // The larger sets' pictures are done with once their sheets are written.
+        for (const SheetFrame& f : frames)
+            for (int k = 2; k <= kSets; ++k) cairo_surface_destroy(f.sets[k - 1]);
+    }
+    for (const ManifestEntry* img : m.ofKind("image")) {
+        for (int k = 1; k <= kSets; ++k) {
+            cairo_surface_t* s = render(*img, k);
             if (!s) {
                 ok = false;
+                break;
+            }
+            const std::string path = dirs[k - 1] + "/" + img->name;
+            fs::create_directories(fs::path(path).parent_path());
+            if (!writePng(s, path)) ok = false;
+            if (k > 1) {
+                cairo_surface_destroy(s);
                 continue;
             }
             owned.push_back(s);
-            frames.push_back({f->name, s, !f->ninePatch});
-            contact.push_back({f->name, sheet->sheet, s});
+            contact.push_back({img->name, "file", s});
         }
-        const std::string texture = fs::path(sheet->name).replace_extension(".png").string();
-        ok = writeSheet(o.res, sheet->name, texture, frames) && ok;
-    }
-    for (const ManifestEntry* img : m.ofKind("image")) {
-        cairo_surface_t* s = render(*img);
-        if (!s) {
-            ok = false;
-            continue;
-        }
-        owned.push_back(s);
-        const std::string path = o.res + "/" + img->name;
-        fs::create_directories(fs::path(path).parent_path());
-        if (!writePng(s, path)) ok = false;
-        contact.push_back({img->name, "file", s});
     }
     for (const ManifestEntry* f : m.ofKind("bmfont")) {
-        const fs::path p = fs::path(o.res) / f->name;
-        fs::create_directories(p.parent_path());
+        const fs::path p = fs::path(f->name);
+        std::string fontDirs[kSets];
+        for (int k = 0; k < kSets; ++k) {
+            fontDirs[k] = (fs::path(dirs[k]) / p.parent_path()).string();
+            fs::create_directories(fontDirs[k]);
+        }
         int px = 32;
         if (auto dash = p.stem().string().rfind('-'); dash != std::string::npos)
             px = std::max(8, std::atoi(p.stem().string().c_str() + dash + 1));
-        ok = writeBitmapFont(face(Face::Helvetica), p.parent_path().string(), p.stem().string(), px) && ok;
+        ok = writeBitmapFont(face(Face::Helvetica), fontDirs, p.stem().string(), px) && ok;
     }
     if (!o.contact.empty()) {
         writeContactSheet(o.contact, contact);

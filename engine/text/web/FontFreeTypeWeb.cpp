@@ -152,6 +152,11 @@ const FontGlyph& FontFreeType::glyph(char32_t codepoint) {
     return glyphs_[codepoint] = g;
 }
 
+// The canvas measures a glyph by drawing it: the pictured glyph serves as its metrics.
+const FontGlyph& FontFreeType::metrics(char32_t codepoint) {
+    return glyph(codepoint);
+}
+
 float FontFreeType::kerning(char32_t left, char32_t right) const {
     const uint64_t key = (uint64_t{left} << 32) | right;
     if (auto it = impl_->kerning.find(key); it != impl_->kerning.end()) return it->second;
