@@ -175,22 +175,6 @@ int Label::getStringNumLines() {
     return lines_;
 }
 
-void Label::enableOutline(const Color4B& color, int size) {
-    outline_ = true;
-    outlineColor_ = color;
-    outlineSize_ = std::max(1, size);
-}
-
-void Label::enableShadow(const Color4B& color, const Size& offset, int) {
-    shadow_ = true;
-    shadowColor_ = color;
-    shadowOffset_ = offset;
-}
-
-void Label::disableEffect() {
-    outline_ = shadow_ = false;
-}
-
 void Label::pickPictureFonts() {
     // Fonts are looked up (a file search) only when the screen asks for other pictures.
     if (ttf_ && (!rasterTtf_ || rasterScale_ != frameScale())) {
@@ -361,32 +345,15 @@ void Label::draw(Renderer* renderer, const AffineTransform& nodeToWorld, uint32_
     const Color4B text(mul(c.r, tinted ? textColor_.r : 255), mul(c.g, tinted ? textColor_.g : 255),
                        mul(c.b, tinted ? textColor_.b : 255), mul(opacity, tinted ? textColor_.a : 255));
     const float z = getGlobalZOrder();
-    auto emit = [&](Vec2 offset, Color4B color) {
-        for (const GlyphQuad& g : quads_) {
-            const Rect& r = g.local;
-            const Rect& t = g.texels;
-            QuadVertex q[4] = {{nodeToWorld.apply(Vec2{r.getMinX() + offset.x, r.getMinY() + offset.y}),
-                                {t.getMinX(), t.getMaxY()}},
-                               {nodeToWorld.apply(Vec2{r.getMaxX() + offset.x, r.getMinY() + offset.y}),
-                                {t.getMaxX(), t.getMaxY()}},
-                               {nodeToWorld.apply(Vec2{r.getMinX() + offset.x, r.getMaxY() + offset.y}),
-                                {t.getMinX(), t.getMinY()}},
-                               {nodeToWorld.apply(Vec2{r.getMaxX() + offset.x, r.getMaxY() + offset.y}),
-                                {t.getMaxX(), t.getMinY()}}};
-            renderer->drawQuad(g.texture, q, color, BlendMode::NORMAL, z);
-        }
-    };
-    if (shadow_)
-        emit({shadowOffset_.width, shadowOffset_.height},
-             Color4B(shadowColor_.r, shadowColor_.g, shadowColor_.b, mul(shadowColor_.a, opacity)));
-    if (outline_) {
-        const float s = static_cast<float>(outlineSize_);
-        const Color4B oc(outlineColor_.r, outlineColor_.g, outlineColor_.b, mul(outlineColor_.a, opacity));
-        for (Vec2 d : {Vec2{-s, 0}, Vec2{s, 0}, Vec2{0, -s}, Vec2{0, s}, Vec2{-s, -s}, Vec2{s, s},
-                       Vec2{-s, s}, Vec2{s, -s}})
-            emit(d, oc);
+    for (const GlyphQuad& g : quads_) {
+        const Rect& r = g.local;
+        const Rect& t = g.texels;
+        QuadVertex q[4] = {{nodeToWorld.apply(Vec2{r.getMinX(), r.getMinY()}), {t.getMinX(), t.getMaxY()}},
+                           {nodeToWorld.apply(Vec2{r.getMaxX(), r.getMinY()}), {t.getMaxX(), t.getMaxY()}},
+                           {nodeToWorld.apply(Vec2{r.getMinX(), r.getMaxY()}), {t.getMinX(), t.getMinY()}},
+                           {nodeToWorld.apply(Vec2{r.getMaxX(), r.getMaxY()}), {t.getMaxX(), t.getMinY()}}};
+        renderer->drawQuad(g.texture, q, text, BlendMode::NORMAL, z);
     }
-    emit({}, text);
 }
 
 }  // namespace engine

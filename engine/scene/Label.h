@@ -15,8 +15,7 @@
 // the picture set in use. When the frame scale or the set changes, the next draw places new pictures.
 //
 // Colour. TrueType glyphs are white coverage tinted with the text colour (setTextColor, default white)
-// times the node's displayed colour and opacity; bitmap glyphs are tinted by the node's colour. Outline
-// and shadow are cheap: the glyphs drawn again, offset, in the effect colour, under the text.
+// times the node's displayed colour and opacity; bitmap glyphs are tinted by the node's colour.
 
 #include <string>
 #include <vector>
@@ -78,11 +77,6 @@ class Label : public Node {
     float getTTFSize() const { return fontSize_; }
     int getStringNumLines();
 
-    void enableOutline(const Color4B& color, int size = 1);
-    void enableShadow(const Color4B& color = Color4B(0, 0, 0, 128), const Size& offset = Size(2, -2),
-                      int blur = 0);
-    void disableEffect();
-
     /// Number of layouts run so far (for tests: layout happens only when something changed).
     int layoutCount() const { return layouts_; }
 
@@ -117,10 +111,6 @@ class Label : public Node {
     float lineHeight_ = 0;  // 0: the font's
     TextHAlignment hAlign_ = TextHAlignment::LEFT;
     TextVAlignment vAlign_ = TextVAlignment::TOP;
-    bool outline_ = false, shadow_ = false;
-    Color4B outlineColor_, shadowColor_;
-    int outlineSize_ = 1;
-    Size shadowOffset_;
 
     int layouts_ = 0;
     int lines_ = 0;

@@ -69,10 +69,7 @@ std::string whyUnwinnable(const DataLevel& level) {
 
 }  // namespace
 
-GMCommon::GMCommon() {
-    std::time_t now = std::time(nullptr);
-    localtime_r(&now, &dateTime_);
-}
+GMCommon::GMCommon() = default;
 
 void GMCommon::onCreate() {
     FileUtils* files = FileUtils::getInstance();
@@ -240,20 +237,7 @@ int GMCommon::getLevelOnlineExp() {
     }
 }
 
-// ---- date ----------------------------------------------------------------------------------------
-
-void GMCommon::setDate(int year, int month, int day) {
-    std::tm date{};
-    date.tm_year = year - 1900;
-    date.tm_mon = month - 1;
-    date.tm_mday = day;
-    date.tm_hour = 12;
-    date.tm_isdst = -1;
-    std::mktime(&date);  // fills the weekday and day of the year
-    dateTime_ = date;
-}
-
-// ---- texts, tips, layout -------------------------------------------------------------------------
+// ---- texts -------------------------------------------------------------------------------------
 
 std::string GMCommon::getStringTutorialforKey(const std::string& key) {
     auto it = tutorialTexts_.find(key);
@@ -262,13 +246,4 @@ std::string GMCommon::getStringTutorialforKey(const std::string& key) {
         return {};
     }
     return it->second.asString();
-}
-
-std::string GMCommon::getString(const std::string& text, int n) {
-    if (n <= 0) return {};
-    if (text.size() < static_cast<size_t>(n)) return text;
-    size_t cut = static_cast<size_t>(n);
-    // Back up over UTF-8 continuation bytes so the cut lands on a character boundary.
-    while (cut > 0 && cut < text.size() && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
-    return text.substr(0, cut);
 }

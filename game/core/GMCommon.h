@@ -19,6 +19,9 @@
 //  - a list without any well-formed puzzle yields kFallbackLevel (a small built-in 3 × 3 puzzle), with a
 //    log line. No operation divides or takes a modulo by a list's length when it is empty.
 //
+// The date, the tips and the text helpers live in their own units (GameDate, Tips, StringUtils); the
+// operations here forward to them, so screens keep reaching them through this one singleton.
+//
 // Everything here runs on the main thread.
 
 #include <ctime>
@@ -30,9 +33,12 @@
 #include "engine/base/Math.h"
 #include "engine/base/Value.h"
 #include "game/core/DataLevel.h"
+#include "game/core/GameDate.h"
 #include "game/core/Profile.h"
 #include "game/core/Singleton.h"
+#include "game/core/StringUtils.h"
 #include "game/core/TypeGame.h"
+#include "game/ui/Tips.h"
 
 namespace engine {
 class Node;
@@ -47,9 +53,9 @@ class GMCommon : public Singleton<GMCommon> {
     static constexpr int kExtendAhead = 10;
     /// getLevelOnlineExp() accepts the draw with this number (counted from 0) whatever its size.
     static constexpr int kLastOnlineDraw = 1001;
-    /// The name of a tip's pill in the running scene, and its margins (design points).
-    static constexpr const char* kTipName = "Tip";
-    static constexpr float kTipMargin = 10, kTipPadding = 40;
+    /// The name of a tip's pill in the running scene, and its margins (design points): Tips' own.
+    static constexpr const char* kTipName = Tips::kName;
+    static constexpr float kTipMargin = Tips::kMargin, kTipPadding = Tips::kPadding;
 
     /// Reads "tutorial.xml" into the text map (run once by getInstance()).
     void onCreate() override;
@@ -127,27 +133,20 @@ class GMCommon : public Singleton<GMCommon> {
     // Date of the run.
     /// The local time taken when GMCommon was created (or set by the host); the same for the whole run.
     /// As in the C library: tm_year is years since 1900, tm_mon 0–11, tm_mday 1–31.
-    const std::tm& getDateTime() const { return dateTime_; }
+    const std::tm& getDateTime() const { return dateTime_.dateTime(); }
     /// Replaces the run's date (the host's --today, tests). Month 1–12, day 1–31; the time is noon.
-    void setDate(int year, int month, int day);
+    void setDate(int year, int month, int day) { dateTime_.set(year, month, day); }
     /// The run's date as written in store keys: 4-digit year, month 1–12, day 1–31.
-    int getDateYear() const { return dateTime_.tm_year + 1900; }
-    int getDateMonth() const { return dateTime_.tm_mon + 1; }
-    int getDateDay() const { return dateTime_.tm_mday; }
+    int getDateYear() const { return dateTime_.year(); }
+    int getDateMonth() const { return dateTime_.month(); }
+    int getDateDay() const { return dateTime_.day(); }
 
     // Texts, tips and layout helpers.
     /// The text under `key` in "tutorial.xml"; "" for a missing key (which is then added, empty).
     std::string getStringTutorialforKey(const std::string& key);
-    /// Shows `text` (kFontAmerican 32, yellow) on "tips_bg.png" at `position` of the running scene for
-    /// `duration` seconds, then removes it. The pill (named kTipName) stretches to the text, at most to
-    /// the screen's width less kTipMargin each side; a text too long for that wraps onto more lines.
-    /// Logs and does nothing without a running scene or picture.
+    /// Tips::show: `text` on a pill at `position` of the running scene for `duration` seconds.
     void showTips(const std::string& text, float duration, engine::Vec2 position);
-    /// A tip that offers something: `text` as showTips shows it, then a button titled `button` on the same
-    /// "tips_bg.png" (stretched to hold both), at `position` of the running scene. It stays until its
-    /// button is pressed ("button.mp3" while sound is on, then `action`, then the tip goes) or its owner
-    /// removes it. Returns the tip (owned by the scene), or nullptr with a log line without a running
-    /// scene or picture.
+    /// Tips::showWithButton: `text` and a button that runs `action`; the tip stays until pressed.
     engine::Node* showTipsWithButton(const std::string& text, const std::string& button,
                                      std::function<void()> action, engine::Vec2 position);
     /// Corrects a node's proportions for the view's distortion: with the view stretched wider than tall
@@ -157,9 +156,8 @@ class GMCommon : public Singleton<GMCommon> {
     /// c / a. Returns the factor applied (1 also without a node or GL view). Apply once, after setting
     /// the node's own scale.
     float autoScaleNode(engine::Node* node);
-    /// `text` when it is shorter than `n` bytes, else its first `n` bytes, moved back to the start of a
-    /// UTF-8 character so that no character is cut in half. "" for n <= 0.
-    static std::string getString(const std::string& text, int n);
+    /// StringUtils::cutToBytes: at most the first `n` bytes of `text`, never half a UTF-8 character.
+    static std::string getString(const std::string& text, int n) { return StringUtils::cutToBytes(text, n); }
 
   private:
     friend class Singleton<GMCommon>;
@@ -180,7 +178,7 @@ class GMCommon : public Singleton<GMCommon> {
     std::vector<DataLevel> levelsOnline_;
     int levelIsPlay_ = 0;
     TYPEGAME typeGame_ = static_cast<TYPEGAME>(0);
-    std::tm dateTime_{};
+    GameDate dateTime_;  // taken when GMCommon is made, at start-up
     engine::ValueMap tutorialTexts_;
     Profile profilePlayerF_;
     std::map<Screen, SceneFactory> sceneFactories_;
