@@ -13,9 +13,9 @@ What it writes into --out (and nothing else stays there):
 The resources go into three packages, loaded in this order: "start" (everything the loading scene and
 the home screen read), "rest" (the other pictures and effects, loaded once the home screen shows) and
 "music"; the larger picture sets (the resource folder's "2x/" and "3x/") each go into a package of their
-own ("set2", "set3"), of which the page fetches only the one the frame's scale asks for, after "rest". The loading scene loads every sprite sheet; a sheet no frame of which the home screen shows
-starts as a blank stand-in of its size (a few hundred bytes), and its picture comes with "rest" under
-SWAP_DIR, from where the page moves it into place and has the game read it into the texture it made. The logo and the
+own ("set2", "set3"), of which the page fetches only the one the frame's scale asks for, after "rest".
+The loading scene loads every sprite sheet; a sheet no frame of which the home screen shows starts as
+a blank stand-in of its size (a few hundred bytes), and its picture comes with "rest" under SWAP_DIR, from where the page moves it into place and has the game read it into the texture it made. The logo and the
 loading background are separate files, because the page shows them itself while the program loads; the
 page then hands them to the game. Text files that are one base64 string (the level files) travel
 decoded under BASE64_DIR and the page encodes them again. PNG pictures are stored with their image data uncompressed (still
@@ -189,8 +189,9 @@ def stage_resources(res, staging, manifest):
             else:
                 with open(src, 'rb') as f:
                     data = f.read()
-                # A larger set's pictures keep their own deflate: stored, a set would be several times
-                # the size of the rest of the game to compress at each build, for a few per cent.
+                # A larger set's pictures keep their own deflate: stored, the 2x set would take about
+                # 150 MB of the page's memory (its file system) and minutes of brotli at each build, for
+                # about a third fewer bytes sent.
                 if ext == '.png' and pkg not in PICTURE_SETS.values():
                     data = stored_png(data)
                 elif ext == '.txt' and base64_payload(data) is not None:
