@@ -15,8 +15,9 @@ the home screen read), "rest" (the other pictures and effects, loaded once the h
 "music"; the larger picture sets (the resource folder's "2x/" and "3x/") each go into a package of their
 own ("set2", "set3"), of which the page fetches only the one the frame's scale asks for, after "rest".
 The loading scene loads every sprite sheet; a sheet no frame of which the home screen shows starts as
-a blank stand-in of its size (a few hundred bytes), and its picture comes with "rest" under SWAP_DIR, from where the page moves it into place and has the game read it into the texture it made. The logo and the
-loading background are separate files, because the page shows them itself while the program loads; the
+a blank stand-in of its size (a few hundred bytes), and its picture comes with "rest" under SWAP_DIR,
+from where the page moves it into place and has the game read it into the texture it made. The logo and
+the loading background are separate files, because the page shows them itself while the program loads; the
 page then hands them to the game. Text files that are one base64 string (the level files) travel
 decoded under BASE64_DIR and the page encodes them again. PNG pictures are stored with their image data uncompressed (still
 valid PNG files): the host's brotli compresses the whole package better than each file's own deflate
