@@ -179,6 +179,16 @@ int Director::pictureSetFor(float frameScale) {
     return FileUtils::kMaxPictureSet;
 }
 
+void Director::setLargestPictureSet(int set) {
+    largestPictureSet_ = std::clamp(set, 1, FileUtils::kMaxPictureSet);
+    pictureSetPending_ = true;
+    followPictureSet();
+}
+
+int Director::getWantedPictureSet() const {
+    return view_ ? pictureSetFor(getFrameScale()) : 1;
+}
+
 void Director::viewGeometryChanged() {
     pictureSetPending_ = true;
     followPictureSet();
@@ -189,7 +199,7 @@ void Director::followPictureSet() {
     // A load in flight resolved its names in the old set: its frames and texture must agree.
     if (TextureCache::getInstance()->pendingAsyncCount() > 0) return;
     pictureSetPending_ = false;
-    const int set = view_ ? pictureSetFor(getFrameScale()) : 1;
+    const int set = std::min(getWantedPictureSet(), largestPictureSet_);
     if (set == pictureSet_ && FileUtils::getInstance()->getPictureSet() == set) return;
     pictureSet_ = set;
     FileUtils::getInstance()->setPictureSet(set);

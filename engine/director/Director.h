@@ -86,6 +86,13 @@ class Director {
     /// 1: a set's texels are never enlarged by the screen, so pictures a game enlarges itself (up to 1.25
     /// for the largest board's tiles) stay sharp.
     static constexpr float kSetMagnification = 1.0f;
+    /// The largest picture set whose files are there (default FileUtils::kMaxPictureSet): a host that
+    /// fetches a set after start-up lowers it to 1 first and raises it when the set arrived; the textures
+    /// then move to that set in place as for a change of scale.
+    void setLargestPictureSet(int set);
+    int getLargestPictureSet() const { return largestPictureSet_; }
+    /// The set the frame's scale asks for, whatever setLargestPictureSet allows.
+    int getWantedPictureSet() const;
 
     // ---- frame loop -------------------------------------------------------------------------------------
     /// Seconds per frame the host should aim for (default 1/60).
@@ -153,6 +160,7 @@ class Director {
     bool drawEveryFrame_ = true;
     bool drawRequested_ = false;
     int pictureSet_ = 1;
+    int largestPictureSet_ = 3;       // FileUtils::kMaxPictureSet
     bool pictureSetPending_ = false;  // the view's scale asks for another set, once loads are done
 };
 

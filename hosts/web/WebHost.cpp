@@ -207,6 +207,9 @@ extern "C" {
 EMSCRIPTEN_KEEPALIVE void gm_launch(int width, int height) {
     if (!gHost || gHost->renderer) return;
     auto* director = engine::Director::getInstance();
+    // The larger picture sets come as packages of their own after the home screen (the page asks
+    // gm_picture_set_wanted which): until one arrived the game has the 1x set.
+    director->setLargestPictureSet(1);
     director->setOpenGLView(WebGLView::create(std::max(width, 1), std::max(height, 1)));
     resize(width, height);
     auto audio = std::make_unique<engine::WebAudioBackend>();
@@ -307,7 +310,8 @@ EMSCRIPTEN_KEEPALIVE void gm_visible(int visible) {
 }
 
 /// What a test needs to play like a person, as JSON, positions in frame pixels: the stored level, the
-/// Play now button, whether a board is in play (busy: tiles still moving; complete: all words found),
+/// picture set in use and the one the frame asks for, the last frame's largest magnification, the Play
+/// now button, whether a board is in play (busy: tiles still moving; complete: all words found),
 /// the finger path of the next word, and the "Tap to continue" prompt.
 EMSCRIPTEN_KEEPALIVE const char* gm_debug_state() {
     static std::string out;
@@ -316,6 +320,12 @@ EMSCRIPTEN_KEEPALIVE const char* gm_debug_state() {
     out += "\"running\":true";
     out += ",\"level\":" + std::to_string(engine::UserDefault::getInstance()->getIntegerForKey("level", 1));
     out += ",\"frame\":[" + std::to_string(gHost->width) + "," + std::to_string(gHost->height) + "]";
+    auto* director = engine::Director::getInstance();
+    out += ",\"pictureSet\":" + std::to_string(static_cast<int>(director->getContentScaleFactor()));
+    out += ",\"wantedSet\":" + std::to_string(director->getWantedPictureSet());
+    char magnification[32];
+    std::snprintf(magnification, sizeof magnification, "%.3f", gHost->renderer->stats().maxMagnification);
+    out += ",\"magnification\":" + std::string(magnification);
     GameView* view = GameAgent::currentGameView();
     out += ",\"board\":" + std::string(view ? "true" : "false");
     if (view) {
@@ -362,6 +372,17 @@ EMSCRIPTEN_KEEPALIVE void gm_reload_texture(const char* path) {
     }
     image.setPremultipliedAlpha(true);
     texture->initWithImage(std::move(image));
+}
+
+/// The picture set (1, 2 or 3) the frame's scale asks for; the page fetches its package.
+EMSCRIPTEN_KEEPALIVE int gm_picture_set_wanted() {
+    return engine::Director::getInstance()->getWantedPictureSet();
+}
+
+/// The package of picture set `set` is in the file system: the textures move to it in place.
+EMSCRIPTEN_KEEPALIVE void gm_picture_set_arrived(int set) {
+    engine::Director::getInstance()->setLargestPictureSet(set);
+    if (gHost) gHost->presentNext = true;
 }
 
 /// The page's later packages are in the file system.

@@ -143,10 +143,37 @@
     queued = [];
     q.forEach(function(f) { f(); });
   }
+  // The larger picture set the frame asks for (2x, 3x), fetched after the rest and before the music: the
+  // game starts with the 1x set and moves its textures to the larger one in place when it arrived. Only
+  // the set in use is fetched; a window grown past it later fetches the larger one.
+  var pictureSet = 1, setsFetched = [], setsOpen = false;
+  function loadPictureSet() {
+    if (!setsOpen) return Promise.resolve();
+    var want = Module['_gm_picture_set_wanted']();
+    var name = 'set' + want;
+    if (want <= pictureSet || !Module['files'][name + '.data'] || packages[name]) return Promise.resolve();
+    return loadPackage(name).then(function() {
+      if (packages[name] !== 'loaded') return;
+      setsFetched.push(name);
+      pictureSet = Math.max(pictureSet, want);
+      Module['_gm_picture_set_arrived'](pictureSet);
+      keepPictureSets();
+    });
+  }
+  // The service worker keeps what the page fetched before it took over (its first visit).
+  function keepPictureSets() {
+    if (!('serviceWorker' in navigator) || !navigator.serviceWorker.controller) return;
+    var urls = [], files = Module['files'];
+    setsFetched.forEach(function(name) { urls.push(files[name + '.data'].url, files[name + '.js'].url); });
+    if (urls.length) navigator.serviceWorker.controller.postMessage({keep: urls});
+  }
   Module['gmHomeShown'] = function() {
     times.home = performance.now();
     loadPackage('rest').then(function() {
       releaseInput();
+      setsOpen = true;
+      return loadPictureSet();
+    }).then(function() {
       return loadPackage('music');
     }).then(function() {
       arrived.resolve();
@@ -156,7 +183,12 @@
   };
   function registerWorker() {
     if (!('serviceWorker' in navigator)) return;
-    navigator.serviceWorker.register('sw.js').catch(function(e) {
+    navigator.serviceWorker.register('sw.js').then(function() {
+      return navigator.serviceWorker.ready;
+    }).then(function() {
+      if (navigator.serviceWorker.controller) return keepPictureSets();
+      navigator.serviceWorker.addEventListener('controllerchange', keepPictureSets, {once: true});
+    }).catch(function(e) {
       console.warn('Web: no offline play (' + e + ')');
     });
   }
@@ -314,6 +346,7 @@
     if (!launched) return;
     layout();
     Module['_gm_resize'](frameW, frameH);
+    loadPictureSet();
   });
   // A hidden tab draws nothing and sounds nothing.
   document.addEventListener('visibilitychange', function() {
@@ -374,7 +407,8 @@
       t.downloaded = Module['gmDownloaded'];
       return t;
     },
-    // The later packages: "waiting", "loading", "loaded" or "failed".
+    // The later packages: "waiting", "loading", "loaded" or "failed"; a picture set's ("set2", "set3")
+    // only once the page asked for it.
     packages: function() { return JSON.parse(JSON.stringify(packages)); },
     version: Module['version'],
   };

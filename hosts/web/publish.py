@@ -12,10 +12,12 @@ What it writes into --out (and nothing else stays there):
 
 The resources go into three packages, loaded in this order: "start" (everything the loading scene and
 the home screen read), "rest" (the other pictures and effects, loaded once the home screen shows) and
-"music". The loading scene loads every sprite sheet; a sheet no frame of which the home screen shows
-starts as a blank stand-in of its size (a few hundred bytes), and its picture comes with "rest" under
-SWAP_DIR, from where the page moves it into place and has the game read it into the texture it made. The logo and the
-loading background are separate files, because the page shows them itself while the program loads; the
+"music"; the larger picture sets (the resource folder's "2x/" and "3x/") each go into a package of their
+own ("set2", "set3"), of which the page fetches only the one the frame's scale asks for, after "rest".
+The loading scene loads every sprite sheet; a sheet no frame of which the home screen shows starts as
+a blank stand-in of its size (a few hundred bytes), and its picture comes with "rest" under SWAP_DIR,
+from where the page moves it into place and has the game read it into the texture it made. The logo and
+the loading background are separate files, because the page shows them itself while the program loads; the
 page then hands them to the game. Text files that are one base64 string (the level files) travel
 decoded under BASE64_DIR and the page encodes them again. PNG pictures are stored with their image data uncompressed (still
 valid PNG files): the host's brotli compresses the whole package better than each file's own deflate
@@ -44,6 +46,8 @@ START_SCREENS = {'loading', 'home', 'all'}
 FONT_UNICODES = ('U+0020-007E,U+00A0-00FF,U+0131,U+0152-0153,U+2013-2014,U+2018-201E,U+2022,U+2026,'
                  'U+2039-203A,U+20AC,U+2122,U+2190-2193,U+2212')
 SWAP_DIR = '__later__'
+# The larger picture sets: folder in the resource root -> package.
+PICTURE_SETS = {'2x/': 'set2', '3x/': 'set3'}
 # Text files that are one base64 string (the level files) travel decoded, which compresses better; the
 # page encodes them again before the game starts.
 BASE64_DIR = '__base64__'
@@ -144,6 +148,9 @@ def package_of(rel, start_pictures, res):
         return 'music'
     if rel.startswith('web/') or rel.endswith('.LICENSE.txt'):
         return None
+    for folder, pkg in PICTURE_SETS.items():
+        if rel.startswith(folder):
+            return None if rel.startswith(folder + 'web/') else pkg
     ext = os.path.splitext(rel)[1].lower()
     if ext in ('.plist', '.ttf', '.otf', '.txt', '.xml') or rel in START_SOUNDS:
         return 'start'
@@ -165,7 +172,7 @@ def stage_resources(res, staging, manifest):
             pkg = package_of(rel, start_pictures, res)
             if pkg is None:
                 continue
-            if rel in later_sheets:
+            if rel in later_sheets and pkg == 'start':
                 with open(src, 'rb') as f:
                     data = f.read()
                 dst = os.path.join(staging, 'start', rel)
@@ -183,7 +190,10 @@ def stage_resources(res, staging, manifest):
             else:
                 with open(src, 'rb') as f:
                     data = f.read()
-                if ext == '.png':
+                # A larger set's pictures keep their own deflate: stored, the 2x set would take about
+                # 150 MB of the page's memory (its file system) and minutes of brotli at each build, for
+                # about a third fewer bytes sent.
+                if ext == '.png' and pkg not in PICTURE_SETS.values():
                     data = stored_png(data)
                 elif ext == '.txt' and base64_payload(data) is not None:
                     data = base64_payload(data)
@@ -253,7 +263,9 @@ def main():
         page_files, swapped, encoded = stage_resources(args.res, staging, args.manifest)
         sources = {'glyphmaze.js': os.path.join(args.link, 'glyphmaze.js'),
                    'glyphmaze.wasm': os.path.join(args.link, 'glyphmaze.wasm')}
-        for pkg in ('start', 'rest', 'music'):
+        for pkg in ('start', 'rest', 'music') + tuple(PICTURE_SETS.values()):
+            if not os.path.isdir(os.path.join(staging, pkg)):
+                continue  # a resource folder without that set
             data, js = run_packager(staging, pkg, work)
             sources[pkg + '.data'], sources[pkg + '.js'] = data, js
         sources.update(page_files)
@@ -303,7 +315,9 @@ def main():
             html = html.replace('@' + name + '@', entry['url'])
         with open(os.path.join(args.src, 'sw.js'), encoding='utf-8') as f:
             sw = f.read()
-        precache = sorted(f['url'] for n, f in files.items() if not n.startswith('icon-'))
+        # The larger sets are kept by the page once fetched: a phone keeps only the set it uses.
+        precache = sorted(f['url'] for n, f in files.items()
+                          if not n.startswith('icon-') and n.split('.')[0] not in PICTURE_SETS.values())
         sw = sw.replace('@VERSION@', version).replace('/*@PRECACHE@*/[]', json.dumps(precache))
         for name, text in (('index.html', html), ('sw.js', sw)):
             path = os.path.join(args.out, name)

@@ -1,7 +1,9 @@
 // The service worker of the browser version: after one visit the whole game plays without a network.
 // It keeps this version's files (named after their content, so a name never changes meaning) in one
 // cache named after the version; a new version fills its own cache, takes over, and deletes the old
-// caches. The page itself is asked of the network first, so a new version shows as soon as it is
+// caches. The larger picture sets are not in the list: a device fetches only the set it uses, and the
+// worker keeps what the page fetched (what the page asks it to keep, and whatever passes through it). The
+// page itself is asked of the network first, so a new version shows as soon as it is
 // there, and comes from the cache when the network is not.
 'use strict';
 const VERSION = '@VERSION@';
@@ -32,5 +34,18 @@ self.addEventListener('fetch', (event) => {
     return;
   }
   // Named after their content: a kept copy is always right.
-  event.respondWith(caches.match(request, {cacheName: CACHE}).then((kept) => kept || fetch(request)));
+  event.respondWith(caches.match(request, {cacheName: CACHE}).then((kept) => kept || fetch(request).then((got) => {
+    if (got.ok && got.status === 200) {
+      const copy = got.clone();
+      event.waitUntil(caches.open(CACHE).then((cache) => cache.put(request, copy)));
+    }
+    return got;
+  })));
+});
+
+// Files the page fetched before this worker took over (a picture set on the first visit).
+self.addEventListener('message', (event) => {
+  const keep = event.data && Array.isArray(event.data.keep) ? event.data.keep : [];
+  const mine = keep.filter((u) => typeof u === 'string' && new URL(u, self.location).origin === self.location.origin);
+  if (mine.length) event.waitUntil(caches.open(CACHE).then((cache) => cache.addAll(mine)));
 });

@@ -286,6 +286,33 @@ TEST_F(PictureSetTest, TheSetFollowsTheFrameInPlace) {
     EXPECT_EQ(TextureCache::getInstance()->getTextureForKey("sheet.png")->getPixelsWide(), 64);
 }
 
+TEST_F(PictureSetTest, ASetFetchedLaterIsTakenInPlaceWhenItArrives) {
+    writeSets({1, 2});
+    FileUtils::getInstance()->setResourceRoot(res.path());
+    std::unique_ptr<Harness> h;
+    harness(h, {720, 1280});
+    Director* director = h->director();
+    director->setLargestPictureSet(1);  // as a page does before its 2x files came
+    h->view()->setFrameSize(1170, 2079);
+    Texture2D* texture = TextureCache::getInstance()->addImage("pic.png");
+    ASSERT_NE(texture, nullptr);
+    EXPECT_EQ(director->getWantedPictureSet(), 2);
+    EXPECT_EQ(director->getContentScaleFactor(), 1.f);
+    EXPECT_EQ(texture->getPixelsWide(), 30);
+    EXPECT_FALSE(h->logs().contains("no 2x picture"));
+
+    director->setLargestPictureSet(2);
+    EXPECT_EQ(director->getContentScaleFactor(), 2.f);
+    EXPECT_EQ(texture->getPixelsWide(), 60);
+    EXPECT_EQ(texture->getContentSize(), Size(30, 10));
+    // Out of range is clamped; a smaller frame still takes the smaller set.
+    director->setLargestPictureSet(9);
+    EXPECT_EQ(director->getLargestPictureSet(), FileUtils::kMaxPictureSet);
+    h->view()->setFrameSize(720, 1280);
+    EXPECT_EQ(director->getContentScaleFactor(), 1.f);
+    EXPECT_EQ(texture->getPixelsWide(), 30);
+}
+
 TEST_F(PictureSetTest, ASetWhosePictureHasAnotherSizeIsNotTaken) {
     writeSets({1, 2});
     writePicture(res / "2x/pic.png", 31, 10, 2);  // not the same picture

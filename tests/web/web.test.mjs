@@ -1,7 +1,8 @@
 // The web build in a real browser: Debian's Chromium, headless, driven by playwright-core, against the
 // page's own server (hosts/web/serve.py). Plays level 1 with real pointer events on the tiles; checks
 // that the page is installable, that after one visit the game plays with the server stopped and keeps
-// its progress, that a new version replaces the old cache; that Escape and the browser's Back close
+// its progress, that a new version replaces the old cache; that a phone fetches and keeps only the
+// picture set its frame asks for, also offline; that Escape and the browser's Back close
 // what the game closes and never end the page; that the wheel scrolls a list; that a still screen puts
 // nothing on the canvas; that the frame has one pixel per device pixel; and that the server sends the
 // headers a real host should.
@@ -168,6 +169,40 @@ test('level 1 played in Chromium is kept across a reload, also offline; a new ve
   console.log(`# page loaded to the home screen in ${loadMs} ms; level 1 solved with ${words} swipes`);
 });
 
+test('at three device pixels a phone keeps its 2x pictures for offline play, and only those', limit, async (t) => {
+  const server = await startServer();
+  const profile = mkdtempSync(join(tmpdir(), 'glyphmaze-profile-'));
+  const context = await launchProfile(profile, { viewport: { width: 390, height: 693 }, deviceScaleFactor: 3, isMobile: true, hasTouch: true });
+  t.after(async () => {
+    await context.close();
+    await server.stop();
+    rmSync(profile, { recursive: true, force: true });
+  });
+  const page = context.pages()[0] ?? (await context.newPage());
+  const problems = watchProblems(page, { allowWarnings: [/^Web: no offline play/] });
+  await loadToHome(page, server.url);
+  await waitForPackages(page);
+  await page.waitForFunction(() => navigator.serviceWorker && navigator.serviceWorker.controller, null, { timeout: 30000 });
+  // The set came before the worker: the page has it kept.
+  const kept = () => page.evaluate(() => caches.keys().then((keys) => caches.open(keys[0]))
+    .then((c) => c.keys()).then((rs) => rs.map((r) => new URL(r.url).pathname.split('/').pop())));
+  await page.waitForFunction(() => caches.keys().then((keys) => keys.length === 1 && caches.open(keys[0]))
+    .then((c) => c && c.keys()).then((rs) => !!rs && rs.some((r) => /\/set2\.[0-9a-f]+\.data$/.test(r.url))),
+  null, { timeout: 30000, polling: 200 });
+  assert.ok(!(await kept()).some((n) => /^set3\./.test(n)), 'the 3x set is neither fetched nor kept');
+
+  await server.stop();
+  await page.reload();
+  let s = await waitForState(page, (st) => st.running && st.playNow, 'the home screen offline', 60000);
+  await waitForPackages(page);
+  s = await waitForState(page, (st) => st.pictureSet === 2, 'the 2x pictures offline');
+  await page.mouse.click(s.playNow.x, s.playNow.y);
+  s = await swipeNextWord(page);
+  assert.ok(s.swiped && s.board, 'a word was found offline');
+  await page.screenshot({ path: `${outDir}/offline-dpr3.png` });
+  assert.deepEqual(problems, []);
+});
+
 test('Escape and the browser Back close what the game closes and never end the page', limit, async (t) => {
   const { server, browser } = await serveAndLaunch(t);
   const page = await browser.newPage({ viewport: { width: 450, height: 800 } });
@@ -274,17 +309,34 @@ test('a still screen presents nothing, and the frame has every device pixel', li
     await page.close();
   });
 
-  // A phone at three device pixels per CSS pixel, and one whose frame would pass the width cap.
+  // A phone at three device pixels per CSS pixel, one whose frame would pass the width cap, one at two and
+  // a window at one. The game starts with the 1x pictures and then takes the set the frame's scale asks
+  // for, fetching no other.
   const phones = [
-    { viewport: { width: 390, height: 693 }, scale: 3, frame: [1170, 2079], shot: 'phone-dpr3.png' },
-    { viewport: { width: 600, height: 1066 }, scale: 3, frame: [1440, 2558], shot: 'wide-dpr3.png' },
+    { viewport: { width: 390, height: 693 }, scale: 3, frame: [1170, 2079], set: 2, shot: 'phone-dpr3.png' },
+    { viewport: { width: 600, height: 1066 }, scale: 3, frame: [1440, 2558], set: 2, shot: 'wide-dpr3.png' },
+    { viewport: { width: 390, height: 844 }, scale: 2, frame: [780, 1688], set: 2, shot: 'phone-dpr2.png' },
+    { viewport: { width: 450, height: 800 }, scale: 1, frame: [450, 800], set: 1, shot: 'window-dpr1.png' },
   ];
   for (const phone of phones) {
-    await t.test(`${phone.viewport.width}x${phone.viewport.height} at ${phone.scale}x draws a ${phone.frame.join('x')} frame`, async () => {
+    const name = `${phone.viewport.width}x${phone.viewport.height} at ${phone.scale}x draws a ${phone.frame.join('x')} frame`;
+    await t.test(`${name} with the ${phone.set}x pictures, fetching no other set`, async () => {
       const context = await browser.newContext({ viewport: phone.viewport, deviceScaleFactor: phone.scale, hasTouch: true, isMobile: true });
       const page = await context.newPage();
-      const { state: s } = await loadToHome(page, server.url);
-      assert.deepEqual(s.frame, phone.frame);
+      const sets = [];
+      page.on('request', (r) => {
+        const m = /\/set(\d)\.[0-9a-f]+\.(data|js)$/.exec(new URL(r.url()).pathname);
+        if (m) sets.push(Number(m[1]));
+      });
+      const { state: first } = await loadToHome(page, server.url);
+      assert.deepEqual(first.frame, phone.frame);
+      assert.equal(first.pictureSet, 1, 'the home screen comes with the 1x pictures');
+      assert.equal(first.wantedSet, phone.set);
+      await waitForPackages(page);
+      const s = await waitForState(page, (st) => st.pictureSet === phone.set, `the ${phone.set}x pictures`);
+      assert.deepEqual([...new Set(sets)], phone.set > 1 ? [phone.set] : [], 'only the set in use is fetched');
+      if (phone.set > 1) assert.ok(s.magnification > 0 && s.magnification <= 1.3, `magnification ${s.magnification}`);
+      await animationFrames(page, 2);
       await page.screenshot({ path: `${outDir}/${phone.shot}` });
       await context.close();
     });
