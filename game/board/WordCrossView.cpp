@@ -101,14 +101,14 @@ void WordCrossView::setUp(const std::string& letters, const std::string& /*heade
     const Size design = Director::getInstance()->getWinSize();
     letters_ = letters;
     boardBackground_ = Scale9Sprite::create("bg_board.png");
-    if (!boardBackground_) {
-        log("WordCrossView: board image \"bg_board.png\" missing");
-        return;
-    }
-    addChild(boardBackground_);
+    // Without its frame picture the board still plays: the tiles stand on the backdrop, unclipped.
+    if (boardBackground_)
+        addChild(boardBackground_);
+    else
+        log("WordCrossView: board image \"bg_board.png\" missing; the board is drawn without its frame");
     // The stencil is a second copy of the frame: a node has one parent.
-    Scale9Sprite* stencil = Scale9Sprite::create("bg_board.png");
-    clipper_ = ClippingNode::create(stencil);
+    Scale9Sprite* stencil = boardBackground_ ? Scale9Sprite::create("bg_board.png") : nullptr;
+    clipper_ = stencil ? ClippingNode::create(stencil) : ClippingNode::create();
     if (!clipper_) return;
     clipper_->setInverted(false);
     clipper_->setAlphaThreshold(0.0f);
@@ -131,6 +131,7 @@ void WordCrossView::setUp(const std::string& letters, const std::string& /*heade
                          2 * kFrame + tileSize_ * static_cast<float>(rows_));
     const Vec2 frameOrigin(firstCellPos_.x - tileSize_ / 2 - kFrame,
                            firstCellPos_.y + spacing_ * tileSize_ / 2 + kFrame);
+    frameRect_ = Rect(frameOrigin.x, frameOrigin.y - frameSize.height, frameSize.width, frameSize.height);
     for (Scale9Sprite* frame : {boardBackground_, stencil}) {
         if (!frame) continue;
         frame->setContentSize(frameSize);
@@ -189,8 +190,7 @@ void WordCrossView::onTouchesBegan(const std::vector<Touch*>& touches, Event* /*
         TouchTrack& track = touches_[touch->getSerial()];
         track = TouchTrack{};
         track.start = touch->getLocation();
-        track.startedOutside =
-            !boardBackground_ || !boardBackground_->getBoundingBox().containsPoint(touch->getLocation());
+        track.startedOutside = !frameRect_.containsPoint(touch->getLocation());
         offerTouch(track, touch->getLocation());
     }
 }

@@ -229,6 +229,7 @@ class WordCrossView : public engine::Layer {
     bool escapeTaken_ = false;                // the board used an Escape press: its release is ours too
     engine::EventListenerKeyboard* keys_ = nullptr;  // retained while registered
     WordFindWiew* wordPreview_ = nullptr;
-    engine::Scale9Sprite* boardBackground_ = nullptr;
+    engine::Scale9Sprite* boardBackground_ = nullptr;  // null when its picture is missing
+    engine::Rect frameRect_;  // where the frame stands, in this view's coordinates, picture or not
     engine::ClippingNode* clipper_ = nullptr;
 };

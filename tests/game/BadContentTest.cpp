@@ -383,6 +383,14 @@ TEST_F(BadContentTest, MissingSheetTextureIsLoggedOnce) {
     ASSERT_TRUE(winLevel(1));
 }
 
+TEST_F(BadContentTest, MissingBoardFramePictureLeavesABoardThatPlays) {
+    remove("bg_board.png");
+    launchToHome();
+    ASSERT_TRUE(winLevel(1));
+    EXPECT_EQ(UserData::getInstance()->getLevel(), 2);
+    EXPECT_EQ(logged("WordCrossView: board image \"bg_board.png\" missing"), 1);
+}
+
 TEST_F(BadContentTest, MissingFrameLeavesOnlyThatPictureOut) {
     // The picture of a letter of level 1, and the home screen's play button.
     DataLevel first;
