@@ -68,6 +68,11 @@ void swipe(engine::testing::Harness& h, WordCrossView* board, const std::vector<
     h.touchDown(points.front().x, points.front().y);
     for (const engine::Vec2& p : points) h.touchMove(p.x, p.y);
     h.touchUp(points.back().x, points.back().y);
+    // A press on one tile is a tap that only selects it; a second tap on it checks the word.
+    if (points.size() == 1) {
+        h.touchDown(points.front().x, points.front().y);
+        h.touchUp(points.front().x, points.front().y);
+    }
 }
 
 void playBoard(const DataLevel& level) {
