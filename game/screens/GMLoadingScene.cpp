@@ -218,14 +218,14 @@ void GMLoadingScene::loadFinish() {
 void GMLoadingScene::startLaterDecodesAfterHomeFrame(const std::shared_ptr<Chain>& chain) {
     // The home screen enters in the next frame and draws in it; the pictures it does not show are decoded
     // from the frame after that, so they never delay its first frame.
+    // The entry holds the chain, so its address (the entry's key) stays unique while it waits.
     Scheduler* scheduler = Director::getInstance()->getScheduler();
-    void* target = chain.get();
     auto passes = std::make_shared<int>(0);
     scheduler->scheduleUpdate(
-        [target, passes](float) {
+        [chain, passes](float) {
             if (++*passes < 2) return;
             TextureCache::getInstance()->startLaterDecodes();
-            Director::getInstance()->getScheduler()->unscheduleUpdate(target);
+            Director::getInstance()->getScheduler()->unscheduleUpdate(chain.get());
         },
-        target, 0, false);
+        chain.get(), 0, false);
 }
