@@ -237,9 +237,11 @@ int SpriteFrameCache::addSpriteFramesWithDictionary(const ValueMap& dict, Textur
     // The description counts in the texels of its own picture set; the texture may come from another set
     // (a larger one missing a file), so its size is compared in the description's texels and the frames
     // are kept in points.
+    // A stand-in has no texels yet: its frames are cut from the size they will have.
     const float k = plist.empty() ? texture->getContentScale() : static_cast<float>(descriptionSet(plist));
-    const float tw = static_cast<float>(texture->getPixelsWide()) * k / texture->getContentScale(),
-                th = static_cast<float>(texture->getPixelsHigh()) * k / texture->getContentScale();
+    const Size texels = TextureCache::getInstance()->laterPixelSize(texture);
+    const float tw = texels.width * k / texture->getContentScale(),
+                th = texels.height * k / texture->getContentScale();
     int added = 0;
     for (const auto& [name, value] : framesValue->asValueMap()) {
         const ValueMap& f = value.asValueMap();

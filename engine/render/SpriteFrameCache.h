@@ -10,7 +10,8 @@
 // The texture is "metadata"/"textureFileName" resolved beside the description file, otherwise the
 // description's own name with ".png". "metadata"/"premultiplyAlpha" marks texture data that is already
 // premultiplied. A frame outside its texture or with an empty size is skipped with a log line; a
-// malformed file adds nothing.
+// malformed file adds nothing. Frames may be cut from a texture cache stand-in (a texture whose texels
+// arrive later, TextureCache::decodeLater): they draw nothing until its texels land.
 //
 // Instances are independent: the shared one (getInstance) serves Sprite::createWithSpriteFrameName;
 // a game may keep private caches, or subclass. The cache holds one reference on each frame.

@@ -76,6 +76,38 @@ std::unique_ptr<Image> decodeForAsync(const std::string& fullPath, bool premulti
     image->setPremultipliedAlpha(true);
     return image;
 }
+// The pixel size a PNG file announces, when its layout looks whole: the signature, a valid IHDR within
+// the decoder's limits, chunks that fit the file, image data, and IEND at the end. A stand-in is only
+// made for such a file, so a truncated or oversized picture still fails at its load.
+bool wholePngSize(const std::vector<uint8_t>& bytes, int& width, int& height) {
+    static constexpr uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+    auto word = [&bytes](size_t at) {
+        return (uint32_t{bytes[at]} << 24) | (uint32_t{bytes[at + 1]} << 16) |
+               (uint32_t{bytes[at + 2]} << 8) | uint32_t{bytes[at + 3]};
+    };
+    if (bytes.size() < 8 + 25 || std::memcmp(bytes.data(), kSignature, 8) != 0) return false;
+    if (word(8) != 13 || std::memcmp(bytes.data() + 12, "IHDR", 4) != 0) return false;
+    const uint32_t w = word(16), h = word(20);
+    if (w == 0 || h == 0 || w > static_cast<uint32_t>(Image::kMaxDimension) ||
+        h > static_cast<uint32_t>(Image::kMaxDimension) || static_cast<int64_t>(w) * h > Image::kMaxPixels)
+        return false;
+    bool data = false;
+    for (size_t at = 8; at + 12 <= bytes.size();) {
+        const size_t length = word(at);
+        if (length > bytes.size() - at - 12) return false;
+        const char* type = reinterpret_cast<const char*>(bytes.data() + at + 4);
+        if (std::memcmp(type, "IDAT", 4) == 0) data = true;
+        if (std::memcmp(type, "IEND", 4) == 0) {
+            if (!data) return false;
+            width = static_cast<int>(w);
+            height = static_cast<int>(h);
+            return true;
+        }
+        at += 12 + length;
+    }
+    return false;
+}
+
 // A new texture (one reference, the caller's) made from `image`, or nullptr.
 template <typename ImageRef>
 Texture2D* newTexture(ImageRef&& image) {
@@ -165,29 +197,115 @@ void TextureCache::addImageAsync(const std::string& path, TextureCallback callba
     p.callback = std::move(callback);
     p.premultiplied = premultiplied;
     p.job = 0;
-    if (!key.empty()) {
+    bool standIn = false;
+    if (!key.empty() && laterFiles_.count(key)) {
+        // A stand-in completes like a decoded picture: the texture is filed now, found by the pass.
+        std::vector<uint8_t> bytes;
+        std::string ignored;
+        int w = 0, h = 0;
+        standIn = readQuietly(key, bytes, ignored) && wholePngSize(bytes, w, h) &&
+                  makeStandIn(key, w, h, premultiplied);
+    }
+    if (!key.empty() && !standIn) {
         // One decode per file, however many requests wait for it.
         for (const Pending& other : pending_)
             if (other.key == key && other.job) p.job = other.job;
-        if (!p.job) {
-            p.job = p.id;
-#ifdef ENGINE_DECODE_IN_REQUEST
-            JobResult& r = results_[p.job];
-            r.image = decodeForAsync(key, premultiplied, nullptr, r.error);
-            r.finished = true;
-#else
-            startWorker();
-            std::lock_guard<std::mutex> lock(mutex_);
-            jobs_.push_back(Job{p.job, key, premultiplied});
-            results_[p.job] = JobResult{};
-            jobReady_.notify_one();
-#endif
-        }
+        if (!p.job) queueDecode(p.job = p.id, key, premultiplied);
         std::lock_guard<std::mutex> lock(mutex_);
         ++results_[p.job].users;
     }
     pending_.push_back(std::move(p));
     schedulePump();
+}
+
+void TextureCache::queueDecode(uint64_t job, const std::string& key, bool premultiplied) {
+#ifdef ENGINE_DECODE_IN_REQUEST
+    JobResult& r = results_[job];
+    r.image = decodeForAsync(key, premultiplied, nullptr, r.error);
+    r.finished = true;
+#else
+    startWorker();
+    std::lock_guard<std::mutex> lock(mutex_);
+    jobs_.push_back(Job{job, key, premultiplied});
+    results_[job] = JobResult{};
+    jobReady_.notify_one();
+#endif
+}
+
+void TextureCache::decodeLater(const std::string& path) {
+    std::string key = keyFor(path);
+    if (!key.empty()) laterFiles_.insert(std::move(key));
+}
+
+Texture2D* TextureCache::makeStandIn(const std::string& key, int width, int height, bool premultiplied) {
+    Texture2D* tex = keep(new (std::nothrow) Texture2D(), key);
+    if (!tex) return nullptr;
+    if (premultiplied) premultipliedFiles_.insert(key);
+    Later& later = later_.emplace_back();
+    later.texture = RefPtr<Texture2D>(tex);
+    later.key = key;
+    later.width = width;
+    later.height = height;
+    later.premultiplied = premultiplied;
+    if (laterStarted_) startDecode(later);
+    return tex;
+}
+
+void TextureCache::startDecode(Later& later) {
+    later.job = nextId_++;
+    later.frame = currentFrame();
+    queueDecode(later.job, later.key, later.premultiplied);
+    schedulePump();
+}
+
+void TextureCache::startLaterDecodes() {
+    laterStarted_ = true;
+    for (Later& later : later_)
+        if (!later.job) startDecode(later);
+}
+
+bool TextureCache::isStandIn(const Texture2D* texture) const {
+    return std::any_of(later_.begin(), later_.end(),
+                       [texture](const Later& l) { return l.texture.get() == texture; });
+}
+
+Size TextureCache::laterPixelSize(const Texture2D* texture) const {
+    if (!texture) return {};
+    for (const Later& l : later_)
+        if (l.texture.get() == texture) return {static_cast<float>(l.width), static_cast<float>(l.height)};
+    return {static_cast<float>(texture->getPixelsWide()), static_cast<float>(texture->getPixelsHigh())};
+}
+
+void TextureCache::landLaterDecodes(uint64_t pass) {
+    // In request order, as completions: a stand-in waits for the ones before it.
+    while (landingDue() && later_.front().frame < pass) {
+        std::unique_ptr<Image> image;
+        std::string error;
+        {
+            std::unique_lock<std::mutex> lock(mutex_);
+            const uint64_t job = later_.front().job;
+            if (waitForDecodes_) jobDone_.wait(lock, [&] { return results_[job].finished || quit_; });
+            JobResult& r = results_[job];
+            if (!r.finished) return;
+            image = std::move(r.image);
+            error = std::move(r.error);
+            results_.erase(job);
+        }
+        Later later = std::move(later_.front());
+        later_.pop_front();
+        if (image && (image->getWidth() != later.width || image->getHeight() != later.height)) {
+            image.reset();
+            error = "its size differs from its header's";
+        }
+        Texture2D fresh;
+        if (!image || !fresh.initWithImage(std::move(*image))) {
+            log("TextureCache: cannot load \"%s\": %s", later.key.c_str(),
+                error.empty() ? "no pixels" : error.c_str());
+            continue;  // the empty stand-in stays: nothing is drawn from it
+        }
+        fresh.setContentScale(later.texture->getContentScale());
+        later.texture->replaceWith(std::move(fresh));
+    }
 }
 
 void TextureCache::unbindImageAsync(const std::string& path) {
@@ -201,8 +319,9 @@ void TextureCache::unbindAllImageAsync() {
 }
 
 void TextureCache::processAsyncCompletions(uint64_t frame) {
+    landLaterDecodes(frame);
     if (pending_.empty()) {
-        unschedulePump();
+        if (!landingDue()) unschedulePump();
         return;
     }
     // Requests of earlier frames are due; with waiting on, their decodes are awaited here.
@@ -227,6 +346,8 @@ void TextureCache::processAsyncCompletions(uint64_t frame) {
             log("TextureCache: image \"%s\" not found", p.name.c_str());
         } else if (auto it = textures_.find(p.key); it != textures_.end()) {
             tex = it->second.get();
+        } else if (!p.job) {
+            log("TextureCache: cannot load \"%s\": removed before its load completed", p.name.c_str());
         } else {
             std::unique_ptr<Image> image;
             std::string error;
@@ -251,7 +372,7 @@ void TextureCache::processAsyncCompletions(uint64_t frame) {
         RefPtr<Texture2D> hold(tex);
         if (p.callback) p.callback(tex);
     }
-    if (pending_.empty()) unschedulePump();
+    if (pending_.empty() && !landingDue()) unschedulePump();
 }
 
 Texture2D* TextureCache::getTextureForKey(const std::string& key) const {
@@ -283,6 +404,7 @@ int TextureCache::useCurrentPictureSet() {
     // Moved entries change their keys: collect first, then re-file.
     std::vector<std::pair<std::string, std::string>> moves;  // old key → new key
     for (const auto& [key, texture] : textures_) {
+        if (isStandIn(texture.get())) continue;  // its texels come from the set it was asked in
         const std::string name = files->pictureNameOf(key);
         if (name.empty()) continue;  // not a file of the resource folder
         const std::string now = files->fullPathForFilename(name);

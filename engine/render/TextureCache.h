@@ -19,6 +19,16 @@
 // deterministic (headless runs and tests); a window host may call setWaitForPendingDecodes(false) and let
 // slow decodes complete in whichever later pass they finish.
 //
+// Later decodes. A file marked with decodeLater() is not decoded when an asynchronous load asks for it:
+// once its header and chunk layout look whole, the load completes as usual (in the next pass) with a
+// stand-in, a texture without texels that the renderer draws nothing from, cached under the file's key;
+// laterPixelSize() tells the size its texels will have, so sheet frames can be cut from it at once.
+// startLaterDecodes() then decodes every stand-in's file on the worker, and the texels land in the same
+// texture object, in request order, in the passes that follow (with waiting on: all in the next pass).
+// A file that fails the check loads as any other (and fails with its usual line); one that only fails
+// while decoding later keeps its empty stand-in, with one log line. pendingAsyncCount() counts stand-ins
+// whose texels have not landed, so a picture set change waits for them.
+//
 // Main thread only, except the worker inside.
 
 #include <atomic>
@@ -34,6 +44,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "engine/base/Math.h"
 #include "engine/base/Ref.h"
 
 namespace engine {
@@ -70,8 +81,18 @@ class TextureCache {
     /// Forgets the callbacks of pending loads of `path` (the decode itself still finishes and is cached).
     void unbindImageAsync(const std::string& path);
     void unbindAllImageAsync();
-    /// Number of asynchronous loads not completed yet.
-    size_t pendingAsyncCount() const { return pending_.size(); }
+    /// Number of asynchronous loads not completed yet, stand-ins waiting for their texels included.
+    size_t pendingAsyncCount() const { return pending_.size() + later_.size(); }
+
+    /// Makes later asynchronous loads of `path` (a name FileUtils resolves) complete with a stand-in (see
+    /// above). Has no effect on a file cached already.
+    void decodeLater(const std::string& path);
+    /// Starts decoding the stand-ins' files; stand-ins made afterwards start at once.
+    void startLaterDecodes();
+    /// Whether `texture` is a stand-in whose texels have not landed.
+    bool isStandIn(const Texture2D* texture) const;
+    /// The texels `texture` has, or for a stand-in the texels it will have (width, height).
+    Size laterPixelSize(const Texture2D* texture) const;
 
     /// The texture cached for `key` (a name or a full path), or nullptr.
     Texture2D* getTextureForKey(const std::string& key) const;
@@ -126,8 +147,27 @@ class TextureCache {
         TextureCallback callback;
         bool premultiplied = false;
     };
+    /// A stand-in waiting for its texels.
+    struct Later {
+        RefPtr<Texture2D> texture;
+        std::string key;
+        int width = 0, height = 0;
+        bool premultiplied = false;
+        uint64_t job = 0;    // its decode, 0 until started
+        uint64_t frame = 0;  // pass in which the decode started
+    };
 
     std::string keyFor(const std::string& path) const;
+    /// Starts decoding `key` as job `job` (on the worker, or at once where there is none).
+    void queueDecode(uint64_t job, const std::string& key, bool premultiplied);
+    /// Makes the stand-in of `key` (already checked) and files it.
+    Texture2D* makeStandIn(const std::string& key, int width, int height, bool premultiplied);
+    /// Queues the decode of `later` on the worker.
+    void startDecode(Later& later);
+    /// Whether the front stand-in's decode has started (the pump must keep running).
+    bool landingDue() const { return !later_.empty() && later_.front().job; }
+    /// Puts landed texels into their stand-ins (see processAsyncCompletions).
+    void landLaterDecodes(uint64_t pass);
     void startWorker();
     void stopWorker();
     void workerLoop();
@@ -138,6 +178,9 @@ class TextureCache {
     std::unordered_map<std::string, RefPtr<Texture2D>> textures_;
     std::unordered_set<std::string> premultipliedFiles_;  // keys of files that hold premultiplied colour
     std::deque<Pending> pending_;
+    std::unordered_set<std::string> laterFiles_;  // keys marked by decodeLater
+    std::deque<Later> later_;                     // stand-ins in request order
+    bool laterStarted_ = false;
     uint64_t nextId_ = 1;
     bool waitForDecodes_ = true;
     bool pumpScheduled_ = false;

@@ -5,6 +5,9 @@
 
 #include "engine/base/Log.h"
 #include "engine/director/Director.h"
+#include "engine/director/Scheduler.h"
+#include "engine/render/SpriteFrameCache.h"
+#include "engine/render/TextureCache.h"
 #include "engine/scene/Label.h"
 #include "engine/scene/Sprite.h"
 #include "game/core/GMCommon.h"
@@ -19,6 +22,10 @@ namespace {
 constexpr const char* kUpdateKey = "updateLoading";
 constexpr const char* kLoadedLine = "GMLoadingScene::load res success :: %s :: %s";
 }  // namespace
+
+bool GMLoadingScene::isShownByHome(const std::string& path) {
+    return path == kPath_Buton;
+}
 
 // The part of the loading chain that may outlive the scene. Completions hold it, never the scene itself:
 // while `scene` is set they go to the scene's callbackLoadingRes; once it is cleared they load `rest`.
@@ -88,6 +95,13 @@ GMLoadingScene::SheetLoader GMLoadingScene::makeSheetLoader() const {
             done(path, key);
             return;
         }
+#ifndef __EMSCRIPTEN__
+        // The browser's start package already holds blank stand-ins for these, swapped in place later.
+        if (!isShownByHome(path)) {
+            // Every sheet's texture has its description's name (the manifest's rule).
+            TextureCache::getInstance()->decodeLater(SpriteFrameCache::textureFileFor(path, {}, false));
+        }
+#endif
         images->load_plist(path, key, std::move(done), std::move(failed));
     };
 }
@@ -198,4 +212,20 @@ void GMLoadingScene::loadFinish() {
     detachChain();
     if (inFlight) log("GMLoadingScene: leaving before every sheet arrived; the rest keep loading");
     if (HomeScene* home = HomeScene::create()) Director::getInstance()->replaceScene(home);
+    startLaterDecodesAfterHomeFrame(chain_);
+}
+
+void GMLoadingScene::startLaterDecodesAfterHomeFrame(const std::shared_ptr<Chain>& chain) {
+    // The home screen enters in the next frame and draws in it; the pictures it does not show are decoded
+    // from the frame after that, so they never delay its first frame.
+    // The entry holds the chain, so its address (the entry's key) stays unique while it waits.
+    Scheduler* scheduler = Director::getInstance()->getScheduler();
+    auto passes = std::make_shared<int>(0);
+    scheduler->scheduleUpdate(
+        [chain, passes](float) {
+            if (++*passes < 2) return;
+            TextureCache::getInstance()->startLaterDecodes();
+            Director::getInstance()->getScheduler()->unscheduleUpdate(chain.get());
+        },
+        chain.get(), 0, false);
 }

@@ -16,6 +16,12 @@
 // that chain, never the departed scene, and the chain goes on loading the remaining sheets in order for
 // the screens that follow. A sheet whose completion never arrives stops the chain there.
 //
+// Pictures after the home screen. The frames of every sheet are registered before the home screen, so any
+// screen can be built at once, but only the sheets the home screen shows are decoded before it: the
+// others load as texture cache stand-ins (TextureCache::decodeLater) whose texels are decoded from the
+// frame after the home screen's first frame on. A screen opened in those few frames draws their pictures
+// blank until they land; headless runs wait for them in the next frame.
+//
 // Main thread only.
 
 #include <deque>
@@ -65,6 +71,9 @@ class GMLoadingScene : public engine::Scene {
     /// (without a transition; nothing happens when the home screen cannot be built).
     void loadFinish();
 
+    /// Whether the home screen shows frames of the sheet `path` (its texture is then decoded before it).
+    static bool isShownByHome(const std::string& path);
+
     /// The whole percentage the label shows.
     int getShownPercent() const { return shownPercent; }
     bool isAllLoaded() const { return allLoaded; }
@@ -91,6 +100,9 @@ class GMLoadingScene : public engine::Scene {
     void detachChain();
     /// initLoadResource, once.
     void startLoading();
+    /// Starts the texture cache's later decodes two frame passes from now (scheduled on the director, as
+    /// the scene is leaving; keyed by `chain`).
+    static void startLaterDecodesAfterHomeFrame(const std::shared_ptr<Chain>& chain);
 
     engine::Label* loadingLabel = nullptr;
     float loadingTime = 0;

@@ -3,17 +3,22 @@
 
 #include <atomic>
 #include <cstdio>
+#include <cstring>
 #include <thread>
 #include <vector>
 
+#include "PlatformTestSupport.h"
 #include "RenderTestSupport.h"
 #include "engine/base/Log.h"
 #include "engine/platform/FileUtils.h"
 #include "engine/render/Image.h"
+#include "engine/render/Renderer.h"
+#include "engine/render/SpriteFrame.h"
 #include "engine/render/SpriteFrameCache.h"
 #include "engine/render/Texture2D.h"
 #include "engine/render/TextureCache.h"
 #include "engine/scene/Scene.h"
+#include "engine/scene/Sprite.h"
 #include "engine/testing/Harness.h"
 
 using namespace engine;
@@ -176,4 +181,119 @@ TEST_F(TextureCacheTest, TextureTakesPremultipliedPixelsAndCopiesStraightOnes) {
     ASSERT_TRUE(b);
     EXPECT_TRUE(lent.isEmpty());
     EXPECT_TRUE(std::equal(a->getTexels(), a->getTexels() + 2, b->getTexels()));
+}
+
+// A file decoded later: its sheet's frames are cut from an empty stand-in at once, the stand-in draws
+// nothing (and is not decoded) until the decodes start, and then the texels land in the same texture
+// object, so the frame and the sprite holding it draw the picture without being told. A stand-in asked
+// for after the start completes with its texels already in.
+TEST_F(TextureCacheTest, ALaterFileCompletesAsAStandInThatTakesItsTexelsInPlace) {
+    TextureCache* cache = TextureCache::getInstance();
+    Renderer* renderer = harness_->enableRendering();
+    cache->decodeLater("sheet_rotated.png");
+    SpriteFrameCache sheets;
+    int done = 0;
+    sheets.addSpriteFramesWithFileAsync("sheet_rotated.plist", [&](bool ok) { done += ok; });
+    harness_->step();
+    ASSERT_EQ(done, 1);
+    SpriteFrame* frame = sheets.getSpriteFrameByName("trimmed.png");  // rotated: its size is checked
+    ASSERT_NE(frame, nullptr);
+    Texture2D* standIn = frame->getTexture();
+    EXPECT_TRUE(cache->isStandIn(standIn));
+    EXPECT_EQ(standIn->getPixelsWide(), 0);
+    EXPECT_EQ(cache->laterPixelSize(standIn).width, 32);
+    EXPECT_EQ(cache->laterPixelSize(standIn).height, 32);
+    EXPECT_EQ(cache->pendingAsyncCount(), 1u) << "a picture set change waits for it";
+
+    harness_->step();
+    const Image empty = rendertest::frameImage(*renderer);
+    Sprite* sprite = Sprite::createWithSpriteFrame(sheets.getSpriteFrameByName("plain.png"));
+    ASSERT_NE(sprite, nullptr);
+    sprite->setPosition(Vec2(16, 16));
+    harness_->runningScene()->addChild(sprite);
+    harness_->step(3);
+    EXPECT_TRUE(cache->isStandIn(standIn)) << "nothing is decoded before the start";
+    auto same = [](const Image& a, const Image& b) {
+        return a.getDataLen() == b.getDataLen() && std::memcmp(a.getData(), b.getData(), a.getDataLen()) == 0;
+    };
+    EXPECT_TRUE(same(rendertest::frameImage(*renderer), empty)) << "drawn blank";
+
+    cache->startLaterDecodes();
+    harness_->step();
+    EXPECT_FALSE(cache->isStandIn(standIn));
+    EXPECT_EQ(frame->getTexture(), standIn);
+    EXPECT_EQ(cache->getTextureForKey("sheet_rotated.png"), standIn);
+    Image reference;
+    ASSERT_TRUE(
+        reference.initWithImageFile(FileUtils::getInstance()->fullPathForFilename("sheet_rotated.png")));
+    reference.premultiplyAlpha();
+    ASSERT_EQ(standIn->getPixelsWide(), 32);
+    ASSERT_EQ(standIn->getPixelsHigh(), 32);
+    EXPECT_EQ(std::memcmp(standIn->getTexels(), reference.getData(), reference.getDataLen()), 0);
+    EXPECT_EQ(cache->pendingAsyncCount(), 0u);
+    harness_->step();
+    EXPECT_FALSE(same(rendertest::frameImage(*renderer), empty)) << "the sprite draws its picture now";
+
+    cache->decodeLater("premult.png");
+    Texture2D* late = nullptr;
+    cache->addImageAsync(
+        "premult.png", [&](Texture2D* t) { late = t; }, true);
+    harness_->step();
+    ASSERT_NE(late, nullptr);
+    EXPECT_FALSE(cache->isStandIn(late));
+    EXPECT_GT(late->getPixelsWide(), 0);
+    EXPECT_EQ(cache->pendingAsyncCount(), 0u);
+}
+
+// A later file whose layout is not whole (cut short, not a PNG, no end, a size past the decoder's limit)
+// gets no stand-in: it loads and fails as any other, with its one line. One whose layout is whole but
+// whose image data is damaged only fails when decoded: one line then, and its stand-in stays empty.
+TEST_F(TextureCacheTest, ADamagedLaterFileFailsWithOneLineAndNeverDrawsGarbage) {
+    fixtures::TempDir dir;
+    const std::string png = fixtures::readFile(rendertest::dataPath("sheet_rotated.png"));
+    ASSERT_GT(png.size(), 45u);
+    std::string oversized = png;
+    oversized.replace(16, 8, std::string("\0\0\x4e\x20\0\0\x4e\x20", 8));  // 20000 x 20000
+    std::string garbled = png;
+    const size_t data = garbled.find("IDAT");
+    ASSERT_NE(data, std::string::npos);
+    for (size_t i = data + 6; i < data + 14; ++i) garbled[i] = static_cast<char>(~garbled[i]);
+    const struct {
+        const char* name;
+        std::string bytes;
+    } refused[] = {
+        {"cut.png", png.substr(0, png.size() / 2)},
+        {"text.png", "not a picture at all"},
+        {"no_end.png", png.substr(0, png.size() - 12)},
+        {"oversized.png", oversized},
+    };
+    for (const auto& c : refused) fixtures::writeFile(dir / c.name, c.bytes);
+    fixtures::writeFile(dir / "garbled.png", garbled);
+    FileUtils::getInstance()->setResourceRoot(dir.path());
+    TextureCache* cache = TextureCache::getInstance();
+    cache->startLaterDecodes();
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.name);
+        cache->decodeLater(c.name);
+        int calls = 0;
+        cache->addImageAsync(c.name, [&](Texture2D* t) { calls += t == nullptr; });
+        harness_->logs().clear();
+        harness_->step();
+        EXPECT_EQ(calls, 1);
+        EXPECT_EQ(harness_->logs().count(std::string("TextureCache: cannot load \"") + c.name), 1);
+        EXPECT_EQ(harness_->logs().lines().size(), 1u);
+    }
+    EXPECT_EQ(cache->textureCount(), 0u);
+
+    cache->decodeLater("garbled.png");
+    Texture2D* standIn = nullptr;
+    cache->addImageAsync("garbled.png", [&](Texture2D* t) { standIn = t; });
+    harness_->logs().clear();
+    harness_->step(3);
+    ASSERT_NE(standIn, nullptr);
+    EXPECT_EQ(harness_->logs().count("TextureCache: cannot load \"" + dir / "garbled.png"), 1);
+    EXPECT_EQ(harness_->logs().lines().size(), 1u);
+    EXPECT_EQ(standIn->getPixelsWide(), 0) << "stays an empty texture: nothing is drawn from it";
+    EXPECT_FALSE(cache->isStandIn(standIn));
+    EXPECT_EQ(cache->pendingAsyncCount(), 0u);
 }

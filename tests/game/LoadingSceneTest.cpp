@@ -8,7 +8,10 @@
 #include <vector>
 
 #include "engine/director/Director.h"
+#include "engine/render/Texture2D.h"
+#include "engine/render/TextureCache.h"
 #include "engine/scene/Label.h"
+#include "engine/scene/Sprite.h"
 #include "engine/testing/Harness.h"
 #include "game/core/GMConstants.h"
 #include "game/screens/GMLoadingScene.h"
@@ -277,6 +280,50 @@ TEST_F(LoadingSceneTest, RealSheetsLeftBehindStillLoadForLaterScreens) {
     for (int i = 0; i < 30; ++i) harness->step();
     EXPECT_EQ(runningType(), "HomeScene");
     for (const auto& sheet : kSheets) EXPECT_TRUE(GMImageManager::getInstance()->isSheetLoaded(sheet.first));
+}
+
+// Only the sheets the home screen shows are decoded before its first frame: the others are registered
+// (every screen can be built at once) on stand-ins, whose texels land within two frames after it.
+TEST_F(LoadingSceneTest, TheHomeScreenDrawsNoStandInAndTheOtherSheetsLandRightAfterIt) {
+    engine::TextureCache* textures = engine::TextureCache::getInstance();
+    harness->enableRendering();
+    harness->runWithScene(GMLoadingScene::createScene());
+    for (int i = 0; i < 60 && runningType() != "HomeScene"; ++i) harness->step();
+    ASSERT_EQ(runningType(), "HomeScene");  // entered and drawn in this frame
+
+    std::vector<engine::Node*> open = {harness->runningScene()};
+    int sprites = 0;
+    while (!open.empty()) {
+        engine::Node* node = open.back();
+        open.pop_back();
+        open.insert(open.end(), node->getChildren().begin(), node->getChildren().end());
+        if (auto* sprite = dynamic_cast<engine::Sprite*>(node); sprite && sprite->getTexture()) {
+            ++sprites;
+            EXPECT_FALSE(textures->isStandIn(sprite->getTexture()))
+                << sprite->getTexture()->getPath()
+                << ": a sheet the home screen shows must be decoded before it";
+        }
+    }
+    EXPECT_GT(sprites, 5);
+    auto textureOf = [](const std::string& plist) {
+        return engine::TextureCache::getInstance()->getTextureForKey(plist.substr(0, plist.size() - 6) +
+                                                                     ".png");
+    };
+    for (const auto& [plist, key] : kSheets) {
+        SCOPED_TRACE(plist);
+        EXPECT_TRUE(GMImageManager::getInstance()->isSheetLoaded(plist));
+        ASSERT_NE(textureOf(plist), nullptr);
+        EXPECT_EQ(textures->isStandIn(textureOf(plist)), !GMLoadingScene::isShownByHome(plist));
+    }
+    EXPECT_FALSE(GMLoadingScene::isShownByHome(kPath_Word)) << "the board's sheet waits";
+
+    harness->step(2);
+    EXPECT_EQ(textures->pendingAsyncCount(), 0u);
+    for (const auto& [plist, key] : kSheets) {
+        SCOPED_TRACE(plist);
+        EXPECT_FALSE(textures->isStandIn(textureOf(plist)));
+        EXPECT_GT(textureOf(plist)->getPixelsWide(), 0);
+    }
 }
 
 }  // namespace
