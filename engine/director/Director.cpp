@@ -51,7 +51,7 @@ void Director::destroyInstance() {
     drainPool();
 }
 
-Director::Director() {
+Director::Director() : largestPictureSet_(FileUtils::kMaxPictureSet) {
     scheduler_ = new Scheduler();
     actionManager_ = new ActionManager();
     eventDispatcher_ = new EventDispatcher();

@@ -160,7 +160,7 @@ class Director {
     bool drawEveryFrame_ = true;
     bool drawRequested_ = false;
     int pictureSet_ = 1;
-    int largestPictureSet_ = 3;       // FileUtils::kMaxPictureSet
+    int largestPictureSet_;           // FileUtils::kMaxPictureSet until a host lowers it
     bool pictureSetPending_ = false;  // the view's scale asks for another set, once loads are done
 };
 
