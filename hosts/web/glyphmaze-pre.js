@@ -186,8 +186,9 @@
     navigator.serviceWorker.register('sw.js').then(function() {
       return navigator.serviceWorker.ready;
     }).then(function() {
-      if (navigator.serviceWorker.controller) return keepPictureSets();
-      navigator.serviceWorker.addEventListener('controllerchange', keepPictureSets, {once: true});
+      // A new worker taking over (first visit or a new version) is told again: an old one's cache goes.
+      navigator.serviceWorker.addEventListener('controllerchange', keepPictureSets);
+      if (navigator.serviceWorker.controller) keepPictureSets();
     }).catch(function(e) {
       console.warn('Web: no offline play (' + e + ')');
     });

@@ -318,7 +318,9 @@ def main():
         # The larger sets are kept by the page once fetched: a phone keeps only the set it uses.
         precache = sorted(f['url'] for n, f in files.items()
                           if not n.startswith('icon-') and n.split('.')[0] not in PICTURE_SETS.values())
+        sets = sorted(f['url'] for n, f in files.items() if n.split('.')[0] in PICTURE_SETS.values())
         sw = sw.replace('@VERSION@', version).replace('/*@PRECACHE@*/[]', json.dumps(precache))
+        sw = sw.replace('/*@SETS@*/[]', json.dumps(sets))
         for name, text in (('index.html', html), ('sw.js', sw)):
             path = os.path.join(args.out, name)
             with open(path, 'w', encoding='utf-8') as f:

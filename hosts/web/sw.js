@@ -2,13 +2,16 @@
 // It keeps this version's files (named after their content, so a name never changes meaning) in one
 // cache named after the version; a new version fills its own cache, takes over, and deletes the old
 // caches. The larger picture sets are not in the list: a device fetches only the set it uses, and the
-// worker keeps what the page fetched (what the page asks it to keep, and whatever passes through it). The
-// page itself is asked of the network first, so a new version shows as soon as it is
-// there, and comes from the cache when the network is not.
+// worker keeps what the page fetched (what the page asks it to keep, and whatever passes through it); a
+// new version carries over the set files it shares with the old one, so an update never leaves a phone
+// without its sharper pictures offline. The page itself is asked of the network first, so a new version
+// shows as soon as it is there, and comes from the cache when the network is not.
 'use strict';
 const VERSION = '@VERSION@';
 const CACHE = 'glyphmaze-' + VERSION;
 const FILES = /*@PRECACHE@*/[];
+// This version's picture-set files, kept only once the page fetches them.
+const SETS = /*@SETS@*/[];
 
 self.addEventListener('install', (event) => {
   event.waitUntil(caches.open(CACHE)
@@ -16,9 +19,18 @@ self.addEventListener('install', (event) => {
     .then(() => self.skipWaiting()));
 });
 
+// Copies the entries of cache `from` whose path is one of `paths` into this version's cache.
+function carryOver(from, paths) {
+  return Promise.all([caches.open(from), caches.open(CACHE)]).then(([old, mine]) => old.keys().then((requests) =>
+    Promise.all(requests.filter((r) => paths.has(new URL(r.url).pathname)).map((r) =>
+      old.match(r).then((got) => got && mine.put(r, got))))));
+}
+
 self.addEventListener('activate', (event) => {
+  const sets = new Set(SETS.map((u) => new URL(u, self.location).pathname));
   event.waitUntil(caches.keys()
-    .then((keys) => Promise.all(keys.filter((k) => k.startsWith('glyphmaze-') && k !== CACHE).map((k) => caches.delete(k))))
+    .then((keys) => keys.filter((k) => k.startsWith('glyphmaze-') && k !== CACHE))
+    .then((old) => Promise.all(old.map((k) => carryOver(k, sets))).then(() => Promise.all(old.map((k) => caches.delete(k)))))
     .then(() => self.clients.claim()));
 });
 
@@ -47,5 +59,7 @@ self.addEventListener('fetch', (event) => {
 self.addEventListener('message', (event) => {
   const keep = event.data && Array.isArray(event.data.keep) ? event.data.keep : [];
   const mine = keep.filter((u) => typeof u === 'string' && new URL(u, self.location).origin === self.location.origin);
-  if (mine.length) event.waitUntil(caches.open(CACHE).then((cache) => cache.addAll(mine)));
+  // A file some cache already holds (an older worker's, before it is gone) is not fetched again.
+  if (mine.length) event.waitUntil(caches.open(CACHE).then((cache) => Promise.all(mine.map((u) =>
+    cache.match(u).then((own) => own || caches.match(u).then((any) => any ? cache.put(u, any) : cache.add(u)))))));
 });

@@ -83,6 +83,17 @@ export async function waitForState(page, predicate, what, timeout = 30000) {
   }
 }
 
+/// Waits until `predicate(arg)`, run in the page, resolves to a true value. For checks that are promises
+/// (caches, service worker registrations): page.waitForFunction takes a returned promise itself as true.
+export async function waitForAsync(page, predicate, arg, what, timeout = 30000) {
+  const deadline = Date.now() + timeout;
+  for (;;) {
+    if (await page.evaluate(predicate, arg)) return;
+    if (Date.now() > deadline) throw new Error(`timed out waiting for ${what}`);
+    await page.waitForTimeout(100);
+  }
+}
+
 export async function waitForNode(page, what, shown = true, timeout = 15000) {
   await page.waitForFunction(([w, sh]) => !!window.glyphmaze.find(w) === sh, [what, shown], { timeout });
   return page.evaluate((w) => window.glyphmaze.find(w), what);

@@ -2,7 +2,7 @@
 // page's own server (hosts/web/serve.py). Plays level 1 with real pointer events on the tiles; checks
 // that the page is installable, that after one visit the game plays with the server stopped and keeps
 // its progress, that a new version replaces the old cache; that a phone fetches and keeps only the
-// picture set its frame asks for, also offline; that Escape and the browser's Back close
+// picture set its frame asks for, also offline and after an update; that Escape and the browser's Back close
 // what the game closes and never end the page; that the wheel scrolls a list; that a still screen puts
 // nothing on the canvas; that the frame has one pixel per device pixel; and that the server sends the
 // headers a real host should.
@@ -15,7 +15,7 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import {
   animationFrames, assertNotBlank, decodePng, launchChromium, launchProfile, loadToHome, outDir, pageDir, startServer,
-  state, swipeNextWord, waitForNode, waitForStill, waitForPackages, waitForState, watchProblems,
+  state, swipeNextWord, waitForAsync, waitForNode, waitForStill, waitForPackages, waitForState, watchProblems,
 } from './support.mjs';
 
 mkdirSync(outDir, { recursive: true });
@@ -32,6 +32,46 @@ async function serveAndLaunch(t) {
     await server.stop();
   });
   return { server, browser };
+}
+
+// Serves, on `port`, a copy of the page whose service worker is another version (what a new build's would
+// be), reloads `page` and waits until the new version's cache is the only one. With `afterPackages`, the
+// new worker finishes installing only once the reloaded page has all its packages (through the old one),
+// as on a slow network, where installing takes longer than the page's own loading.
+async function serveNextVersion(t, page, port, { afterPackages = false } = {}) {
+  const next = mkdtempSync(join(tmpdir(), 'glyphmaze-next-'));
+  t.after(() => rmSync(next, { recursive: true, force: true }));
+  cpSync(pageDir, next, { recursive: true });
+  const old = await page.evaluate(() => window.glyphmaze.version);
+  // No compressed copies of the changed worker.
+  const sw = readFileSync(join(next, 'sw.js'), 'utf8');
+  assert.ok(sw.includes(`'${old}'`));
+  let nextSw = sw.replace(`'${old}'`, `'${old}next'`);
+  if (afterPackages) {
+    const hold = "self.addEventListener('message', (e) => e.data === 'install' && go());\n";
+    assert.ok(nextSw.includes('.then(() => self.skipWaiting())'));
+    nextSw = `let go;\nconst held = new Promise((r) => { go = r; });\n${hold}` +
+      nextSw.replace('.then(() => self.skipWaiting())', '.then(() => held).then(() => self.skipWaiting())');
+  }
+  writeFileSync(join(next, 'sw.js'), nextSw);
+  rmSync(join(next, 'sw.js.br'));
+  rmSync(join(next, 'sw.js.gz'));
+  const server = await startServer(next, port);
+  await page.reload();
+  await waitForState(page, (st) => st.running && st.playNow, 'the home screen of the new version');
+  if (afterPackages) {
+    await waitForPackages(page);
+    await waitForAsync(page, () => navigator.serviceWorker.getRegistration().then((r) => {
+      const w = r && r.installing;
+      if (w) w.postMessage('install');
+      return !!w;
+    }), null, 'the new worker waiting to install');
+  }
+  await waitForAsync(page, (v) => caches.keys().then((k) => k.length === 1 && k[0] === `glyphmaze-${v}next`), old,
+    'the new version\'s cache alone').catch(async (e) => {
+    assert.fail(`${e.message}; caches: ${JSON.stringify(await page.evaluate(() => caches.keys()))}`);
+  });
+  return server;
 }
 
 test('level 1 played in Chromium is kept across a reload, also offline; a new version replaces the cache', limit, async (t) => {
@@ -138,29 +178,14 @@ test('level 1 played in Chromium is kept across a reload, also offline; a new ve
     assert.equal(s.level, 2, 'the won level is kept');
     await waitForPackages(page);
     await page.mouse.click(s.playNow.x, s.playNow.y);
+    await waitForState(page, (st) => st.board, 'the board of level 2');
     s = await swipeNextWord(page);
     assert.ok(s.swiped && s.board, 'a word of level 2 was found offline');
     await page.screenshot({ path: `${outDir}/offline.png` });
   });
 
   await t.test('a new version takes over and leaves only its own cache', async () => {
-    const next = mkdtempSync(join(tmpdir(), 'glyphmaze-next-'));
-    t.after(() => rmSync(next, { recursive: true, force: true }));
-    cpSync(pageDir, next, { recursive: true });
-    const old = await page.evaluate(() => window.glyphmaze.version);
-    // Another version of the service worker (what a new build's would be): no compressed copies of it.
-    const sw = readFileSync(join(next, 'sw.js'), 'utf8');
-    assert.ok(sw.includes(`'${old}'`));
-    writeFileSync(join(next, 'sw.js'), sw.replace(`'${old}'`, `'${old}next'`));
-    rmSync(join(next, 'sw.js.br'));
-    rmSync(join(next, 'sw.js.gz'));
-    server = await startServer(next, server.port);
-    await page.reload();
-    await waitForState(page, (st) => st.running && st.playNow, 'the home screen of the new version');
-    await page.waitForFunction((v) => caches.keys().then((k) => k.length === 1 && k[0] === `glyphmaze-${v}next`), old,
-      { timeout: 30000, polling: 200 }).catch(async () => {
-      assert.fail(`caches: ${JSON.stringify(await page.evaluate(() => caches.keys()))}`);
-    });
+    server = await serveNextVersion(t, page, server.port);
     s = await state(page);
     assert.equal(s.level, 2, 'the progress outlives the update');
   });
@@ -169,8 +194,8 @@ test('level 1 played in Chromium is kept across a reload, also offline; a new ve
   console.log(`# page loaded to the home screen in ${loadMs} ms; level 1 solved with ${words} swipes`);
 });
 
-test('at three device pixels a phone keeps its 2x pictures for offline play, and only those', limit, async (t) => {
-  const server = await startServer();
+test('at three device pixels a phone keeps its 2x pictures for offline play, and only those, also after an update', limit, async (t) => {
+  let server = await startServer();
   const profile = mkdtempSync(join(tmpdir(), 'glyphmaze-profile-'));
   const context = await launchProfile(profile, { viewport: { width: 390, height: 693 }, deviceScaleFactor: 3, isMobile: true, hasTouch: true });
   t.after(async () => {
@@ -186,10 +211,16 @@ test('at three device pixels a phone keeps its 2x pictures for offline play, and
   // The set came before the worker: the page has it kept.
   const kept = () => page.evaluate(() => caches.keys().then((keys) => caches.open(keys[0]))
     .then((c) => c.keys()).then((rs) => rs.map((r) => new URL(r.url).pathname.split('/').pop())));
-  await page.waitForFunction(() => caches.keys().then((keys) => keys.length === 1 && caches.open(keys[0]))
+  await waitForAsync(page, () => caches.keys().then((keys) => keys.length === 1 && caches.open(keys[0]))
     .then((c) => c && c.keys()).then((rs) => !!rs && rs.some((r) => /\/set2\.[0-9a-f]+\.data$/.test(r.url))),
-  null, { timeout: 30000, polling: 200 });
+  null, 'the 2x set kept');
   assert.ok(!(await kept()).some((n) => /^set3\./.test(n)), 'the 3x set is neither fetched nor kept');
+
+  // A new version takes over with the set the old one kept: the old cache goes, the set stays.
+  await server.stop();
+  server = await serveNextVersion(t, page, server.port, { afterPackages: true });
+  const names = await kept();
+  assert.ok(names.some((n) => /^set2\.[0-9a-f]+\.data$/.test(n)), `the 2x set is kept by the new version: ${names}`);
 
   await server.stop();
   await page.reload();
@@ -197,6 +228,7 @@ test('at three device pixels a phone keeps its 2x pictures for offline play, and
   await waitForPackages(page);
   s = await waitForState(page, (st) => st.pictureSet === 2, 'the 2x pictures offline');
   await page.mouse.click(s.playNow.x, s.playNow.y);
+  await waitForState(page, (st) => st.board, 'the board');
   s = await swipeNextWord(page);
   assert.ok(s.swiped && s.board, 'a word was found offline');
   await page.screenshot({ path: `${outDir}/offline-dpr3.png` });
