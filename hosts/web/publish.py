@@ -47,6 +47,8 @@ PAGE_FILES = {'logo.png': 'logo.png', 'web/login_bg1.png': 'login_bg1.png'}
 MUSIC = ['sound/background.mp3']
 # Effects the home screen plays (its buttons' click).
 START_SOUNDS = ['sound/button.mp3']
+# Texts only the board reads (the dictionary of extra words): no tap reaches it before "rest" is in.
+LATER_TEXTS = ['lang/words.txt']
 START_SCREENS = {'loading', 'home', 'all'}
 # Latin text, the typographic punctuation and the few symbols the game's texts use.
 FONT_UNICODES = ('U+0020-007E,U+00A0-00FF,U+0131,U+0152-0153,U+2013-2014,U+2018-201E,U+2022,U+2026,'
@@ -57,6 +59,10 @@ PICTURE_SETS = {'2x/': 'set2', '3x/': 'set3'}
 # Text files that are one base64 string (the level files) travel decoded, which compresses better; the
 # page encodes them again before the game starts.
 BASE64_DIR = '__base64__'
+# Level files whose first lines are all the start needs (the game reads the lines up to the player's
+# level + 29 at launch and the rest of the file when a later level is asked for, which only a tap does):
+# the start package carries that many lines, "rest" the whole file, which replaces them as it arrives.
+HEAD_LINES = {'_glyphmaze2.txt': 100}
 COMPRESSED_TYPES = ('.js', '.wasm', '.data', '.html', '.webmanifest', '.png', '.json', '.txt')
 
 
@@ -210,6 +216,8 @@ def package_of(rel, start_pictures, res):
         if rel.startswith(folder):
             return None if rel.startswith(folder + 'web/') else pkg
     ext = os.path.splitext(rel)[1].lower()
+    if rel in LATER_TEXTS:
+        return 'rest'
     if ext in ('.plist', '.ttf', '.otf', '.txt', '.xml') or rel in START_SOUNDS:
         return 'start'
     # The loading scene loads every sheet; a sheet's texture sits beside its description file.
@@ -265,6 +273,12 @@ def stage_resources(res, staging, manifest):
                     dst = os.path.join(staging, pkg, BASE64_DIR, rel)
                     os.makedirs(os.path.dirname(dst), exist_ok=True)
                     encoded.append('/res/' + rel)
+                    if pkg == 'start' and rel in HEAD_LINES:
+                        whole = os.path.join(staging, 'rest', BASE64_DIR, rel)
+                        os.makedirs(os.path.dirname(whole), exist_ok=True)
+                        with open(whole, 'wb') as f:
+                            f.write(data)
+                        data = b''.join(line + b'\n' for line in data.split(b'\n')[:HEAD_LINES[rel]])
                 with open(dst, 'wb') as f:
                     f.write(data)
             if pkg == 'page':
