@@ -15,15 +15,17 @@ the home screen read), "rest" (the other pictures and effects, loaded once the h
 "music"; the larger picture sets (the resource folder's "2x/" and "3x/") each go into a package of their
 own ("set2", "set3"), of which the page fetches only the one the frame's scale asks for, after "rest".
 The loading scene loads every sprite sheet; a sheet no frame of which the home screen shows starts as
-a blank stand-in of its size (a few hundred bytes), one with some frames the home screen does not show
-as a stand-in holding only the frames it shows, and the whole picture comes with "rest" under
-SWAP_DIR, from where the page moves it into place and has the game read it into the texture it made
-(input waits for "rest", so no other screen sees a stand-in). The logo and
-the loading background are separate files, because the page shows them itself while the program loads; the
-page then hands them to the game (the background as the pipeline's 256-colour copy, web/login_bg1.png). Text files that are one base64 string (the level files) travel
-decoded under BASE64_DIR and the page encodes them again. PNG pictures are stored with their image data uncompressed (still
-valid PNG files): the host's brotli compresses the whole package better than each file's own deflate
-would. The fonts keep only the characters the game can show.
+a blank stand-in of its size (a few hundred bytes), one some of whose frames it shows as a stand-in
+holding only those, and the whole picture comes with "rest" under SWAP_DIR, from where the page moves
+it into place and has the game read it into the texture it made (input waits for "rest", so no other
+screen sees a stand-in). The chapter levels start with their first lines (HEAD_LINES) and the
+dictionary comes with "rest" too. The logo and the loading background are separate files, because the
+page shows them itself while the program loads; the page then hands them to the game (the background
+as the pipeline's 256-colour copy, web/login_bg1.png). Text files that are one base64 string (the
+level files) travel decoded under BASE64_DIR and the page encodes them again. PNG pictures are stored
+with their image data uncompressed (still valid PNG files): the host's brotli compresses the whole
+package better than each file's own deflate would. The fonts keep only the characters the game can
+show.
 """
 import argparse
 import base64
