@@ -15,13 +15,17 @@ the home screen read), "rest" (the other pictures and effects, loaded once the h
 "music"; the larger picture sets (the resource folder's "2x/" and "3x/") each go into a package of their
 own ("set2", "set3"), of which the page fetches only the one the frame's scale asks for, after "rest".
 The loading scene loads every sprite sheet; a sheet no frame of which the home screen shows starts as
-a blank stand-in of its size (a few hundred bytes), and its picture comes with "rest" under SWAP_DIR,
-from where the page moves it into place and has the game read it into the texture it made. The logo and
-the loading background are separate files, because the page shows them itself while the program loads; the
-page then hands them to the game. Text files that are one base64 string (the level files) travel
-decoded under BASE64_DIR and the page encodes them again. PNG pictures are stored with their image data uncompressed (still
-valid PNG files): the host's brotli compresses the whole package better than each file's own deflate
-would. The fonts keep only the characters the game can show.
+a blank stand-in of its size (a few hundred bytes), one some of whose frames it shows as a stand-in
+holding only those, and the whole picture comes with "rest" under SWAP_DIR, from where the page moves
+it into place and has the game read it into the texture it made (input waits for "rest", so no other
+screen sees a stand-in). The chapter levels start with their first lines (HEAD_LINES) and the
+dictionary comes with "rest" too. The logo and the loading background are separate files, because the
+page shows them itself while the program loads; the page then hands them to the game (the background
+as the pipeline's 256-colour copy, web/login_bg1.png). Text files that are one base64 string (the
+level files) travel decoded under BASE64_DIR and the page encodes them again. PNG pictures are stored
+with their image data uncompressed (still valid PNG files): the host's brotli compresses the whole
+package better than each file's own deflate would. The fonts keep only the characters the game can
+show.
 """
 import argparse
 import base64
@@ -30,6 +34,8 @@ import gzip
 import hashlib
 import json
 import os
+import plistlib
+import re
 import shutil
 import struct
 import subprocess
@@ -37,10 +43,14 @@ import sys
 import tempfile
 import zlib
 
-PAGE_FILES = ['logo.png', 'login_bg1.png']
+# The files the page shows itself and hands to the game: resource path -> the game's name for it. The
+# loading background is the browser's copy (256 colours, far fewer bytes), which stands for the game's.
+PAGE_FILES = {'logo.png': 'logo.png', 'web/login_bg1.png': 'login_bg1.png'}
 MUSIC = ['sound/background.mp3']
 # Effects the home screen plays (its buttons' click).
 START_SOUNDS = ['sound/button.mp3']
+# Texts only the board reads (the dictionary of extra words): no tap reaches it before "rest" is in.
+LATER_TEXTS = ['lang/words.txt']
 START_SCREENS = {'loading', 'home', 'all'}
 # Latin text, the typographic punctuation and the few symbols the game's texts use.
 FONT_UNICODES = ('U+0020-007E,U+00A0-00FF,U+0131,U+0152-0153,U+2013-2014,U+2018-201E,U+2022,U+2026,'
@@ -51,6 +61,10 @@ PICTURE_SETS = {'2x/': 'set2', '3x/': 'set3'}
 # Text files that are one base64 string (the level files) travel decoded, which compresses better; the
 # page encodes them again before the game starts.
 BASE64_DIR = '__base64__'
+# Level files whose first lines are all the start needs (the game reads the lines up to the player's
+# level + 29 at launch and the rest of the file when a later level is asked for, which only a tap does):
+# the start package carries that many lines, "rest" the whole file, which replaces them as it arrives.
+HEAD_LINES = {'_glyphmaze2.txt': 100}
 COMPRESSED_TYPES = ('.js', '.wasm', '.data', '.html', '.webmanifest', '.png', '.json', '.txt')
 
 
@@ -110,6 +124,49 @@ def blank_png(width, height):
                      png_chunk(b'IDAT', zlib.compress(row * height, 9)), png_chunk(b'IEND', b'')])
 
 
+def frames_only_png(data, rects):
+    """The same RGBA picture with every texel outside `rects` ((x, y, w, h) in texels) transparent, its
+    image data stored; None when the picture is not 8-bit RGBA with unfiltered rows (what the asset
+    pipeline writes)."""
+    width, height = png_size(data)
+    chunks = list(png_chunks(data))
+    ihdr = next(body for kind, body in chunks if kind == b'IHDR')
+    if ihdr[8:13] != bytes([8, 6, 0, 0, 0]):
+        return None
+    raw = zlib.decompress(b''.join(body for kind, body in chunks if kind == b'IDAT'))
+    stride = 1 + width * 4
+    if len(raw) != stride * height or any(raw[y * stride] for y in range(height)):
+        return None
+    out = bytearray(len(raw))
+    for x, y, w, h in rects:
+        x0, x1 = max(0, x), min(width, x + w)
+        for row in range(max(0, y), min(height, y + h)):
+            at = row * stride + 1
+            out[at + 4 * x0:at + 4 * x1] = raw[at + 4 * x0:at + 4 * x1]
+    parts, written = [data[:8]], False
+    for kind, body in chunks:
+        if kind != b'IDAT':
+            parts.append(png_chunk(kind, body))
+        elif not written:
+            parts.append(png_chunk(b'IDAT', zlib.compress(bytes(out), 0)))
+            written = True
+    return b''.join(parts)
+
+
+def sheet_rects(plist_path, names):
+    """The texel rectangles of the frames `names` in a sheet description, each with a margin of two
+    texels (its one-texel border of edge copies and one more for filtering)."""
+    with open(plist_path, 'rb') as f:
+        frames = plistlib.load(f).get('frames', {})
+    rects = []
+    for name in sorted(names & set(frames)):
+        x, y, w, h = (int(v) for v in re.findall(r'-?\d+', frames[name]['frame']))
+        if frames[name].get('rotated'):
+            w, h = h, w
+        rects.append((x - 2, y - 2, w + 4, h + 4))
+    return rects
+
+
 def base64_payload(data):
     """The bytes `data` encodes when it is exactly one standard base64 string, else None."""
     try:
@@ -126,24 +183,33 @@ def subset_font(path, out):
 
 
 def read_manifest(manifest):
-    """The image files the loading scene or the home screen shows, and the sheets (texture file names)
-    none of whose frames they show."""
-    images, sheets, shown = set(), {}, set()
+    """The image files the loading scene or the home screen shows, the sheets (texture file names) none
+    of whose frames they show, and the sheets only some of whose frames they show (texture file name ->
+    description file, names of the frames shown)."""
+    images, sheets, shown, hidden = set(), {}, {}, set()
     with open(manifest, encoding='utf-8') as f:
         for line in f:
             fields = line.split('#', 1)[0].split()
             if len(fields) >= 3 and fields[0] == 'sheet':
-                sheets[fields[2]] = os.path.splitext(fields[1])[0] + '.png'
-            elif len(fields) >= 6 and fields[0] == 'frame' and START_SCREENS & set(fields[5].split(',')):
-                shown.add(fields[1])
+                sheets[fields[2]] = fields[1]
+            elif len(fields) >= 6 and fields[0] == 'frame':
+                if START_SCREENS & set(fields[5].split(',')):
+                    shown.setdefault(fields[1], set()).add(fields[2])
+                else:
+                    hidden.add(fields[1])
             elif len(fields) >= 5 and fields[0] == 'image' and START_SCREENS & set(fields[4].split(',')):
                 images.add(fields[1])
-    return images, {png for key, png in sheets.items() if key not in shown}
+    png = {key: os.path.splitext(plist)[0] + '.png' for key, plist in sheets.items()}
+    later = {png[key] for key in sheets if key not in shown}
+    partly = {png[key]: (sheets[key], shown[key]) for key in sheets if key in shown and key in hidden}
+    return images, later, partly
 
 
 def package_of(rel, start_pictures, res):
     if rel in PAGE_FILES:
         return 'page'
+    if rel in PAGE_FILES.values():
+        return None
     if rel in MUSIC:
         return 'music'
     if rel.startswith('web/') or rel.endswith('.LICENSE.txt'):
@@ -152,6 +218,8 @@ def package_of(rel, start_pictures, res):
         if rel.startswith(folder):
             return None if rel.startswith(folder + 'web/') else pkg
     ext = os.path.splitext(rel)[1].lower()
+    if rel in LATER_TEXTS:
+        return 'rest'
     if ext in ('.plist', '.ttf', '.otf', '.txt', '.xml') or rel in START_SOUNDS:
         return 'start'
     # The loading scene loads every sheet; a sheet's texture sits beside its description file.
@@ -163,7 +231,7 @@ def package_of(rel, start_pictures, res):
 def stage_resources(res, staging, manifest):
     """Copies the resources into one folder per package, transformed for the page. Returns the page
     files and the files that come later under SWAP_DIR."""
-    start_pictures, later_sheets = read_manifest(manifest)
+    start_pictures, later_sheets, partly_shown = read_manifest(manifest)
     page, swapped, encoded = {}, [], []
     for root, _, files in os.walk(res):
         for name in sorted(files):
@@ -172,14 +240,21 @@ def stage_resources(res, staging, manifest):
             pkg = package_of(rel, start_pictures, res)
             if pkg is None:
                 continue
-            if rel in later_sheets and pkg == 'start':
+            stand_in = None
+            if pkg == 'start' and (rel in later_sheets or rel in partly_shown):
                 with open(src, 'rb') as f:
                     data = f.read()
+                width, height = png_size(data)
+                if rel in later_sheets:
+                    stand_in = blank_png(width, height)
+                else:
+                    plist, names = partly_shown[rel]
+                    stand_in = frames_only_png(data, sheet_rects(os.path.join(res, plist), names))
+            if stand_in is not None:
                 dst = os.path.join(staging, 'start', rel)
                 os.makedirs(os.path.dirname(dst), exist_ok=True)
-                width, height = png_size(data)
                 with open(dst, 'wb') as f:
-                    f.write(blank_png(width, height))
+                    f.write(stand_in)
                 swapped.append({'path': '/res/' + rel, 'width': width, 'height': height})
                 pkg, rel = 'rest', SWAP_DIR + '/' + rel
             dst = os.path.join(staging, pkg, rel)
@@ -200,12 +275,18 @@ def stage_resources(res, staging, manifest):
                     dst = os.path.join(staging, pkg, BASE64_DIR, rel)
                     os.makedirs(os.path.dirname(dst), exist_ok=True)
                     encoded.append('/res/' + rel)
+                    if pkg == 'start' and rel in HEAD_LINES:
+                        whole = os.path.join(staging, 'rest', BASE64_DIR, rel)
+                        os.makedirs(os.path.dirname(whole), exist_ok=True)
+                        with open(whole, 'wb') as f:
+                            f.write(data)
+                        data = b''.join(line + b'\n' for line in data.split(b'\n')[:HEAD_LINES[rel]])
                 with open(dst, 'wb') as f:
                     f.write(data)
             if pkg == 'page':
-                page[rel] = dst
-    for rel in PAGE_FILES:
-        if rel not in page:
+                page[PAGE_FILES[rel]] = dst
+    for rel, name in PAGE_FILES.items():
+        if name not in page:
             fail('the resource folder has no ' + rel)
     return page, sorted(swapped, key=lambda e: e['path']), sorted(encoded)
 

@@ -23,6 +23,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/render/Image.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -361,6 +363,39 @@ TEST(AssetManifest, EachSheetListsExactlyItsFrames) {
             EXPECT_TRUE(w <= sw && h <= sh) << name << " trimmed larger than itself";
         }
     }
+}
+
+// The browser's 256-colour loading background stands for the game's: each texel within a few levels,
+// and each 2 x 2 block (the dither's period) close on average, so its gradients show no contour lines.
+TEST(AssetManifest, PalettePicturesStayCloseToTheirFullColourOriginals) {
+    engine::Image full, shades;
+    ASSERT_TRUE(full.initWithImageFile((kRes / "login_bg1.png").string()));
+    ASSERT_TRUE(shades.initWithImageFile((kRes / "web/login_bg1.png").string()));
+    std::ifstream in(kRes / "web/login_bg1.png", std::ios::binary);
+    unsigned char header[26] = {};
+    ASSERT_TRUE(in.read(reinterpret_cast<char*>(header), sizeof header));
+    EXPECT_EQ(header[25], 3) << "not a palette PNG";
+    ASSERT_EQ(full.getWidth(), shades.getWidth());
+    ASSERT_EQ(full.getHeight(), shades.getHeight());
+    const int w = full.getWidth(), h = full.getHeight();
+    const uint8_t* a = full.getData();
+    const uint8_t* b = shades.getData();
+    int worst = 0;
+    double blockError = 0;
+    for (int y = 0; y + 1 < h; y += 2)
+        for (int x = 0; x + 1 < w; x += 2)
+            for (int c = 0; c < 3; ++c) {
+                int sum = 0;
+                for (int k = 0; k < 4; ++k) {
+                    const size_t i = (static_cast<size_t>(y + k / 2) * w + x + k % 2) * 4 + c;
+                    worst = std::max(worst, std::abs(a[i] - b[i]));
+                    sum += a[i] - b[i];
+                }
+                blockError += std::abs(sum) / 4.0;
+            }
+    EXPECT_LE(worst, 8);
+    EXPECT_LT(blockError / ((w / 2) * (h / 2) * 3), 0.6);
+    EXPECT_EQ(b[3], 255);
 }
 
 TEST(AssetManifest, BitmapFontPagesExist) {

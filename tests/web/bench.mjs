@@ -9,7 +9,8 @@
 //     the CPU 4x slower: median, p95, p99 and the worst.
 // Figures go to stdout (a Markdown table for bench/README.md) and build/web-test/bench.json. Not a test:
 // the numbers depend on the machine. GLYPHMAZE_BENCH_RUNS sets the loads per network (default 3);
-// GLYPHMAZE_BENCH_VERBOSE=1 prints each load's start-up steps.
+// GLYPHMAZE_BENCH_VERBOSE=1 prints each load's start-up steps; GLYPHMAZE_BENCH_ONLY=loads times the loads
+// alone (for comparing two builds: GLYPHMAZE_WEB_DIR names the page folder).
 import { writeFileSync, mkdirSync } from 'node:fs';
 import {
   animationFrames, launchChromium, outDir, startServer, swipeNextWord, waitForNode, waitForPackages, waitForState,
@@ -21,6 +22,7 @@ const networks = [
   { name: 'slow 4G, CPU 4x slower', latency: 150, mbit: 1.6, cpu: 4 },
 ];
 const runs = Number(process.env.GLYPHMAZE_BENCH_RUNS ?? 3);
+const loadsOnly = process.env.GLYPHMAZE_BENCH_ONLY === 'loads';
 
 function percentile(values, p) {
   const v = [...values].sort((a, b) => a - b);
@@ -153,8 +155,8 @@ try {
       bytesBeforeHome: median(samples.map((x) => x.bytes)),
     };
   }
-  result.stillCpuPercent = await stillCpu(browser, server.url);
-  for (const [screen, { frame: ms, present }] of Object.entries(await frames(browser, server.url))) {
+  if (!loadsOnly) result.stillCpuPercent = await stillCpu(browser, server.url);
+  for (const [screen, { frame: ms, present }] of Object.entries(loadsOnly ? {} : await frames(browser, server.url))) {
     result.frames[screen] = {
       frames: ms.length, p50: median(ms), p95: percentile(ms, 95), p99: percentile(ms, 99), max: Math.max(...ms),
       presentP99: percentile(present, 99),
@@ -173,6 +175,7 @@ console.log(`\n| network (${runs} cold loads, median) | loading screen | start p
 console.log('|---|---|---|---|---|---|');
 for (const [name, l] of Object.entries(result.loads))
   console.log(`| ${name} | ${sec(l.loadingScreenMs)} | ${sec(l.downloadedMs)} | ${sec(l.firstFrameMs)} | ${sec(l.homeMs)} (${sec(l.homeMsWorst)}) | ${(l.bytesBeforeHome / 1e6).toFixed(2)} MB |`);
+if (loadsOnly) process.exit(0);
 console.log(`\nStill home screen: ${result.stillCpuPercent.toFixed(2)} % of a core (page main thread).\n`);
 console.log('| screen (CPU 4x slower, 1170 x 2532 frame) | frames | median | p95 | p99 | worst | p99 of putting it on the canvas |');
 console.log('|---|---|---|---|---|---|---|');

@@ -5,7 +5,7 @@
 // picture set its frame asks for, also offline and after an update; that Escape and the browser's Back close
 // what the game closes and never end the page; that the wheel scrolls a list; that a still screen puts
 // nothing on the canvas; that the frame has one pixel per device pixel; and that the server sends the
-// headers a real host should.
+// headers a real host should; and that a tap made before the rest of the game arrived waits for it.
 //
 // Run by tests/web/run (scripts/web --test), which sets GLYPHMAZE_WEB_DIR.
 import { test } from 'node:test';
@@ -312,6 +312,34 @@ test('Escape and the browser Back close what the game closes and never end the p
     await page.waitForURL('about:blank', { timeout: 10000 });
   });
 
+  assert.deepEqual(problems, []);
+});
+
+test('a tap on Play before the rest of the game arrives waits for it, then plays', limit, async (t) => {
+  const { server, browser } = await serveAndLaunch(t);
+  const page = await browser.newPage({ viewport: { width: 450, height: 800 } });
+  const problems = watchProblems(page);
+  // The rest package (the whole level file, the sheets the home screen does not show) is held back
+  // until the tap has been made.
+  let release;
+  const held = new Promise((done) => (release = done));
+  await page.route(/\/rest\.[0-9a-f]+\.data$/, async (route) => {
+    await held;
+    await route.continue();
+  });
+  const { state: home } = await loadToHome(page, server.url);
+  await page.mouse.click(home.playNow.x, home.playNow.y);
+  await animationFrames(page, 30);
+  assert.ok(await page.locator('#wait').isVisible(), 'the page says it is still loading');
+  let s = await state(page);
+  assert.ok(s.playNow && !s.board, 'the tap waits on the home screen');
+  release();
+  s = await waitForState(page, (st) => st.board && !st.busy, 'the board once the rest arrived');
+  assert.ok(!(await page.locator('#wait').isVisible()), 'the loading note is gone');
+  assert.equal(await page.evaluate(() => FS.readFile('/res/_glyphmaze2.txt', { encoding: 'utf8' }).length),
+    readFileSync(new URL('../../content/levels/_glyphmaze2.txt', import.meta.url)).length, 'the whole level file is in place');
+  s = await swipeNextWord(page);
+  assert.ok(s.swiped, 'a word of level 1 was found');
   assert.deepEqual(problems, []);
 });
 

@@ -1,7 +1,8 @@
-// The browser build's app icons (its web app manifest and the phone's home-screen shortcut): the
-// loading screen's honey wall in a wooden frame with the game's initial on a letter tile. The
-// "maskable" icon paints to every edge with the tile inside the middle 80 %, since launchers cut such
-// icons to their own shape.
+// The browser build's own pictures. Its app icons (its web app manifest and the phone's home-screen
+// shortcut): the loading screen's honey wall in a wooden frame with the game's initial on a letter
+// tile; the "maskable" icon paints to every edge with the tile inside the middle 80 %, since launchers
+// cut such icons to their own shape. And the wall itself, which the page shows while it loads and
+// hands to the game (written with 256 colours: see writePalettePng).
 #include <cairo.h>
 
 #include "Art.h"
@@ -46,6 +47,7 @@ void maskableIcon(cairo_t* cr, double w, double h) {
 void addWebIconArt(PainterMap& m) {
     for (const char* name : {"web/icon-180.png", "web/icon-192.png", "web/icon-512.png"}) m[name] = roundIcon;
     m["web/icon-maskable-512.png"] = maskableIcon;
+    m["web/login_bg1.png"] = wall;
 }
 
 }  // namespace assets

@@ -57,6 +57,7 @@ bool loadManifest(const std::string& path, Manifest& out) {
             if (e.kind == "frame") ok = static_cast<bool>(in >> e.sheet);
             ok = ok && (in >> e.name >> size >> flags) && parseSize(size, e.width, e.height);
             e.ninePatch = flags == "nine";
+            e.palette = flags == "palette";
             e.screens = rest(in);
         } else if (e.kind == "font" || e.kind == "bmfont") {
             ok = static_cast<bool>(in >> e.name >> e.source);

@@ -14,6 +14,7 @@ struct ManifestEntry {
     int width = 0;      // frames and images: size in design points
     int height = 0;
     bool ninePatch = false;  // stretched by its centre third: never trimmed
+    bool palette = false;    // images: written with at most 256 colours (writePalettePng)
     std::string source;      // fonts: the face file copied or rendered
     double seconds = 0;      // sounds: length
     std::string screens;     // the screens that use it, comma-separated

@@ -19,4 +19,12 @@ namespace assets {
 // of the two.
 bool writePng(cairo_surface_t* surface, const std::string& path);
 
+// Writes an opaque surface as an 8-bit palette PNG of at most 256 colours chosen for it (median cut,
+// then k-means), each pixel taking the nearest after a 2 x 2 ordered dither; for the browser's copy
+// of the loading background, whose smooth gradients leave rounding noise in every RGB pixel that no
+// compressor removes (960 x 1760 in brotli: 450 KB as RGBA, 270 KB this way, each texel within a few
+// levels). Palette entries go dark to light, so neighbouring pixels get neighbouring indices.
+// False (after one message on stderr) when the surface has any transparency or cannot be written.
+bool writePalettePng(cairo_surface_t* surface, const std::string& path);
+
 }  // namespace assets

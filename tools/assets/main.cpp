@@ -277,7 +277,7 @@ int runArt(const Options& o, const Manifest& m) {
             }
             const std::string path = dirs[k - 1] + "/" + img->name;
             fs::create_directories(fs::path(path).parent_path());
-            if (!writePng(s, path)) ok = false;
+            if (!(img->palette ? writePalettePng(s, path) : writePng(s, path))) ok = false;
             if (k > 1) {
                 cairo_surface_destroy(s);
                 continue;

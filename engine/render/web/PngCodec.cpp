@@ -446,6 +446,15 @@ struct Palette {
     int alphaCount = 0;
     bool hasKey = false;  // grey / RGB transparent colour
     uint16_t key[3] = {};
+    uint8_t rgba[256][4] = {};  // each index's pixel, from fillTable()
+
+    // Indices past the palette are opaque black, as the general path decodes them.
+    void fillTable() {
+        for (int i = 0; i < 256; ++i) {
+            for (int c = 0; c < 3; ++c) rgba[i][c] = i < count ? rgb[i][c] : 0;
+            rgba[i][3] = i < alphaCount ? alpha[i] : 255;
+        }
+    }
 };
 
 // Sample `i` of a row at `depth` bits (MSB first for depths below 8, big-endian for 16).
@@ -499,6 +508,11 @@ void convertRow(const Header& h, const Palette& pal, const uint8_t* row, uint32_
             dst[0] = dst[1] = dst[2] = v ? 255 : 0;
             dst[3] = pal.hasKey && v == pal.key[0] ? 0 : 255;
         }
+        return;
+    }
+    // 8-bit palette (the browser's loading background): one look-up per pixel.
+    if (d == 8 && h.colorType == 3) {
+        for (uint32_t x = 0; x < count; ++x, dst += dstStep) std::memcpy(dst, pal.rgba[row[x]], 4);
         return;
     }
     if (d == 8 && h.colorType == 2 && !pal.hasKey) {
@@ -761,6 +775,7 @@ bool decodePng(const uint8_t* data, size_t size, std::vector<uint8_t>& rgba, int
     }
     if (!haveHeader) return fail("no IHDR chunk");
     if (!sawIdat) return fail("no image data");
+    if (h.colorType == 3) pal.fillTable();
 
     // How many filtered bytes the passes take.
     const Pass* passes = h.interlace ? kAdam7 : &kWhole;
