@@ -348,7 +348,7 @@ test('a still screen presents nothing, and the frame has every device pixel', li
 // filters round differently (up to 3 levels here, on edges and gradients), so nearly every pixel must be within
 // kTolerance and the mean small. A missing clip, a wrong blend, a flipped frame or a sheet frame
 // bleeding into its neighbour moves thousands of pixels far past it.
-const kTolerance = 8, kWithin = 0.9995, kMean = 0.6;
+const kTolerance = 8, kWithin = 0.9999, kMean = 0.6;
 
 test('WebGL draws where the browser has it, and draws every kind of screen as the software renderer does', limit, async (t) => {
   const { server, browser } = await serveAndLaunch(t);
@@ -405,8 +405,13 @@ test('WebGL draws where the browser has it, and draws every kind of screen as th
     s = await waitForState(page, (st) => st.playNow, 'the home screen');
   });
 
-  await t.test('a board with a finger half-way along a word', async () => {
+  await t.test('tiles falling into the board, cut by its rounded frame', async () => {
     await page.mouse.click(s.playNow.x, s.playNow.y);
+    await waitForState(page, (st) => st.board && st.busy, 'the tiles falling', 15000);
+    await compare('falling');
+  });
+
+  await t.test('a board with a finger half-way along a word', async () => {
     s = await waitForState(page, (st) => st.board && !st.busy && st.swipe && st.swipe.length > 1, 'the board');
     await animationFrames(page, 60);
     const path = s.swipe;

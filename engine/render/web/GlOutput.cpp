@@ -3,6 +3,7 @@
 #include <GLES3/gl3.h>
 
 #include <algorithm>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -15,6 +16,8 @@
 namespace engine::web {
 
 namespace {
+
+constexpr int kUnits = 8;  // textures one batch draws from
 
 // Frame pixels (y down) become clip space here; texel coordinates stay texels until the fragment.
 const char* const kVertexShader = R"(#version 300 es
@@ -40,12 +43,24 @@ void main() {
 }
 )";
 
-// Modes: 0 a fill of the colour, 1 bilinear inside the texel rectangle, 2 texel for pixel (falling back
-// to bilinear where the offset leaves the rectangle, as the software painter does).
-const char* const kFragmentShader = R"(#version 300 es
+// Modes (the low two bits of a_mode; the rest is the texture unit): 0 a fill of the colour, 1 bilinear
+// inside the texel rectangle, 2 texel for pixel (falling back to bilinear where the offset leaves the
+// rectangle, as the software painter does). A batch draws from kUnits textures; GLSL ES 3.0 indexes
+// sampler arrays by constants only, hence the switch (texelFetch and textureLod need no derivatives, so
+// choosing per primitive is sound). The mask is on unit kUnits.
+std::string fragmentShader() {
+    std::string fetch, sample, size;
+    for (int i = 0; i < kUnits; ++i) {
+        const std::string n = std::to_string(i);
+        fetch += "        case " + n + ": return texelFetch(u_tex[" + n + "], t, 0);\n";
+        sample += "        case " + n + ": return textureLod(u_tex[" + n + "], uv / vec2(textureSize(u_tex[" +
+                  n + "], 0)), 0.0);\n";
+    }
+    return R"(#version 300 es
 precision highp float;
 precision highp int;
-uniform highp sampler2D u_tex;
+uniform highp sampler2D u_tex[)" +
+           std::to_string(kUnits) + R"(];
 uniform highp sampler2D u_mask;
 uniform int u_masked;
 uniform vec2 u_frame;
@@ -55,22 +70,34 @@ flat in ivec4 v_rect;
 flat in ivec2 v_off;
 flat in int v_mode;
 out vec4 o_color;
+vec4 fetch(int unit, ivec2 t) {
+    switch (unit) {
+)" + fetch +
+           R"(    }
+    return vec4(0.0);
+}
+vec4 sampleAt(int unit, vec2 uv) {
+    switch (unit) {
+)" + sample +
+           R"(    }
+    return vec4(0.0);
+}
 void main() {
     ivec2 pixel = ivec2(int(gl_FragCoord.x), int(u_frame.y - gl_FragCoord.y));
     if (u_masked != 0 && texelFetch(u_mask, pixel, 0).r == 0.0) discard;
     vec4 c = v_color;
-    if (v_mode != 0) {
+    int mode = v_mode & 3, unit = v_mode >> 2;
+    if (mode != 0) {
         ivec2 t = pixel + v_off;
-        if (v_mode == 2 && all(greaterThanEqual(t, v_rect.xy)) && all(lessThanEqual(t, v_rect.zw))) {
-            c *= texelFetch(u_tex, t, 0);
-        } else {
-            vec2 uv = clamp(v_uv, vec2(v_rect.xy) + 0.5, vec2(v_rect.zw) + 0.5);
-            c *= texture(u_tex, uv / vec2(textureSize(u_tex, 0)));
-        }
+        if (mode == 2 && all(greaterThanEqual(t, v_rect.xy)) && all(lessThanEqual(t, v_rect.zw)))
+            c *= fetch(unit, t);
+        else
+            c *= sampleAt(unit, clamp(v_uv, vec2(v_rect.xy) + 0.5, vec2(v_rect.zw) + 0.5));
     }
     o_color = c;
 }
 )";
+}
 
 struct Vertex {
     float x, y, u, v;
@@ -81,7 +108,7 @@ struct Vertex {
 };
 static_assert(sizeof(Vertex) == 36);
 
-constexpr size_t kMaxQuads = 16383;  // 16-bit indices
+constexpr size_t kMaxQuads = 65536;  // a frame's quads in one vertex buffer upload
 
 struct GlTexture {
     RefPtr<Texture2D> texture;
@@ -121,20 +148,26 @@ int16_t narrow(int v) {
 struct GlOutput::State {
     GLuint program = 0, vao = 0, vertices = 0, indices = 0;
     GLint frameLoc = -1, maskedLoc = -1;
-    std::vector<Vertex> batch;
     std::unordered_map<const Texture2D*, GlTexture> textures;
     std::vector<GlMask> masks;  // per clip region number
     uint64_t frame = 0;
 
-    // The state the batch was collected under.
-    GLuint boundTexture = 0;
-    BlendMode blend = BlendMode::NORMAL;
-    int clip = -2;  // region, -1 unclipped, -2 none yet
+    // A frame is collected whole (its vertices go up in one upload), then drawn batch by batch.
+    struct Batch {
+        size_t firstQuad, quads;
+        BlendMode blend;
+        int clip;  // region, -1 unclipped
+        GLuint units[kUnits];
+    };
+    std::vector<Vertex> quads;
+    std::vector<Batch> batches;
+    GLuint bound[kUnits] = {};  // what each unit holds now
 
     ~State();
     bool init();
     void draw(const GpuFrame& f);
-    void flush();
+    void collect(const GpuFrame& f, size_t& k);
+    void replay(const GpuFrame& f);
     GLuint textureFor(const Texture2D* t);
     void useClip(const GpuFrame& f, int index);
     void sweep();
@@ -150,7 +183,8 @@ GlOutput::State::~State() {
 }
 
 bool GlOutput::State::init() {
-    GLuint vs = compile(GL_VERTEX_SHADER, kVertexShader), fs = compile(GL_FRAGMENT_SHADER, kFragmentShader);
+    const std::string fragment = fragmentShader();
+    GLuint vs = compile(GL_VERTEX_SHADER, kVertexShader), fs = compile(GL_FRAGMENT_SHADER, fragment.c_str());
     if (!vs || !fs) return false;
     program = glCreateProgram();
     glAttachShader(program, vs);
@@ -167,24 +201,24 @@ bool GlOutput::State::init() {
     glUseProgram(program);
     frameLoc = glGetUniformLocation(program, "u_frame");
     maskedLoc = glGetUniformLocation(program, "u_masked");
-    glUniform1i(glGetUniformLocation(program, "u_tex"), 0);
-    glUniform1i(glGetUniformLocation(program, "u_mask"), 1);
+    GLint units[kUnits];
+    for (int i = 0; i < kUnits; ++i) units[i] = i;
+    glUniform1iv(glGetUniformLocation(program, "u_tex"), kUnits, units);
+    glUniform1i(glGetUniformLocation(program, "u_mask"), kUnits);
 
     glGenVertexArrays(1, &vao);
     glBindVertexArray(vao);
     glGenBuffers(1, &vertices);
     glBindBuffer(GL_ARRAY_BUFFER, vertices);
     glBufferData(GL_ARRAY_BUFFER, kMaxQuads * 4 * sizeof(Vertex), nullptr, GL_DYNAMIC_DRAW);
-    std::vector<uint16_t> quadIndices;
+    std::vector<uint32_t> quadIndices;
     quadIndices.reserve(kMaxQuads * 6);
-    for (size_t q = 0; q < kMaxQuads; ++q) {
+    for (uint32_t q = 0; q < kMaxQuads; ++q)
         // Corners bl, br, tl, tr: two triangles sharing the br-tl diagonal.
-        const auto b = static_cast<uint16_t>(q * 4);
-        for (int k : {0, 1, 2, 1, 3, 2}) quadIndices.push_back(static_cast<uint16_t>(b + k));
-    }
+        for (uint32_t k : {0u, 1u, 2u, 1u, 3u, 2u}) quadIndices.push_back(q * 4 + k);
     glGenBuffers(1, &indices);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, indices);
-    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(quadIndices.size() * sizeof(uint16_t)),
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(quadIndices.size() * sizeof(uint32_t)),
                  quadIndices.data(), GL_STATIC_DRAW);
     const auto at = [](size_t offset) { return reinterpret_cast<const void*>(offset); };
     glEnableVertexAttribArray(0);
@@ -204,14 +238,17 @@ bool GlOutput::State::init() {
     glDisable(GL_CULL_FACE);
     glEnable(GL_BLEND);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    batch.reserve(kMaxQuads * 4);
+    quads.reserve(4096);
     return glGetError() == GL_NO_ERROR;
 }
 
+// The GL texture of `t`, uploaded first when new or changed (on the unit after the mask's, which no
+// batch uses).
 GLuint GlOutput::State::textureFor(const Texture2D* t) {
     GlTexture& e = textures[t];
     e.lastUsed = frame;
     if (e.id && e.version == t->getVersion()) return e.id;
+    glActiveTexture(GL_TEXTURE0 + kUnits + 1);
     if (!e.id) {
         // Held so that the address cannot become another texture's while this one is kept.
         e.texture = const_cast<Texture2D*>(t);
@@ -228,15 +265,7 @@ GLuint GlOutput::State::textureFor(const Texture2D* t) {
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, t->getPixelsWide(), t->getPixelsHigh(), 0, GL_RGBA,
                  GL_UNSIGNED_BYTE, t->getTexels());
     e.version = t->getVersion();
-    boundTexture = e.id;
     return e.id;
-}
-
-void GlOutput::State::flush() {
-    if (batch.empty()) return;
-    glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(batch.size() * sizeof(Vertex)), batch.data());
-    glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(batch.size() / 4 * 6), GL_UNSIGNED_SHORT, nullptr);
-    batch.clear();
 }
 
 // Sets the scissor and mask of region `index` (-1: none). The region's mask is uploaded when its build
@@ -255,7 +284,7 @@ void GlOutput::State::useClip(const GpuFrame& f, int index) {
     if (!pixels) return;
     if (masks.size() <= static_cast<size_t>(r.mask)) masks.resize(static_cast<size_t>(r.mask) + 1);
     GlMask& m = masks[static_cast<size_t>(r.mask)];
-    glActiveTexture(GL_TEXTURE1);
+    glActiveTexture(GL_TEXTURE0 + kUnits);
     if (!m.id) {
         glGenTextures(1, &m.id);
         glBindTexture(GL_TEXTURE_2D, m.id);
@@ -277,7 +306,6 @@ void GlOutput::State::useClip(const GpuFrame& f, int index) {
         glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
         m.stamp = r.stamp;
     }
-    glActiveTexture(GL_TEXTURE0);
 }
 
 void GlOutput::State::draw(const GpuFrame& f) {
@@ -291,43 +319,46 @@ void GlOutput::State::draw(const GpuFrame& f) {
     const uint32_t cc = f.cleared ? f.clearColor : 0xff000000u;
     glClearColor((cc & 255) / 255.f, (cc >> 8 & 255) / 255.f, (cc >> 16 & 255) / 255.f, (cc >> 24) / 255.f);
     glClear(GL_COLOR_BUFFER_BIT);
-    glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-    blend = BlendMode::NORMAL;
-    clip = -2;
-    glActiveTexture(GL_TEXTURE0);
-    glBindTexture(GL_TEXTURE_2D, boundTexture);
-    for (size_t k = f.first; k < f.order.size(); ++k) {
+    for (size_t k = f.first; k < f.order.size();) {
+        collect(f, k);
+        replay(f);
+    }
+    if (frame % 64 == 0) sweep();
+}
+
+// Turns commands from `k` on into quads and batches, up to the vertex buffer's room.
+void GlOutput::State::collect(const GpuFrame& f, size_t& k) {
+    quads.clear();
+    batches.clear();
+    for (; k < f.order.size() && quads.size() < kMaxQuads * 4; ++k) {
         const raster::Command& c = f.commands[f.order[k]];
         if (c.clip >= 0) {
             const raster::ClipRegion& r = f.masks.build(c.clip);
             if (!r.rect && r.mask < 0) continue;  // the region lets nothing through
         }
         const bool sampled = c.tex && !c.flat;
-        // Fills draw under whatever texture is bound.
-        GLuint texture = boundTexture;
-        bool upload = false;
-        if (sampled) {
-            auto it = textures.find(c.tex);
-            upload = it == textures.end() || it->second.version != c.tex->getVersion();
-            if (!upload) texture = it->second.id, it->second.lastUsed = frame;
-        }
-        if (upload || texture != boundTexture || c.blend != blend || c.clip != clip ||
-            batch.size() >= kMaxQuads * 4) {
-            flush();
-            if (c.blend != blend) {
-                blend = c.blend;
-                glBlendFunc(GL_ONE, blend == BlendMode::ADDITIVE ? GL_ONE : GL_ONE_MINUS_SRC_ALPHA);
+        const GLuint texture = sampled ? textureFor(c.tex) : 0;
+        Batch* b = batches.empty() ? nullptr : &batches.back();
+        int unit = 0;
+        if (b && b->blend == c.blend && b->clip == c.clip) {
+            // The batch goes on while its units hold this texture or have room for it (fills need none).
+            if (sampled) {
+                while (unit < kUnits && b->units[unit] && b->units[unit] != texture) ++unit;
+                if (unit == kUnits) b = nullptr;
             }
-            if (c.clip != clip) {
-                clip = c.clip;
-                useClip(f, clip);
-            }
-            if (upload) texture = textureFor(c.tex);  // binds it
-            if (texture != boundTexture) glBindTexture(GL_TEXTURE_2D, texture), boundTexture = texture;
+        } else {
+            b = nullptr;
         }
+        if (!b) {
+            batches.push_back({quads.size() / 4, 0, c.blend, c.clip, {}});
+            b = &batches.back();
+            unit = 0;
+        }
+        if (sampled) b->units[unit] = texture;
+        ++b->quads;
         Vertex v{};
-        v.color = !c.tex ? c.color : c.flat ? c.flatColor : c.color;
-        v.mode = !sampled ? 0 : c.oneToOne ? 2 : 1;
+        v.color = c.flat ? c.flatColor : c.color;
+        v.mode = static_cast<int8_t>(!sampled ? 0 : (c.oneToOne ? 2 : 1) | unit << 2);
         v.tu0 = narrow(c.tu0), v.tv0 = narrow(c.tv0), v.tu1 = narrow(c.tu1), v.tv1 = narrow(c.tv1);
         v.offU = narrow(c.offU), v.offV = narrow(c.offV);
         // An upright quad covers exactly its pixel bounds: drawn as those, its edges lie between pixel
@@ -343,11 +374,33 @@ void GlOutput::State::draw(const GpuFrame& f) {
             // The texel mapping is affine in frame positions, so it gives each corner's coordinates.
             v.u = c.uo + c.dudx * v.x + c.dudy * v.y;
             v.v = c.vo + c.dvdx * v.x + c.dvdy * v.y;
-            batch.push_back(v);
+            quads.push_back(v);
         }
     }
-    flush();
-    if (frame % 64 == 0) sweep();
+}
+
+// Uploads the collected quads in one go and draws the batches.
+void GlOutput::State::replay(const GpuFrame& f) {
+    if (quads.empty()) return;
+    glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(quads.size() * sizeof(Vertex)), quads.data());
+    BlendMode blend = BlendMode::NORMAL;
+    glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    int clip = -1;
+    useClip(f, -1);
+    for (const Batch& b : batches) {
+        if (b.blend != blend) {
+            blend = b.blend;
+            glBlendFunc(GL_ONE, blend == BlendMode::ADDITIVE ? GL_ONE : GL_ONE_MINUS_SRC_ALPHA);
+        }
+        if (b.clip != clip) useClip(f, clip = b.clip);
+        for (int u = 0; u < kUnits; ++u)
+            if (b.units[u] && b.units[u] != bound[u]) {
+                glActiveTexture(GL_TEXTURE0 + u);
+                glBindTexture(GL_TEXTURE_2D, bound[u] = b.units[u]);
+            }
+        glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(b.quads * 6), GL_UNSIGNED_INT,
+                       reinterpret_cast<const void*>(b.firstQuad * 6 * sizeof(uint32_t)));
+    }
 }
 
 // Drops textures nothing else holds any more and those unused for a while.
@@ -355,7 +408,8 @@ void GlOutput::State::sweep() {
     for (auto it = textures.begin(); it != textures.end();) {
         GlTexture& t = it->second;
         if (t.texture->getReferenceCount() <= 1 || frame - t.lastUsed > kIdleFrames) {
-            if (t.id == boundTexture) boundTexture = 0;
+            for (GLuint& u : bound)
+                if (u == t.id) u = 0;
             glDeleteTextures(1, &t.id);
             it = textures.erase(it);
         } else {
