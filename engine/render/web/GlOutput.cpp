@@ -451,8 +451,4 @@ void GlOutput::forgetMasks() {
     for (GlMask& m : s_->masks) m.stamp = 0;
 }
 
-size_t GlOutput::textureCount() const {
-    return s_->textures.size();
-}
-
 }  // namespace engine::web

@@ -3,11 +3,12 @@
 // on the context current when it is made, instead of the software rasteriser (Renderer::setGpuOutput).
 //
 // Drawing. Every changed frame is drawn whole (the context keeps no previous picture); a frame in which
-// nothing changed never reaches here, so the canvas keeps its picture untouched. Quads go into one
-// dynamic vertex buffer with their frame corners (y down) and texel coordinates, batched while texture,
-// blend and clip stay the same. Pictures are sampled bilinearly inside the command's texel rectangle (so
-// frames of a sheet never bleed); one-to-one pictures texel for pixel, one-colour ones and solid quads as
-// fills. Colour is premultiplied texel × premultiplied colour; NORMAL blends over, ADDITIVE adds.
+// nothing changed never reaches here, so the canvas keeps its picture untouched. A frame's quads go up
+// in one upload to a dynamic vertex buffer with their frame corners (y down) and texel coordinates; a
+// batch goes on while blend and clip stay the same and its eight texture units have room. Pictures are
+// sampled bilinearly inside the command's texel rectangle (so frames of a sheet never bleed); one-to-one
+// pictures texel for pixel, one-colour ones and solid quads as fills. Colour is premultiplied texel ×
+// premultiplied colour; NORMAL blends over, ADDITIVE adds.
 //
 // Clips. A rectangular region is a scissor; any other is its frame-sized mask, uploaded as a one-byte
 // texture when its build stamp changes and tested per pixel, inside a scissor of its bounds.
@@ -32,9 +33,6 @@ class GlOutput : public GpuOutput {
     void drawFrame(const GpuFrame& frame) override;
     bool readFrame(const GpuFrame& frame, uint32_t* pixels) override;
     void forgetMasks() override;
-
-    /// Textures on the GPU now (for tests and the debug hook).
-    size_t textureCount() const;
 
     static constexpr uint64_t kIdleFrames = 600;
 
