@@ -207,6 +207,8 @@ console.log(`frame callback ms, ${width}x${height} viewport, CPU throttle ${opti
 console.log(['screen'.padEnd(10), ...dirs.map((d, i) => (d.replace(/.*\/build\//, '') + queries[i]).padStart(30))].join(''));
 for (const screen of ['home', 'swipe', 'outcome', 'chapters', 'calendar']) {
   const cells = all.map((r) => {
+    // A screen that went still runs its loop on a timer, not on animation frames: nothing to time.
+    if (!r[screen] || r[screen].length === 0) return 'no frames'.padStart(30);
     const m = summary(r[screen]);
     return `${m.median.toFixed(2)} / ${m.mean.toFixed(2)} / ${m.p95.toFixed(2)} / ${m.p99.toFixed(2)}`.padStart(30);
   });
