@@ -58,6 +58,11 @@ class ClipMasks {
     const ClipRegion& build(int index);
     /// Region `index` as it stands (built or not).
     const ClipRegion& region(int index) const { return clips_[static_cast<size_t>(index)]; }
+    /// The mask of a built region (width × height bytes, top row first, 1 where pixels pass), or null
+    /// when it has none.
+    const uint8_t* maskPixels(const ClipRegion& r) const {
+        return r.mask < 0 ? nullptr : masks_[static_cast<size_t>(r.mask)].data();
+    }
     /// How many regions were built this frame.
     int builtCount() const;
 

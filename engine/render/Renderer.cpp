@@ -16,6 +16,7 @@
 #include "engine/render/ClipMasks.h"
 #include "engine/render/FilteredPictureCache.h"
 #include "engine/render/FrameReuse.h"
+#include "engine/render/GpuOutput.h"
 #include "engine/render/Occlusion.h"
 #include "engine/render/Painter.h"
 #include "engine/render/PixelBuffer.h"
@@ -108,6 +109,12 @@ struct Renderer::State {
     float magnification = 0;  // of the frame being collected
     bool stretchedParts = false;
     std::vector<DrawRecord>* records = nullptr;
+    GpuOutput* gpu = nullptr;
+    size_t first = 0;  // of the last frame: its first drawn command and whether it started cleared
+    bool cleared = true;
+    GpuFrame gpuFrame() {
+        return {commands, order, first, cleared, raster::packPremultiplied(clearColor), masks, width, height};
+    }
 };
 
 Renderer::Renderer(int frameWidth, int frameHeight)
@@ -130,6 +137,8 @@ bool Renderer::inFrame() const {
 }
 
 const uint8_t* Renderer::pixels() const {
+    // The GPU's frame is gone once the browser showed it: the last one is drawn again and read back.
+    if (s_->gpu && !s_->inFrame) s_->gpu->readFrame(s_->gpuFrame(), s_->frame.data());
     return reinterpret_cast<const uint8_t*>(s_->frame.data());
 }
 
@@ -207,6 +216,11 @@ void Renderer::beginFrame(const AffineTransform& designToFrame) {
     s.magnification = 0;
     s.inFrame = true;
     s.painter.filtered().beginFrame();
+}
+
+void Renderer::setGpuOutput(GpuOutput* output) {
+    s_->gpu = output;
+    if (output) output->forgetMasks();
 }
 
 void Renderer::drawQuad(const Texture2D* texture, const QuadVertex corners[4], Color4B color, BlendMode blend,
@@ -458,15 +472,22 @@ void Renderer::State::endFrame() {
         if (cleared) key.clear = raster::packPremultiplied(clearColor);
         planned = reuse->plan(key);
     }
-    occlusion.findHiders(commands, order, first);
     changedY0 = planned ? height : 0, changedY1 = planned ? 0 : height;
     if (planned)
         for (const FrameReuse::Region& r : reuse->regions())
             changedY0 = std::min(changedY0, r.y0), changedY1 = std::max(changedY1, r.y1);
-    if (planned)
-        drawPlanned(first, cleared);
-    else
-        drawWhole(first, cleared);
+    this->first = first, this->cleared = cleared;
+    if (gpu) {
+        // The GPU draws a changed frame whole; the comparison above only decides whether it draws.
+        if (reuse) reuse->finish(0);
+        if (changedY0 < changedY1) gpu->drawFrame(gpuFrame());
+    } else {
+        occlusion.findHiders(commands, order, first);
+        if (planned)
+            drawPlanned(first, cleared);
+        else
+            drawWhole(first, cleared);
+    }
     if (records) records->clear();
     for (size_t k = first; k < order.size(); ++k) {
         ++stats.quads;

@@ -35,6 +35,11 @@
 //
 // Memory. Command lists, masks and scratch rows keep their capacity from frame to frame: a steady frame
 // allocates nothing.
+//
+// GPU output. With setGpuOutput() a changed frame's sorted commands go to a GPU instead of being
+// rasterised (the browser build's WebGL); frameChanged() and changedRows() still say what changed, but
+// the frame buffer no longer holds the frame (pixels() reads it back from the GPU), and stats() counts
+// no pixels.
 
 #include <cstddef>
 #include <cstdint>
@@ -45,6 +50,7 @@
 
 namespace engine {
 
+class GpuOutput;
 class Texture2D;
 
 enum class BlendMode : uint8_t {
@@ -101,7 +107,9 @@ class Renderer {
     /// Whether a frame is being collected (between beginFrame and endFrame).
     bool inFrame() const;
 
-    /// The frame buffer: width × height pixels, RGBA8, premultiplied, top row first.
+    /// The frame buffer: width × height pixels, RGBA8, premultiplied, top row first. While a GPU output
+    /// is set the buffer does not hold the frame: each call draws the last frame again on the GPU and
+    /// reads it back into the buffer (slow; for captures).
     const uint8_t* pixels() const;
     /// The colour the frame is cleared to (default opaque black).
     void setClearColor(Color4B c);
@@ -145,6 +153,10 @@ class Renderer {
     /// While `records` is set, each endFrame() replaces its content with the frame's picture quads in
     /// drawing order (stencil shapes excluded). Not owned; null stops recording. For benchmarks.
     void recordInto(std::vector<DrawRecord>* records);
+
+    /// Hands each changed frame's sorted commands to `output` (engine/render/GpuOutput.h) instead of
+    /// rasterising them; null (the default) rasterises again from the next frame. Not owned.
+    void setGpuOutput(GpuOutput* output);
 
     /// The current design-to-frame transform (as given to beginFrame).
     const AffineTransform& designToFrame() const;

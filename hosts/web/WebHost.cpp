@@ -1,4 +1,6 @@
-// The web host: runs the game in a browser page. The engine's software renderer draws into a frame
+// The web host: runs the game in a browser page. Where the browser offers WebGL 2 the renderer hands
+// each changed frame's commands to the GPU output (engine/render/web/GlOutput); otherwise, or with
+// "?renderer=software" in the page's address, the engine's software renderer draws into a frame
 // buffer that is put on the page's canvas (ImageData) after each animation frame that changed it; the
 // page's pointer, wheel and key events and its history's Back (glyphmaze-pre.js) arrive here as
 // touches, wheel scrolls and the Back key. Resources are loaded into the virtual file system at /res
@@ -12,6 +14,7 @@
 // request and tells the page, which lets the browser's next Back leave the page.
 
 #include <emscripten.h>
+#include <emscripten/html5.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -30,6 +33,7 @@
 #include "engine/render/Renderer.h"
 #include "engine/render/Texture2D.h"
 #include "engine/render/TextureCache.h"
+#include "engine/render/web/GlOutput.h"
 #include "engine/scene/Node.h"
 #include "engine/scene/NodeDump.h"
 #include "engine/scene/Scene.h"
@@ -45,6 +49,16 @@
 // clang-format off
 EM_JS(void, gm_present, (const uint8_t* pixels, int width, int height, int y0, int y1), {
     Module["gmPresent"](new Uint8ClampedArray(HEAPU8.buffer, pixels, width * height * 4), width, height, y0, y1);
+});
+// The GPU drew a changed frame on the canvas.
+EM_JS(void, gm_presented, (), {
+    Module["gmPresented"]();
+});
+EM_JS(int, gm_software_forced, (), {
+    return new URLSearchParams(location.search).get("renderer") === "software" ? 1 : 0;
+});
+EM_JS(void, gm_info, (const char* line), {
+    console.info(UTF8ToString(line));
 });
 EM_JS(void, gm_open_url, (const char* url), {
     // noopener: the opened page gets no handle on this one.
@@ -94,6 +108,7 @@ class WebApplication : public GameApplication {
 
 struct Host {
     WebApplication app;
+    std::unique_ptr<engine::web::GlOutput> gl;  // null: the software renderer's frames go on the canvas
     std::unique_ptr<engine::Renderer> renderer;
     int width = 0, height = 0;
     double last = 0;
@@ -104,6 +119,7 @@ struct Host {
     engine::WebAudioBackend* audio = nullptr;  // owned by the audio engine
     int stillFrames = 0;                       // frames in a row that changed nothing
     bool idle = false;             // the loop runs on a slow timer instead of every animation frame
+    bool frozen = false;           // the debug hook stopped the game's time: no frames run
     std::vector<float> frameMs;    // what each frame cost (game and presenting), since the page last asked
     std::vector<float> presentMs;  // of that, putting it on the canvas
 };
@@ -118,10 +134,36 @@ void resize(int w, int h) {
     gHost->height = h;
     gHost->renderer = std::make_unique<engine::Renderer>(w, h);
     gHost->presentNext = true;
+    if (gHost->gl) {
+        // A resized canvas is cleared; the new renderer's first frame is drawn whole.
+        emscripten_set_canvas_element_size("#screen", w, h);
+        gHost->renderer->setGpuOutput(gHost->gl.get());
+    }
     auto* director = engine::Director::getInstance();
     director->setRenderer(gHost->renderer.get());
     if (auto* view = director->getOpenGLView())
         view->setFrameSize(static_cast<float>(w), static_cast<float>(h));
+}
+
+// The GPU output on a WebGL 2 context of the page's canvas, or null when the browser offers none. The
+// context is made as the canvas is drawn whole every frame it changes (no preserved buffer), opaque.
+std::unique_ptr<engine::web::GlOutput> makeGlOutput() {
+    EmscriptenWebGLContextAttributes attrs;
+    emscripten_webgl_init_context_attributes(&attrs);
+    attrs.majorVersion = 2;
+    attrs.minorVersion = 0;
+    attrs.alpha = false;
+    attrs.depth = false;
+    attrs.stencil = false;
+    attrs.antialias = false;
+    attrs.premultipliedAlpha = true;
+    attrs.preserveDrawingBuffer = false;
+    const EMSCRIPTEN_WEBGL_CONTEXT_HANDLE context = emscripten_webgl_create_context("#screen", &attrs);
+    if (context <= 0 || emscripten_webgl_make_context_current(context) != EMSCRIPTEN_RESULT_SUCCESS)
+        return nullptr;
+    std::unique_ptr<engine::web::GlOutput> out = engine::web::GlOutput::create();
+    if (!out) emscripten_webgl_destroy_context(context);
+    return out;
 }
 
 // A still screen needs no frame every display refresh: after half a second without a change the loop
@@ -143,13 +185,16 @@ void frame() {
     double now = emscripten_get_now();
     float dt = static_cast<float>((now - gHost->last) / 1000.0);
     gHost->last = now;
-    if (!gHost->visible) return;
+    if (!gHost->visible || gHost->frozen) return;
     director->mainLoop(std::clamp(dt, 0.0f, 0.1f));
     engine::Renderer& r = *gHost->renderer;
     // A still frame is not handed to the page, and a changed one only in its changed rows: putting a
     // frame on the canvas costs more than drawing what changed in it.
     const double drawn = emscripten_get_now();
-    if (r.frameChanged() || gHost->presentNext) {
+    if (gHost->gl && r.frameChanged()) {
+        gm_presented();  // drawn during mainLoop; the browser shows it after this callback
+        wake();
+    } else if (!gHost->gl && (r.frameChanged() || gHost->presentNext)) {
         int y0 = 0, y1 = r.frameHeight();
         if (!gHost->presentNext) r.changedRows(y0, y1);
         gHost->presentNext = false;
@@ -211,6 +256,10 @@ EMSCRIPTEN_KEEPALIVE void gm_launch(int width, int height) {
     // gm_picture_set_wanted which): until one arrived the game has the 1x set.
     director->setLargestPictureSet(1);
     director->setOpenGLView(WebGLView::create(std::max(width, 1), std::max(height, 1)));
+    if (!gm_software_forced()) {
+        gHost->gl = makeGlOutput();
+        if (!gHost->gl) gm_info("Web: no WebGL 2 on this page; the game draws in software");
+    }
     resize(width, height);
     auto audio = std::make_unique<engine::WebAudioBackend>();
     gHost->audio = audio.get();
@@ -318,6 +367,7 @@ EMSCRIPTEN_KEEPALIVE const char* gm_debug_state() {
     out = "{";
     if (!gHost || !gHost->renderer) return (out += "\"running\":false}").c_str();
     out += "\"running\":true";
+    out += std::string(",\"renderer\":\"") + (gHost->gl ? "webgl" : "software") + "\"";
     out += ",\"level\":" + std::to_string(engine::UserDefault::getInstance()->getIntegerForKey("level", 1));
     out += ",\"frame\":[" + std::to_string(gHost->width) + "," + std::to_string(gHost->height) + "]";
     auto* director = engine::Director::getInstance();
@@ -409,6 +459,28 @@ EMSCRIPTEN_KEEPALIVE const char* gm_debug_frames() {
         gHost->presentMs.clear();
     }
     return (out += "}").c_str();
+}
+
+/// Stops (1) or restarts (0) the game's frames, so that a test can look at one frame at leisure: the
+/// canvas keeps what it shows.
+EMSCRIPTEN_KEEPALIVE void gm_debug_freeze(int on) {
+    if (!gHost || !gHost->renderer) return;
+    gHost->frozen = on != 0;
+    if (!gHost->frozen) gHost->last = emscripten_get_now();
+}
+
+/// The running scene as it stands, drawn once more by a software renderer of the frame's size: RGBA8,
+/// premultiplied, top row first (tests compare it with what the GPU put on the canvas). Null before
+/// the game runs.
+EMSCRIPTEN_KEEPALIVE const uint8_t* gm_debug_software_frame() {
+    static std::unique_ptr<engine::Renderer> software;
+    if (!gHost || !gHost->renderer) return nullptr;
+    software = std::make_unique<engine::Renderer>(gHost->width, gHost->height);
+    auto* director = engine::Director::getInstance();
+    director->setRenderer(software.get());
+    director->drawScene();
+    director->setRenderer(gHost->renderer.get());
+    return software->pixels();
 }
 
 /// The running scene's node tree as JSON (the desktop host's --dump), "null" without one.

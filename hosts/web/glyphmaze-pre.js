@@ -6,7 +6,8 @@
   var canvas = document.getElementById('screen');
   var loading = document.getElementById('loading');
   var waitNote = document.getElementById('wait');
-  var ctx2d = canvas.getContext('2d', {alpha: false});
+  // Made on the first software frame: a canvas with a 2D context can no longer give WebGL one.
+  var ctx2d = null;
   var launched = false, presented = false;
   // Frames wider than this only cost drawing time: past it the frame keeps its shape at this width.
   var kMaxFrameWidth = 1440;
@@ -80,8 +81,13 @@
       canvas.width = w;
       canvas.height = h;
     }
+    if (!ctx2d) ctx2d = canvas.getContext('2d', {alpha: false});
     // A view of the frame buffer; the changed rows are copied here.
     ctx2d.putImageData(new ImageData(pixels, w, h), 0, 0, 0, y0, w, y1 - y0);
+    Module['gmPresented']();
+  };
+  // A frame reached the canvas (put there by gmPresent, or drawn by WebGL).
+  Module['gmPresented'] = function() {
     ++presents;
     if (!presented) {
       presented = true;
@@ -385,6 +391,21 @@
       if (!text) return null;
       var p = JSON.parse(text), r = canvas.getBoundingClientRect();
       return {x: r.left + p[0] * r.width / canvas.width, y: r.top + p[1] * r.height / canvas.height};
+    },
+    // Stops the game's time (true) or lets it run again (false); the canvas keeps its picture.
+    freeze: function(on) { if (launched) Module['_gm_debug_freeze'](on ? 1 : 0); },
+    // The scene as it stands drawn by the software renderer, as a PNG data URL (for comparing with
+    // what WebGL put on the canvas); null before the game runs.
+    softwareFrame: function() {
+      var ptr = launched ? Module['_gm_debug_software_frame']() : 0;
+      if (!ptr) return null;
+      var w = canvas.width, h = canvas.height;
+      var out = document.createElement('canvas');
+      out.width = w;
+      out.height = h;
+      // The frame is opaque, so its premultiplied pixels are its straight ones.
+      out.getContext('2d').putImageData(new ImageData(new Uint8ClampedArray(HEAPU8.buffer, ptr, w * h * 4).slice(), w, h), 0, 0);
+      return out.toDataURL('image/png');
     },
     // The running scene's node tree (as the desktop host's --dump writes it).
     dump: function() { return launched ? JSON.parse(UTF8ToString(Module['_gm_debug_dump']())) : null; },

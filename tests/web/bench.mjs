@@ -6,11 +6,15 @@
 //   - a still home screen: the page's main-thread busy time, as a share of one core;
 //   - frames: what each frame of the game costs (its update, drawing and putting it on the canvas) on the
 //     home screen, scrolling the level list, swiping words on the board and on the outcome screen, with
-//     the CPU 4x slower: median, p95, p99 and the worst.
+//     the CPU 4x slower: median, p95, p99 and the worst, drawn by WebGL and by the software renderer
+//     (?renderer=software). Besides the game's own frame, the whole animation-frame callback and the
+//     page's main-thread busy time per frame (Chromium's TaskDuration: also what the browser does on
+//     that thread for the page, such as handing WebGL's commands to the GPU process).
 // Figures go to stdout (a Markdown table for bench/README.md) and build/web-test/bench.json. Not a test:
 // the numbers depend on the machine. GLYPHMAZE_BENCH_RUNS sets the loads per network (default 3);
-// GLYPHMAZE_BENCH_VERBOSE=1 prints each load's start-up steps; GLYPHMAZE_BENCH_ONLY=loads times the loads
-// alone (for comparing two builds: GLYPHMAZE_WEB_DIR names the page folder).
+// GLYPHMAZE_BENCH_ONLY=loads times the loads alone (for comparing two builds: GLYPHMAZE_WEB_DIR names
+// the page folder), GLYPHMAZE_BENCH_ONLY=frames skips them; GLYPHMAZE_BENCH_VERBOSE=1 prints each load's
+// start-up steps.
 import { writeFileSync, mkdirSync } from 'node:fs';
 import {
   animationFrames, launchChromium, outDir, startServer, swipeNextWord, waitForNode, waitForPackages, waitForState,
@@ -96,14 +100,44 @@ async function stillCpu(browser, url) {
   return (100 * (b.task - a.task)) / (b.time - a.time);
 }
 
+// Times every animation-frame callback of the page (the game's frame is one of them).
+function timeCallbacks() {
+  const raf = window.requestAnimationFrame.bind(window);
+  window.__callbacks = [];
+  window.requestAnimationFrame = (cb) =>
+    raf((t) => {
+      const t0 = performance.now();
+      cb(t);
+      window.__callbacks.push(performance.now() - t0);
+    });
+}
+
 async function frames(browser, url) {
   const context = await browser.newContext(phone);
+  await context.addInitScript(timeCallbacks);
   const page = await context.newPage();
   await page.goto(url);
   await waitForState(page, (s) => s.running && s.playNow, 'the home screen');
   await waitForPackages(page);
   const cdp = await emulate(page, context, { cpu: 4 });
-  const take = () => page.evaluate(() => window.glyphmaze.frames());  // {frame: [ms], present: [ms]}
+  await cdp.send('Performance.enable');
+  const busy = async () => {
+    const { metrics } = await cdp.send('Performance.getMetrics');
+    return metrics.find((x) => x.name === 'TaskDuration').value * 1000;
+  };
+  // {frame: [ms], present: [ms], callback: [ms], busyMs: main-thread busy time since the last take}
+  let busyBefore = await busy();
+  const take = async () => {
+    const f = await page.evaluate(() => {
+      const got = window.glyphmaze.frames();
+      got.callback = window.__callbacks.splice(0);
+      return got;
+    });
+    const now = await busy();
+    f.busyMs = now - busyBefore;
+    busyBefore = now;
+    return f;
+  };
   const out = {};
   await take();
   await animationFrames(page, 120);
@@ -141,9 +175,11 @@ async function frames(browser, url) {
 
 const server = await startServer();
 const browser = await launchChromium();
-const result = { loads: {}, frames: {} };
+const result = { loads: {}, frames: {}, stillCpuPercent: {} };
+const renderers = { WebGL: '', software: '?renderer=software' };
+const onlyFrames = process.env.GLYPHMAZE_BENCH_ONLY === 'frames';
 try {
-  for (const network of networks) {
+  for (const network of onlyFrames ? [] : networks) {
     const samples = [];
     for (let i = 0; i < runs; i++) samples.push(await load(browser, server.url, network));
     result.loads[network.name] = {
@@ -155,12 +191,16 @@ try {
       bytesBeforeHome: median(samples.map((x) => x.bytes)),
     };
   }
-  if (!loadsOnly) result.stillCpuPercent = await stillCpu(browser, server.url);
-  for (const [screen, { frame: ms, present }] of Object.entries(loadsOnly ? {} : await frames(browser, server.url))) {
-    result.frames[screen] = {
-      frames: ms.length, p50: median(ms), p95: percentile(ms, 95), p99: percentile(ms, 99), max: Math.max(...ms),
-      presentP99: percentile(present, 99),
-    };
+  for (const [renderer, query] of Object.entries(loadsOnly ? {} : renderers)) {
+    result.stillCpuPercent[renderer] = await stillCpu(browser, server.url + query);
+    result.frames[renderer] = {};
+    for (const [screen, f] of Object.entries(await frames(browser, server.url + query))) {
+      const ms = f.frame, cb = f.callback;
+      result.frames[renderer][screen] = {
+        frames: ms.length, p50: median(ms), p95: percentile(ms, 95), p99: percentile(ms, 99), max: Math.max(...ms),
+        presentP99: percentile(f.present, 99), callbackP99: percentile(cb, 99), busyPerFrame: f.busyMs / Math.max(1, ms.length),
+      };
+    }
   }
 } finally {
   await browser.close();
@@ -176,8 +216,10 @@ console.log('|---|---|---|---|---|---|');
 for (const [name, l] of Object.entries(result.loads))
   console.log(`| ${name} | ${sec(l.loadingScreenMs)} | ${sec(l.downloadedMs)} | ${sec(l.firstFrameMs)} | ${sec(l.homeMs)} (${sec(l.homeMsWorst)}) | ${(l.bytesBeforeHome / 1e6).toFixed(2)} MB |`);
 if (loadsOnly) process.exit(0);
-console.log(`\nStill home screen: ${result.stillCpuPercent.toFixed(2)} % of a core (page main thread).\n`);
-console.log('| screen (CPU 4x slower, 1170 x 2532 frame) | frames | median | p95 | p99 | worst | p99 of putting it on the canvas |');
-console.log('|---|---|---|---|---|---|---|');
-for (const [name, f] of Object.entries(result.frames))
-  console.log(`| ${name} | ${f.frames} | ${f1(f.p50)} ms | ${f1(f.p95)} ms | ${f1(f.p99)} ms | ${f1(f.max)} ms | ${f1(f.presentP99)} ms |`);
+for (const [renderer, percent] of Object.entries(result.stillCpuPercent))
+  console.log(`\nStill home screen (${renderer}): ${percent.toFixed(2)} % of a core (page main thread).`);
+console.log('\n| screen (CPU 4x slower, 1170 x 2532 frame) | drawn by | frames | median | p95 | p99 | worst | p99 of putting it on the canvas | p99 of the whole callback | main thread per frame |');
+console.log('|---|---|---|---|---|---|---|---|---|---|');
+for (const [renderer, screens] of Object.entries(result.frames))
+  for (const [name, f] of Object.entries(screens))
+    console.log(`| ${name} | ${renderer} | ${f.frames} | ${f1(f.p50)} ms | ${f1(f.p95)} ms | ${f1(f.p99)} ms | ${f1(f.max)} ms | ${f1(f.presentP99)} ms | ${f1(f.callbackP99)} ms | ${f1(f.busyPerFrame)} ms |`);

@@ -5,12 +5,14 @@
 // calendar. Several pages are measured in turns in one run, so that a build can be compared with another
 // under the same load of the machine:
 //
-//   node tests/web/frames.bench.mjs [--frames N] [--rounds R] [--throttle X] [--size WxH] [--shots OUT]
-//                                   DIR [DIR...]
+//   node tests/web/frames.bench.mjs [--frames N] [--rounds R] [--throttle X] [--size WxH] [--scale S]
+//                                   [--shots OUT] DIR[?QUERY] [DIR[?QUERY]...]
 //
-// Each DIR is a built page (scripts/web --build writes build/web/), served here on a free localhost port.
+// Each DIR is a built page (scripts/web --build writes build/web/), served here on a free localhost port;
+// a QUERY goes to its address (build/web?renderer=software draws in software instead of WebGL).
 // --throttle X slows the CPU X times (Chromium's own throttling); --size is the viewport (720x1280: the
-// frame is 720 × 1280, as in screens_bench); --shots saves each screen of the first page as
+// frame is 720 × 1280, as in screens_bench) and --scale its device pixels per CSS pixel (1; a phone at
+// --size 390x844 --scale 3 draws a 1170 × 2532 frame); --shots saves each screen of the first page as
 // OUT/frames-SCREEN.png after its frames, to see what was measured. Figures are per screen over all
 // rounds: median, mean, p95 and p99 in ms. Needs Debian's Chromium and playwright-core in
 // tests/web/node_modules (tests/web/run installs it; or npm ci there).
@@ -20,14 +22,18 @@ import { extname, join, resolve } from 'node:path';
 import { chromium } from 'playwright-core';
 
 const args = process.argv.slice(2);
-const options = { frames: 300, rounds: 2, throttle: 1, size: '720x1280', shots: '' };
-const dirs = [];
+const options = { frames: 300, rounds: 2, throttle: 1, size: '720x1280', scale: 1, shots: '' };
+const dirs = [], queries = [];
 for (let i = 0; i < args.length; i++) {
   const a = args[i];
-  if (a === '--frames' || a === '--rounds' || a === '--throttle') options[a.slice(2)] = Number(args[++i]);
+  if (a === '--frames' || a === '--rounds' || a === '--throttle' || a === '--scale') options[a.slice(2)] = Number(args[++i]);
   else if (a === '--size' || a === '--shots') options[a.slice(2)] = args[++i];
   else if (a.startsWith('--')) throw new Error(`frames.bench: unknown option ${a}`);
-  else dirs.push(resolve(a));
+  else {
+    const q = a.indexOf('?');
+    dirs.push(resolve(q < 0 ? a : a.slice(0, q)));
+    queries.push(q < 0 ? '' : a.slice(q));
+  }
 }
 if (dirs.length === 0) {
   console.error('usage: node tests/web/frames.bench.mjs [--frames N] [--rounds R] [--throttle X] [--size WxH] [--shots OUT] DIR...');
@@ -115,7 +121,7 @@ function backAndForth(points, step) {
 }
 
 async function measurePage(browser, url, shots) {
-  const context = await browser.newContext({ viewport: { width, height } });
+  const context = await browser.newContext({ viewport: { width, height }, deviceScaleFactor: options.scale });
   await context.addInitScript(timeFrames);
   const page = await context.newPage();
   if (options.throttle > 1) {
@@ -189,7 +195,7 @@ try {
   for (let round = 0; round < options.rounds; round++)
     for (let d = 0; d < dirs.length; d++) {
       const shots = round === 0 && d === 0 ? options.shots : '';
-      const got = await measurePage(browser, `http://127.0.0.1:${servers[d].address().port}/`, shots);
+      const got = await measurePage(browser, `http://127.0.0.1:${servers[d].address().port}/${queries[d]}`, shots);
       for (const [screen, v] of Object.entries(got)) (all[d][screen] ??= []).push(...v);
     }
 } finally {
@@ -198,9 +204,11 @@ try {
 }
 
 console.log(`frame callback ms, ${width}x${height} viewport, CPU throttle ${options.throttle}x, ${options.rounds} x ${options.frames} frames per screen`);
-console.log(['screen'.padEnd(10), ...dirs.map((d) => d.replace(/.*\/build\//, '').padStart(30))].join(''));
+console.log(['screen'.padEnd(10), ...dirs.map((d, i) => (d.replace(/.*\/build\//, '') + queries[i]).padStart(30))].join(''));
 for (const screen of ['home', 'swipe', 'outcome', 'chapters', 'calendar']) {
   const cells = all.map((r) => {
+    // A screen that went still runs its loop on a timer, not on animation frames: nothing to time.
+    if (!r[screen] || r[screen].length === 0) return 'no frames'.padStart(30);
     const m = summary(r[screen]);
     return `${m.median.toFixed(2)} / ${m.mean.toFixed(2)} / ${m.p95.toFixed(2)} / ${m.p99.toFixed(2)}`.padStart(30);
   });

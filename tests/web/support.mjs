@@ -2,7 +2,7 @@
 // stopped here), Debian's Chromium, and waiting on the game's debug hook (window.glyphmaze).
 import assert from 'node:assert/strict';
 import { spawn } from 'node:child_process';
-import { inflateSync } from 'node:zlib';
+import { deflateSync, inflateSync } from 'node:zlib';
 import { chromium } from 'playwright-core';
 
 export const pageDir = process.env.GLYPHMAZE_WEB_DIR ?? new URL('../../build/web/', import.meta.url).pathname;
@@ -55,7 +55,12 @@ export function launchProfile(dir, options) {
 
 /// Collects what should never happen on a page: errors, failed requests, console errors, and console
 /// warnings (ordinary engine lines go to console.debug; a warning is a real problem).
+// Chromium's own note each time it copies a WebGL canvas back (screenshots, its software compositor
+// under headless SwiftShader): not the page's doing.
+const browserNotes = [/GPU stall due to ReadPixels/];
+
 export function watchProblems(page, { allowWarnings = [] } = {}) {
+  allowWarnings = [...allowWarnings, ...browserNotes];
   const problems = [];
   page.on('pageerror', (e) => problems.push(`page error: ${e.message}`));
   page.on('response', (r) => {
@@ -204,4 +209,69 @@ export function assertNotBlank(png, what) {
   const total = png.width * png.height, top = Math.max(...counts.values());
   assert.ok(counts.size >= 20, `${what}: only ${counts.size} colours`);
   assert.ok(top / total < 0.9, `${what}: one colour covers ${Math.round((100 * top) / total)}%`);
+}
+
+/// How far two pictures of the same size differ in colour (alpha left out: the frame is opaque): the
+/// mean absolute difference per channel, the share of pixels whose every channel is within `tolerance`,
+/// and the largest difference.
+export function pictureDifference(a, b, tolerance) {
+  assert.deepEqual([a.width, a.height], [b.width, b.height], 'the pictures have the same size');
+  let sum = 0, within = 0, worst = 0;
+  const n = a.width * a.height;
+  for (let i = 0; i < n * 4; i += 4) {
+    let most = 0;
+    for (let c = 0; c < 3; c++) {
+      const d = Math.abs(a.pixels[i + c] - b.pixels[i + c]);
+      sum += d;
+      most = Math.max(most, d);
+    }
+    if (most <= tolerance) ++within;
+    worst = Math.max(worst, most);
+  }
+  return { mean: sum / (3 * n), within: within / n, worst };
+}
+
+/// The same picture, with every pixel that differs by more than `tolerance` in bright red and the rest
+/// dimmed: where two pictures part.
+export function differenceMap(a, b, tolerance) {
+  const pixels = Buffer.alloc(a.pixels.length);
+  for (let i = 0; i < pixels.length; i += 4) {
+    let most = 0;
+    for (let c = 0; c < 3; c++) most = Math.max(most, Math.abs(a.pixels[i + c] - b.pixels[i + c]));
+    const off = most > tolerance;
+    pixels[i] = off ? 255 : a.pixels[i] >> 2;
+    pixels[i + 1] = off ? 0 : a.pixels[i + 1] >> 2;
+    pixels[i + 2] = off ? 0 : a.pixels[i + 2] >> 2;
+    pixels[i + 3] = 255;
+  }
+  return { width: a.width, height: a.height, pixels };
+}
+
+const crcTable = Array.from({ length: 256 }, (_, n) => {
+  let c = n;
+  for (let k = 0; k < 8; k++) c = c & 1 ? 0xedb88320 ^ (c >>> 1) : c >>> 1;
+  return c >>> 0;
+});
+
+/// An RGBA picture as an 8-bit RGBA PNG (to look at what a test compared).
+export function encodePng({ width, height, pixels }) {
+  const chunk = (type, body) => {
+    const head = Buffer.alloc(8);
+    head.writeUInt32BE(body.length, 0);
+    head.write(type, 4, 'ascii');
+    let crc = 0xffffffff;
+    for (const byte of Buffer.concat([head.subarray(4), body])) crc = crcTable[(crc ^ byte) & 255] ^ (crc >>> 8);
+    const tail = Buffer.alloc(4);
+    tail.writeUInt32BE((crc ^ 0xffffffff) >>> 0, 0);
+    return Buffer.concat([head, body, tail]);
+  };
+  const header = Buffer.alloc(13);
+  header.writeUInt32BE(width, 0);
+  header.writeUInt32BE(height, 4);
+  header[8] = 8;
+  header[9] = 6;
+  const raw = Buffer.alloc(height * (width * 4 + 1));
+  for (let y = 0; y < height; y++) pixels.copy(raw, y * (width * 4 + 1) + 1, y * width * 4, (y + 1) * width * 4);
+  const signature = Buffer.from([137, 80, 78, 71, 13, 10, 26, 10]);
+  return Buffer.concat([signature, chunk('IHDR', header), chunk('IDAT', deflateSync(raw)), chunk('IEND', Buffer.alloc(0))]);
 }

@@ -4,8 +4,9 @@
 // its progress, that a new version replaces the old cache; that a phone fetches and keeps only the
 // picture set its frame asks for, also offline and after an update; that Escape and the browser's Back close
 // what the game closes and never end the page; that the wheel scrolls a list; that a still screen puts
-// nothing on the canvas; that the frame has one pixel per device pixel; and that the server sends the
-// headers a real host should; and that a tap made before the rest of the game arrived waits for it.
+// nothing on the canvas; that the frame has one pixel per device pixel; that WebGL draws every kind of
+// screen as the software renderer does; that the server sends the headers a real host should; and
+// that a tap made before the rest of the game arrived waits for it.
 //
 // Run by tests/web/run (scripts/web --test), which sets GLYPHMAZE_WEB_DIR.
 import { test } from 'node:test';
@@ -14,8 +15,9 @@ import { cpSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } f
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import {
-  animationFrames, assertNotBlank, decodePng, launchChromium, launchProfile, loadToHome, outDir, pageDir, startServer,
-  state, swipeNextWord, waitForAsync, waitForNode, waitForStill, waitForPackages, waitForState, watchProblems,
+  animationFrames, assertNotBlank, decodePng, differenceMap, encodePng, launchChromium, launchProfile, loadToHome, outDir,
+  pageDir, pictureDifference, startServer, state, swipeNextWord, waitForAsync, waitForNode, waitForStill,
+  waitForPackages, waitForState, watchProblems,
 } from './support.mjs';
 
 mkdirSync(outDir, { recursive: true });
@@ -346,9 +348,9 @@ test('a tap on Play before the rest of the game arrives waits for it, then plays
 test('a still screen presents nothing, and the frame has every device pixel', limit, async (t) => {
   const { server, browser } = await serveAndLaunch(t);
 
-  await t.test('nothing moves on the home screen: no frame reaches the canvas', async () => {
+  for (const [query, renderer] of [['', 'WebGL'], ['?renderer=software', 'software']]) await t.test(`nothing moves on the home screen: no frame reaches the canvas (${renderer})`, async () => {
     const page = await browser.newPage({ viewport: { width: 450, height: 800 } });
-    await loadToHome(page, server.url);
+    await loadToHome(page, server.url + query);
     await waitForPackages(page);
     // Wait (on frames, not time) for the screen to settle: 30 frames in a row without a present.
     const deadline = Date.now() + 30000;
@@ -401,6 +403,110 @@ test('a still screen presents nothing, and the frame has every device pixel', li
       await context.close();
     });
   }
+});
+
+// What WebGL put on the canvas against the software renderer's frame of the same scene: the bilinear
+// filters round differently (up to 3 levels here, on edges and gradients), so nearly every pixel must be within
+// kTolerance and the mean small. A missing clip, a wrong blend, a flipped frame or a sheet frame
+// bleeding into its neighbour moves thousands of pixels far past it.
+const kTolerance = 8, kWithin = 0.9999, kMean = 0.6;
+
+test('WebGL draws where the browser has it, and draws every kind of screen as the software renderer does', limit, async (t) => {
+  const { server, browser } = await serveAndLaunch(t);
+
+  await t.test('the page draws with WebGL 2, and in software when its address asks', async () => {
+    for (const [query, renderer] of [['', 'webgl'], ['?renderer=software', 'software']]) {
+      const page = await browser.newPage({ viewport: { width: 450, height: 800 } });
+      const problems = watchProblems(page);
+      const { state: s } = await loadToHome(page, server.url + query);
+      assert.equal(s.renderer, renderer, query || 'no query');
+      // A canvas holds one kind of context: asking for WebGL 2 again gives the page's own, or nothing.
+      assert.equal(await page.evaluate(() => !!document.getElementById('screen').getContext('webgl2')), renderer === 'webgl');
+      assert.deepEqual(problems, []);
+      await page.close();
+    }
+  });
+
+  const page = await browser.newPage({ viewport: { width: 450, height: 800 } });
+  const problems = watchProblems(page);
+  let { state: s } = await loadToHome(page, server.url);
+  await waitForPackages(page);
+  assert.equal(s.renderer, 'webgl');
+  const compare = async (name) => {
+    await animationFrames(page, 3);
+    await page.evaluate(() => window.glyphmaze.freeze(true));
+    await animationFrames(page, 2);
+    const gl = decodePng(await page.locator('#screen').screenshot({ path: `${outDir}/gl-${name}.png` }));
+    const url = await page.evaluate(() => window.glyphmaze.softwareFrame());
+    await page.evaluate(() => window.glyphmaze.freeze(false));
+    const software = Buffer.from(url.slice(url.indexOf(',') + 1), 'base64');
+    writeFileSync(`${outDir}/software-${name}.png`, software);
+    const sw = decodePng(software);
+    writeFileSync(`${outDir}/difference-${name}.png`, encodePng(differenceMap(gl, sw, kTolerance)));
+    const d = pictureDifference(gl, sw, kTolerance);
+    console.log(`${name}: ${JSON.stringify(d)}`);
+    assert.ok(d.within >= kWithin && d.mean <= kMean, `${name} drawn by WebGL differs: ${JSON.stringify(d)}`);
+  };
+
+  await t.test('the home screen', async () => {
+    await waitForStill(page, 'playnow.png');
+    await compare('home');
+  });
+
+  await t.test('the chapter list, scrolled so its clip cuts chapters', async () => {
+    const levels = await waitForNode(page, 'level.png');
+    await page.mouse.click(levels.x, levels.y);
+    await waitForStill(page, 'Chapter 1');
+    await page.mouse.move(225, 500);
+    await page.mouse.wheel(0, 130);
+    await animationFrames(page, 30);
+    await waitForStill(page, 'Chapter 2');
+    await compare('chapters');
+    await page.keyboard.press('Escape');
+    s = await waitForState(page, (st) => st.playNow, 'the home screen');
+  });
+
+  await t.test('tiles falling into the board, cut by its rounded frame', async () => {
+    await page.mouse.click(s.playNow.x, s.playNow.y);
+    await waitForState(page, (st) => st.board && st.busy, 'the tiles falling', 15000);
+    await compare('falling');
+  });
+
+  await t.test('a board with a finger half-way along a word', async () => {
+    s = await waitForState(page, (st) => st.board && !st.busy && st.swipe && st.swipe.length > 1, 'the board');
+    await animationFrames(page, 60);
+    const path = s.swipe;
+    await page.mouse.move(path[0].x, path[0].y);
+    await page.mouse.down();
+    await page.mouse.move((path[0].x + path[1].x) / 2, (path[0].y + path[1].y) / 2, { steps: 4 });
+    await compare('swipe');
+    await page.mouse.move(path[0].x, path[0].y, { steps: 4 });
+    await page.mouse.up();
+  });
+
+  await t.test('the pause dialog over the board', async () => {
+    // The first Escape may only clear the letter the finger left selected.
+    for (let i = 0; i < 3 && !(await page.evaluate(() => window.glyphmaze.find('Resume'))); i++) {
+      await page.keyboard.press('Escape');
+      await animationFrames(page, 20);
+    }
+    await waitForStill(page, 'Resume');
+    await compare('pause');
+    await page.keyboard.press('Escape');
+    await waitForNode(page, 'Resume', false, 5000);
+  });
+
+  await t.test('the outcome screen', async () => {
+    for (let guard = 0; guard < 100; guard++) {
+      s = await swipeNextWord(page);
+      if (s.complete || !s.board) break;
+    }
+    await waitForState(page, (st) => st.tapToContinue, 'the outcome screen', 60000);
+    await animationFrames(page, 60);
+    await compare('outcome');
+  });
+
+  assert.deepEqual(problems, []);
 });
 
 test('the page\'s server sends what a real host should', limit, async (t) => {

@@ -1,0 +1,45 @@
+#pragma once
+// The browser build's GPU output: draws the renderer's sorted commands with WebGL 2 (emscripten's GLES3)
+// on the context current when it is made, instead of the software rasteriser (Renderer::setGpuOutput).
+//
+// Drawing. Every changed frame is drawn whole (the context keeps no previous picture); a frame in which
+// nothing changed never reaches here, so the canvas keeps its picture untouched. A frame's quads go up
+// in one upload to a dynamic vertex buffer with their frame corners (y down) and texel coordinates; a
+// batch goes on while blend and clip stay the same and its eight texture units have room. Pictures are
+// sampled bilinearly inside the command's texel rectangle (so frames of a sheet never bleed); one-to-one
+// pictures texel for pixel, one-colour ones and solid quads as fills. Colour is premultiplied texel ×
+// premultiplied colour; NORMAL blends over, ADDITIVE adds.
+//
+// Clips. A rectangular region is a scissor; any other is its frame-sized mask, uploaded as a one-byte
+// texture when its build stamp changes and tested per pixel, inside a scissor of its bounds.
+//
+// Textures are uploaded on first use and again when their version changes (texels arriving in place),
+// held by reference so a freed texture's address never finds a stale GL texture, and dropped once
+// nothing else holds them or after kIdleFrames drawn frames without use. No CPU copy is kept.
+
+#include <cstdint>
+#include <memory>
+
+#include "engine/render/GpuOutput.h"
+
+namespace engine::web {
+
+class GlOutput : public GpuOutput {
+  public:
+    /// Sets up shaders and buffers on the current WebGL 2 context; null when that fails (with a log line).
+    static std::unique_ptr<GlOutput> create();
+    ~GlOutput() override;
+
+    void drawFrame(const GpuFrame& frame) override;
+    bool readFrame(const GpuFrame& frame, uint32_t* pixels) override;
+    void forgetMasks() override;
+
+    static constexpr uint64_t kIdleFrames = 600;
+
+  private:
+    GlOutput();
+    struct State;
+    std::unique_ptr<State> s_;
+};
+
+}  // namespace engine::web
