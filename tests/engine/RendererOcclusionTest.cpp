@@ -70,8 +70,9 @@ struct Quad {
     float z;
 };
 
-void submit(Renderer& r, const std::vector<RefPtr<Texture2D>>& textures, const std::vector<Quad>& quads) {
-    r.beginFrame({1, 0, 0, -1, 0, static_cast<float>(kH)});
+void submit(Renderer& r, const std::vector<RefPtr<Texture2D>>& textures, const std::vector<Quad>& quads,
+            float scale = 1) {
+    r.beginFrame({scale, 0, 0, -scale, 0, static_cast<float>(kH)});
     for (const Quad& q : quads) {
         const AffineTransform t =
             AffineTransform::translation(q.x + q.w / 2, q.y + q.h / 2) * AffineTransform::rotation(q.angle);
@@ -308,24 +309,6 @@ RefPtr<Texture2D> glowTexture() {
     return t;
 }
 
-// The quads in design points on a frame of `scale` pixels per point.
-void submitScaled(Renderer& r, const std::vector<RefPtr<Texture2D>>& textures, const std::vector<Quad>& quads,
-                  float scale) {
-    r.beginFrame({scale, 0, 0, -scale, 0, static_cast<float>(kH)});
-    for (const Quad& q : quads) {
-        const AffineTransform t =
-            AffineTransform::translation(q.x + q.w / 2, q.y + q.h / 2) * AffineTransform::rotation(q.angle);
-        const float hw = q.w / 2, hh = q.h / 2;
-        QuadVertex v[4] = {{t.apply(Vec2{-hw, -hh}), {q.u0, q.v0 + q.vh}},
-                           {t.apply(Vec2{hw, -hh}), {q.u0 + q.uw, q.v0 + q.vh}},
-                           {t.apply(Vec2{-hw, hh}), {q.u0, q.v0}},
-                           {t.apply(Vec2{hw, hh}), {q.u0 + q.uw, q.v0}}};
-        r.drawQuad(q.texture >= 0 ? textures[static_cast<size_t>(q.texture)].get() : nullptr, v, q.color,
-                   q.blend, q.z);
-    }
-    r.endFrame();
-}
-
 int largestChannelDifference(const Renderer& a, const Renderer& b) {
     int most = 0;
     for (size_t i = 0; i < static_cast<size_t>(kW) * kH * 4; ++i)
@@ -360,8 +343,8 @@ TEST(RendererOcclusionTest, SoftTurningPicturesDrawAlikeWhateverIsRedrawn) {
             {1, 0, 0, 200, 150, 0, 0, 0, 64, 64, Color4B(120, 120, 120, 255), BlendMode::NORMAL, 0},
             {0, 30, 5, 140, 140, angle, 0, 0, 64, 64, Color4B(255, 230, 200, 230), BlendMode::NORMAL, 1},
             {-1, hx, 60, 35, 30, 0, 0, 0, 0, 0, Color4B(10, 20, 30, 255), BlendMode::NORMAL, 2}};
-        for (Renderer* r : {&plain, &hiding, &reusing}) submitScaled(*r, soft, quads, 2);
-        submitScaled(reference, full, quads, 2);
+        for (Renderer* r : {&plain, &hiding, &reusing}) submit(*r, soft, quads, 2);
+        submit(reference, full, quads, 2);
         ASSERT_EQ(std::memcmp(plain.pixels(), hiding.pixels(), bytes), 0) << "cut";
         ASSERT_EQ(std::memcmp(plain.pixels(), reusing.pixels(), bytes), 0) << "cut and reused";
         ASSERT_EQ(plain.stats().pixels, reusing.stats().pixels);
@@ -373,12 +356,12 @@ TEST(RendererOcclusionTest, SoftTurningPicturesDrawAlikeWhateverIsRedrawn) {
     // change reaches the rows frame reuse would otherwise keep.
     const std::vector<Quad> still = {
         {0, 30, 5, 140, 140, 11, 0, 0, 64, 64, Color4B::WHITE, BlendMode::NORMAL, 0}};
-    submitScaled(plain, soft, still, 1);
-    submitScaled(reference, full, still, 1);
+    submit(plain, soft, still, 1);
+    submit(reference, full, still, 1);
     EXPECT_EQ(std::memcmp(plain.pixels(), reference.pixels(), bytes), 0) << "one pixel per point";
-    submitScaled(reusing, soft, still, 2);
+    submit(reusing, soft, still, 2);
     glow->setSoftDetail(false);
-    submitScaled(reusing, soft, still, 2);
-    submitScaled(reference, full, still, 2);
+    submit(reusing, soft, still, 2);
+    submit(reference, full, still, 2);
     EXPECT_EQ(std::memcmp(reusing.pixels(), reference.pixels(), bytes), 0) << "no longer soft";
 }
