@@ -76,10 +76,10 @@ class Texture2D : public Ref {
     /// are drawn (setSoftDetail), so caches of what was drawn from them know when to redo it.
     uint64_t getVersion() const { return version_; }
 
-    /// Whether the picture holds no detail finer than a design point (a soft glow): on frames with more
-    /// pixels than design points, the renderer then draws it turning from samples taken one per design
-    /// point, magnified to the frame (far fewer turning samples, the same look). Off by default; a change
-    /// counts as a new version.
+    /// Whether the picture holds no detail finer than a design point (a soft glow). On frames of at least
+    /// 1.5 pixels per design point the renderer then draws it, when large and turning, from samples taken
+    /// one per 2 × 2 pixels and magnified (a quarter of the turning samples, the same look). Off by
+    /// default; a change counts as a new version.
     void setSoftDetail(bool soft) {
         if (soft == softDetail_) return;
         softDetail_ = soft;

@@ -98,7 +98,7 @@ bool GameWin::begin() {
 void GameWin::addHalo(float y) {
     Sprite* halo = GMImageManager::getInstance()->sprite("a_win.png");
     if (!halo) return;
-    // A soft glow: the renderer may draw it turning at design resolution on denser screens.
+    // A soft glow: on dense screens the renderer may sample it turning at half the frame's resolution.
     if (Texture2D* texture = halo->getTexture()) texture->setSoftDetail(true);
     halo->setPosition(designSize().width / 2, y);
     halo->runAction(RepeatForever::create(RotateBy::create(1, 90)));
