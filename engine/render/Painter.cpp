@@ -1,6 +1,7 @@
 #include "engine/render/Painter.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "engine/render/FilteredPictureCache.h"
 #include "engine/render/Renderer.h"
@@ -17,6 +18,22 @@ constexpr int64_t kPrefetchBytes = 256 << 10;
 constexpr float kPrefetchRows = 8;
 // Textures whose clear-block maps are kept.
 constexpr size_t kClearMaps = 8;
+// Soft samples are taken on frames with at least this many pixels per design point (below, halving
+// their resolution would show), for pictures covering at least kSoftPixels, and kept for this many
+// commands at once.
+constexpr float kSoftFrom = 1.5f;
+constexpr int64_t kSoftPixels = 1 << 16;
+constexpr size_t kSoftKept = 2;
+// Soft samples around the picture's bounds on each side.
+constexpr int kSoftRim = 1;
+// Soft samples are made in runs of this many along a row, as pixels need them (pixels under a later
+// opaque picture need none).
+constexpr int kSoftRun = 64;
+
+// Per channel, (a + b) / 2 rounded down: the bilinear sample halfway between two texels.
+inline uint32_t halfway(uint32_t a, uint32_t b) {
+    return (a & b) + (((a ^ b) & 0xfefefefeu) >> 1);
+}
 
 kernels::Texels texelsOf(const Command& c) {
     return {c.tex->getTexels(), c.tex->getPixelsWide(), c.tu0, c.tv0, c.tu1, c.tv1};
@@ -36,6 +53,26 @@ struct Painter::ClearMap {
     bool any = false;            // some block is clear (else testing blocks only costs time)
 };
 
+// The soft samples of one turning command, one per 2 × 2 frame pixels: sample (i, j) is the picture's
+// bilinear sample at the centre of frame pixel (bx0 + 2·(i − rim), by0 + 2·(j − rim)), taken from its
+// half level where it is shown at half its size or less at that spacing. The pixels between samples are
+// halfway between their two or four neighbours. Samples are made in runs on first use, so rows frame
+// reuse keeps and pixels a later opaque picture hides cost nothing; every sample is a function of the
+// command alone, so pixels do not depend on which rows or pieces of rows are drawn.
+struct SoftSamples {
+    Command key;
+    uint64_t version = 0;
+    uint64_t lastUse = 0;
+    int w = 0, h = 0;
+    int runs = 0;  // per row
+    std::vector<uint32_t> pixels;
+    std::vector<uint8_t> made;  // per run of each row
+    // Sampling the source: texel (u, v) = (au + bu·i + cu·j, av + bv·i + cv·j), in `turned`'s texture.
+    float au = 0, bu = 0, cu = 0, av = 0, bv = 0, cv = 0;
+    float u0 = 0, u1 = 0, v0 = 0, v1 = 0;  // texel coordinates whose samples are not all clamped ones
+    kernels::TurnedRow turned;
+};
+
 Painter::Painter(int width, size_t filteredBytes)
     : filtered_(std::make_unique<FilteredPictureCache>(filteredBytes)), samples_(static_cast<size_t>(width)) {
     clearMaps_.reserve(kClearMaps);
@@ -49,9 +86,11 @@ CommandPaint Painter::prepare(const Command& c, RenderStats& stats) {
     p.picture = filteredPicture(c, stats);
     p.du = stepU(c), p.dv = stepV(c);
     if (!c.tex || c.flat || p.dv == 0) return p;
+    if (c.soft && (p.soft = softSamples(c))) return p;
     // Turning rows are sampled and blended by one kernel. The fields of its rows that are the same on
     // every row of the command are set here once; drawSpan sets (u, v).
-    const ClearMap* clear = clearMap(c);
+    const ClearMap* clear =
+        c.axisAligned ? nullptr : clearMap(c.tex, static_cast<int64_t>(c.bx1 - c.bx0) * (c.by1 - c.by0));
     kernels::TurnedRow& t = p.turned;
     t.texels = c.tex->getTexels(), t.w = c.tex->getPixelsWide(), t.du = p.du, t.dv = p.dv;
     t.tu0 = c.tu0, t.tv0 = c.tv0, t.tu1 = c.tu1, t.tv1 = c.tv1;
@@ -70,6 +109,29 @@ void Painter::drawSpan(CommandPaint& p, Span s, Span whole, uint32_t* row, int y
     const int n = s.x1 - s.x0;
     uint32_t* dst = row + s.x0;
     const bool additive = c.blend == BlendMode::ADDITIVE;
+    if (p.soft) {
+        SoftSamples& soft = *p.soft;
+        const int dy = y - c.by0, j = dy / 2 + kSoftRim;
+        const int i0 = s.x0 - c.bx0, k0 = i0 / 2 + kSoftRim, k1 = (s.x1 - 1 - c.bx0) / 2 + kSoftRim + 1;
+        const uint32_t* r = softRow(soft, j, k0, k1) + k0;
+        if (dy & 1) {
+            const uint32_t* below = softRow(soft, j + 1, k0, k1) + k0;
+            texelRow_.resize(std::max(texelRow_.size(), static_cast<size_t>(k1 - k0 + 1)));
+            for (int k = 0; k <= k1 - k0; ++k) texelRow_[static_cast<size_t>(k)] = halfway(r[k], below[k]);
+            r = texelRow_.data();
+        }
+        // Pixel i0 + o is sample k or halfway between k and k + 1; pairs from an even pixel on.
+        uint32_t* out = samples_.data();
+        int o = 0, t = 0;
+        if (i0 & 1) out[o++] = halfway(r[0], r[1]), t = 1;
+        for (; o + 2 <= n; o += 2, ++t) {
+            out[o] = r[t];
+            out[o + 1] = halfway(r[t], r[t + 1]);
+        }
+        if (o < n) out[o] = r[t];
+        kernels::blendRow(k, dst, out, n, c.color, additive, false);
+        return;
+    }
     if (p.turning) {
         int u, v;
         texelOrigin(c, whole.x0, y, u, v);
@@ -143,37 +205,36 @@ const FilteredPicture* Painter::filteredPicture(const Command& c, RenderStats& s
 // in pixels (large turning pictures, small turning stars), so that scanning the texture once costs little
 // next to drawing it; a texture shared by many small pictures (a sheet) gets none. Only for tables that
 // skip clear blocks.
-const Painter::ClearMap* Painter::clearMap(const Command& c) {
-    if (!table_->skipsClearBlocks || c.axisAligned) return nullptr;
-    const int tw = c.tex->getPixelsWide(), th = c.tex->getPixelsHigh();
-    if (static_cast<int64_t>(tw) * th > 4 * static_cast<int64_t>(c.bx1 - c.bx0) * (c.by1 - c.by0))
-        return nullptr;
+const Painter::ClearMap* Painter::clearMap(const Texture2D* tex, int64_t covered) {
+    if (!table_->skipsClearBlocks) return nullptr;
+    const int tw = tex->getPixelsWide(), th = tex->getPixelsHigh();
+    if (static_cast<int64_t>(tw) * th > 4 * covered) return nullptr;
     ++clearUse_;
     ClearMap* slot = nullptr;
     for (ClearMap& m : clearMaps_) {
-        if (m.texture.get() == c.tex) {
+        if (m.texture.get() == tex) {
             slot = &m;
             break;
         }
         if (!slot || m.lastUse < slot->lastUse) slot = &m;  // least recently used, if none matches
     }
-    if (slot && slot->texture.get() == c.tex && slot->version == c.tex->getVersion()) {
+    if (slot && slot->texture.get() == tex && slot->version == tex->getVersion()) {
         slot->lastUse = clearUse_;
         return slot;
     }
-    if (!slot || (slot->texture.get() != c.tex && clearMaps_.size() < kClearMaps)) {
+    if (!slot || (slot->texture.get() != tex && clearMaps_.size() < kClearMaps)) {
         clearMaps_.emplace_back();
         slot = &clearMaps_.back();
     }
     // Held only to keep the address unique; the renderer never writes to it.
-    slot->texture = RefPtr<Texture2D>(const_cast<Texture2D*>(c.tex));
-    slot->version = c.tex->getVersion();
+    slot->texture = RefPtr<Texture2D>(const_cast<Texture2D*>(tex));
+    slot->version = tex->getVersion();
     slot->lastUse = clearUse_;
     constexpr int kSide = 1 << kernels::kClearBlockShift;
     slot->blocksWide = (tw + kSide - 1) / kSide;
     const int blocksHigh = (th + kSide - 1) / kSide;
     slot->clear.assign(static_cast<size_t>(slot->blocksWide) * blocksHigh, 1);
-    const uint32_t* texels = c.tex->getTexels();
+    const uint32_t* texels = tex->getTexels();
     for (int y = 0; y < th; ++y) {
         uint8_t* flags = slot->clear.data() + static_cast<size_t>(y / kSide) * slot->blocksWide;
         const uint32_t* row = texels + static_cast<size_t>(y) * tw;
@@ -182,6 +243,102 @@ const Painter::ClearMap* Painter::clearMap(const Command& c) {
     }
     slot->any = std::find(slot->clear.begin(), slot->clear.end(), 1) != slot->clear.end();
     return slot;
+}
+
+// The soft samples of a large turning picture of soft detail on a frame with more pixels than design
+// points: those kept for the same command, or new ones. Null when the picture is drawn as it is.
+SoftSamples* Painter::softSamples(const Command& c) {
+    if (pixelsPerPoint_ < kSoftFrom || static_cast<int64_t>(c.bx1 - c.bx0) * (c.by1 - c.by0) < kSoftPixels)
+        return nullptr;
+    ++softUse_;
+    SoftSamples* slot = nullptr;
+    for (const std::unique_ptr<SoftSamples>& s : soft_) {
+        if (s->version == c.tex->getVersion() && sameShape(s->key, c)) {
+            s->lastUse = softUse_;
+            return s.get();
+        }
+        if (!slot || s->lastUse < slot->lastUse) slot = s.get();
+    }
+    if (soft_.size() < kSoftKept) {
+        soft_.push_back(std::make_unique<SoftSamples>());
+        slot = soft_.back().get();
+    }
+    SoftSamples& s = *slot;
+    s.key = c, s.version = c.tex->getVersion(), s.lastUse = softUse_;
+    s.w = (c.bx1 - c.bx0 + 1) / 2 + 2 * kSoftRim + 1;
+    s.h = (c.by1 - c.by0 + 1) / 2 + 2 * kSoftRim + 1;
+    s.runs = (s.w + kSoftRun - 1) / kSoftRun;
+    s.pixels.resize(static_cast<size_t>(s.w) * s.h);
+    s.made.assign(static_cast<size_t>(s.runs) * s.h, 0);
+    // Samples two pixels apart read texels 2 · scale apart: at two or more, the half level's.
+    const Texture2D* tex = c.tex;
+    float f = 1;
+    if (2 * std::sqrt(std::fabs(c.dudx * c.dvdy - c.dudy * c.dvdx)) >= 2 - 1e-3f)
+        if (const Texture2D* half = tex->halfLevel()) tex = half, f = 0.5f;
+    const float x0 = static_cast<float>(c.bx0 - 2 * kSoftRim) + 0.5f;
+    const float y0 = static_cast<float>(c.by0 - 2 * kSoftRim) + 0.5f;
+    s.au = f * (c.uo + c.dudx * x0 + c.dudy * y0), s.bu = 2 * f * c.dudx, s.cu = 2 * f * c.dudy;
+    s.av = f * (c.vo + c.dvdx * x0 + c.dvdy * y0), s.bv = 2 * f * c.dvdx, s.cv = 2 * f * c.dvdy;
+    kernels::TurnedRow& t = s.turned;
+    t = {};
+    t.texels = tex->getTexels(), t.w = tex->getPixelsWide();
+    t.du = toFixed(s.bu), t.dv = toFixed(s.bv);
+    t.tu0 = f < 1 ? c.tu0 / 2 : c.tu0, t.tv0 = f < 1 ? c.tv0 / 2 : c.tv0;
+    t.tu1 = f < 1 ? c.tu1 / 2 : c.tu1, t.tv1 = f < 1 ? c.tv1 / 2 : c.tv1;
+    // Samples beyond the texel rectangle by more than a footprint are all clamped edge texels, which the
+    // pixels inside the picture never read: left zero (as they are for transparent edges, the usual case).
+    const float rim = 2 * (std::fabs(s.bu) + std::fabs(s.bv) + std::fabs(s.cu) + std::fabs(s.cv)) + 1;
+    s.u0 = static_cast<float>(t.tu0) - rim, s.u1 = static_cast<float>(t.tu1 + 1) + rim;
+    s.v0 = static_cast<float>(t.tv0) - rim, s.v1 = static_cast<float>(t.tv1 + 1) + rim;
+    if (const ClearMap* clear = clearMap(tex, static_cast<int64_t>(s.w) * s.h); clear && clear->any)
+        t.clearBlocks = clear->clear.data(), t.blocksWide = clear->blocksWide;
+    if (static_cast<int64_t>(t.w) * tex->getPixelsHigh() * 4 > kPrefetchBytes)
+        t.aheadU = toFixed(s.cu * kPrefetchRows), t.aheadV = toFixed(s.cv * kPrefetchRows);
+    t.opaque = tex->isOpaque();
+    if (samples_.size() < static_cast<size_t>(s.w)) samples_.resize(static_cast<size_t>(s.w));
+    t.scratch = samples_.data();
+    return &s;
+}
+
+// Row j of soft samples with samples [k0, k1] made: zero outside the columns whose samples reach the
+// texel rectangle. Each sample's coordinates step from the row's first, wherever a run starts.
+const uint32_t* Painter::softRow(SoftSamples& s, int j, int k0, int k1) {
+    uint32_t* out = s.pixels.data() + static_cast<size_t>(j) * s.w;
+    uint8_t* made = s.made.data() + static_cast<size_t>(j) * s.runs;
+    const int r0 = k0 / kSoftRun, r1 = k1 / kSoftRun;
+    int r = r0;
+    while (r <= r1 && made[r]) ++r;
+    if (r > r1) return out;
+    const float fj = static_cast<float>(j);
+    const float au = s.au + s.cu * fj, av = s.av + s.cv * fj;
+    // Columns i with a + b·i in [lo, hi].
+    float first = 0, last = static_cast<float>(s.w - 1);
+    auto within = [&](float a, float b, float lo, float hi) {
+        if (std::fabs(b) < 1e-6f) {
+            if (a < lo || a > hi) first = 1, last = 0;
+            return;
+        }
+        const float i0 = (lo - a) / b, i1 = (hi - a) / b;
+        first = std::max(first, std::min(i0, i1)), last = std::min(last, std::max(i0, i1));
+    };
+    within(au, s.bu, s.u0, s.u1);
+    within(av, s.bv, s.v0, s.v1);
+    const int i0 = first > last ? 0 : std::max(0, static_cast<int>(std::floor(first)));
+    const int i1 = first > last ? 0 : std::min(s.w, static_cast<int>(std::ceil(last)) + 1);
+    kernels::TurnedRow row = s.turned;
+    const int u = toFixed(au - 0.5f), v = toFixed(av - 0.5f);
+    row.scratch = samples_.data();
+    for (; r <= r1; ++r) {
+        if (made[r]) continue;
+        made[r] = 1;
+        const int a = r * kSoftRun, b = std::min(s.w, a + kSoftRun);
+        std::fill(out + a, out + b, 0u);
+        const int from = std::max(a, i0), to = std::min(b, i1);
+        if (from >= to) continue;
+        row.u = u + from * row.du, row.v = v + from * row.dv;
+        table_->drawTurned(*table_, row, to - from, out + from, kernels::kWhite, false);
+    }
+    return out;
 }
 
 }  // namespace engine::raster

@@ -5,7 +5,9 @@
 // Each command is drawn one way, chosen once (prepare): a fill (no texture, or one colour stretched), a
 // copy of texels (unscaled, on whole pixels), rows of its kept filtered picture (scaled, axis-aligned,
 // seen before), filtered samples of two texel rows (scaled, axis-aligned), or a turning row (rotated or
-// sheared, sampled and blended by one kernel).
+// sheared, sampled and blended by one kernel). A large turning picture of soft detail on a frame of at
+// least 1.5 pixels per design point is drawn from its soft samples instead: turning samples one per
+// 2 × 2 pixels, made row by row as drawn and kept while its command stays the same, magnified 2 ×.
 
 #include <cstddef>
 #include <cstdint>
@@ -25,6 +27,8 @@ struct RenderStats;
 
 namespace engine::raster {
 
+struct SoftSamples;
+
 /// How one command is drawn: made by Painter::prepare, then handed to each of its spans.
 struct CommandPaint {
     const Command* cmd = nullptr;
@@ -32,6 +36,7 @@ struct CommandPaint {
     bool turning = false;                      ///< drawn by the table's drawTurned
     kernels::TurnedRow turned;                 ///< the turning rows' fixed part (u, v are set per span)
     int du = 0, dv = 0;                        ///< 16.16 texel steps along a row
+    SoftSamples* soft = nullptr;               ///< drawn magnified from these samples, when set
 };
 
 class Painter {
@@ -41,6 +46,8 @@ class Painter {
     ~Painter();
 
     void setTable(const kernels::Table& k) { table_ = &k; }
+    /// Frame pixels per design point of the frame being drawn (soft samples are taken one per point).
+    void setPixelsPerPoint(float p) { pixelsPerPoint_ = p; }
     const kernels::Table& table() const { return *table_; }
 
     /// The filtered pictures kept between frames.
@@ -57,7 +64,9 @@ class Painter {
   private:
     struct ClearMap;
     const FilteredPicture* filteredPicture(const Command& c, RenderStats& stats);
-    const ClearMap* clearMap(const Command& c);
+    const ClearMap* clearMap(const Texture2D* tex, int64_t covered);
+    SoftSamples* softSamples(const Command& c);
+    const uint32_t* softRow(SoftSamples& s, int j, int k0, int k1);
 
     const kernels::Table* table_ = &kernels::chosenTable();
     std::unique_ptr<FilteredPictureCache> filtered_;
@@ -65,6 +74,9 @@ class Painter {
     std::vector<uint32_t> texelRow_;  // two texel rows blended vertically (axis-aligned sampling)
     std::vector<ClearMap> clearMaps_;
     uint64_t clearUse_ = 0;
+    float pixelsPerPoint_ = 1;
+    std::vector<std::unique_ptr<SoftSamples>> soft_;
+    uint64_t softUse_ = 0;
 };
 
 }  // namespace engine::raster

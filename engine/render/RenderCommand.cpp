@@ -68,6 +68,7 @@ bool makeCommand(const Texture2D* texture, const Vec2 pos[4], const Vec2 uv[4], 
     c.offU = c.offV = 0;
     c.flat = false;
     c.flatColor = 0;
+    c.soft = false;
     if (!texture) return true;
     // Solve the affine texel mapping from the best-conditioned triple of corners.
     static constexpr int kTriples[4][3] = {{0, 1, 2}, {3, 2, 1}, {1, 3, 0}, {2, 0, 3}};
@@ -133,7 +134,7 @@ bool sameShape(const Command& a, const Command& b) {
     return a.tex == b.tex && a.color == b.color && a.axisAligned == b.axisAligned && a.bx0 == b.bx0 &&
            a.by0 == b.by0 && a.bx1 == b.bx1 && a.by1 == b.by1 && a.uo == b.uo && a.dudx == b.dudx &&
            a.dudy == b.dudy && a.vo == b.vo && a.dvdx == b.dvdx && a.dvdy == b.dvdy && a.tu0 == b.tu0 &&
-           a.tv0 == b.tv0 && a.tu1 == b.tu1 && a.tv1 == b.tv1;
+           a.tv0 == b.tv0 && a.tu1 == b.tu1 && a.tv1 == b.tv1 && a.soft == b.soft;
 }
 
 }  // namespace engine::raster

@@ -35,10 +35,12 @@ struct Command {
     int tu0, tv0, tu1, tv1;  ///< texel rectangle sampling stays inside (inclusive)
     bool flat;               ///< the texel rectangle is one colour: drawn as a fill of `flatColor`
     uint32_t flatColor;      ///< premultiplied texel × colour
+    bool soft;               ///< the picture's texture has soft detail (Texture2D::setSoftDetail)
 };
 
 /// Makes the command of a quad with corners `pos` in frame pixels (bl, br, tl, tr) and texel coordinates
-/// `uv`, for a frame of width × height pixels; `z`, `seq` and `clip` are left for the caller. False when
+/// `uv`, for a frame of width × height pixels; `z`, `seq` and `clip` are left for the caller (`soft` is
+/// false: the caller sets it from the texture it was given). False when
 /// the quad draws nothing (clear, empty, off the frame, or a texture mapping that does not solve).
 bool makeCommand(const Texture2D* texture, const Vec2 pos[4], const Vec2 uv[4], Color4B color,
                  BlendMode blend, int width, int height, Command& out);

@@ -216,6 +216,8 @@ void Renderer::beginFrame(const AffineTransform& designToFrame) {
     s.magnification = 0;
     s.inFrame = true;
     s.painter.filtered().beginFrame();
+    s.painter.setPixelsPerPoint(
+        std::sqrt(std::fabs(designToFrame.a * designToFrame.d - designToFrame.b * designToFrame.c)));
 }
 
 void Renderer::setGpuOutput(GpuOutput* output) {
@@ -267,6 +269,7 @@ void Renderer::State::submit(const Texture2D* texture, const Vec2 pos[4], const 
     // A picture drawn at half its size or less along both edges is sampled from its half level: bilinear
     // filtering of the full texels would skip some.
     Vec2 uv[4] = {given[0], given[1], given[2], given[3]};
+    const bool soft = texture && texture->softDetail();
     while (texture && !masks.inStencil() && texture->getPixelsWide() > 0 &&
            std::min(uv[1].distance(uv[0]) / std::max(pos[1].distance(pos[0]), 1e-6f),
                     uv[2].distance(uv[0]) / std::max(pos[2].distance(pos[0]), 1e-6f)) >= 2) {
@@ -277,6 +280,7 @@ void Renderer::State::submit(const Texture2D* texture, const Vec2 pos[4], const 
     }
     Command c;
     if (!raster::makeCommand(texture, pos, uv, color, blend, width, height, c)) return;
+    c.soft = soft;
     c.z = globalZ;
     c.seq = sequence++;
     if (masks.inStencil()) {

@@ -72,9 +72,20 @@ class Texture2D : public Ref {
     /// True when every texel has alpha 255 (lets the renderer copy instead of blend).
     bool isOpaque() const { return opaque_; }
     void updateOpacity();
-    /// Changes whenever the texels may have changed (init, getMutableTexels, updateOpacity), so caches of
-    /// what was drawn from them know when to redo it.
+    /// Changes whenever the texels may have changed (init, getMutableTexels, updateOpacity) or how they
+    /// are drawn (setSoftDetail), so caches of what was drawn from them know when to redo it.
     uint64_t getVersion() const { return version_; }
+
+    /// Whether the picture holds no detail finer than a design point (a soft glow). On frames of at least
+    /// 1.5 pixels per design point the renderer then draws it, when large and turning, from samples taken
+    /// one per 2 × 2 pixels and magnified (a quarter of the turning samples, the same look). Off by
+    /// default; a change counts as a new version.
+    void setSoftDetail(bool soft) {
+        if (soft == softDetail_) return;
+        softDetail_ = soft;
+        ++version_;
+    }
+    bool softDetail() const { return softDetail_; }
 
     /// Always true: the texels are premultiplied (kept for callers that ask).
     bool hasPremultipliedAlpha() const { return true; }
@@ -91,6 +102,7 @@ class Texture2D : public Ref {
     int width_ = 0, height_ = 0;
     float contentScale_ = 1;
     bool opaque_ = false;
+    bool softDetail_ = false;
     uint64_t version_ = 0;
     std::string path_;
     mutable RefPtr<Texture2D> half_;  // made by halfLevel()

@@ -9,6 +9,7 @@
 #include "engine/event/EventDispatcher.h"
 #include "engine/event/EventListenerTouch.h"
 #include "engine/render/SpriteFrame.h"
+#include "engine/render/Texture2D.h"
 #include "engine/scene/Label.h"
 #include "engine/scene/Scale9Sprite.h"
 #include "engine/scene/Scene.h"
@@ -97,6 +98,8 @@ bool GameWin::begin() {
 void GameWin::addHalo(float y) {
     Sprite* halo = GMImageManager::getInstance()->sprite("a_win.png");
     if (!halo) return;
+    // A soft glow: on dense screens the renderer may sample it turning at half the frame's resolution.
+    if (Texture2D* texture = halo->getTexture()) texture->setSoftDetail(true);
     halo->setPosition(designSize().width / 2, y);
     halo->runAction(RepeatForever::create(RotateBy::create(1, 90)));
     addChild(halo);

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <random>
 #include <vector>
@@ -67,8 +70,9 @@ struct Quad {
     float z;
 };
 
-void submit(Renderer& r, const std::vector<RefPtr<Texture2D>>& textures, const std::vector<Quad>& quads) {
-    r.beginFrame({1, 0, 0, -1, 0, static_cast<float>(kH)});
+void submit(Renderer& r, const std::vector<RefPtr<Texture2D>>& textures, const std::vector<Quad>& quads,
+            float scale = 1) {
+    r.beginFrame({scale, 0, 0, -scale, 0, static_cast<float>(kH)});
     for (const Quad& q : quads) {
         const AffineTransform t =
             AffineTransform::translation(q.x + q.w / 2, q.y + q.h / 2) * AffineTransform::rotation(q.angle);
@@ -284,4 +288,80 @@ TEST(RendererOcclusionTest, RowsKeptBeforeAHiderHoldWhatItCovers) {
             << "frame " << frame;
         ASSERT_EQ(plain.stats().pixels, reusing.stats().pixels) << "frame " << frame;
     }
+}
+
+namespace {
+
+// 64 × 64 texels of a soft glow: sixteen rays fading out to a clear rim.
+RefPtr<Texture2D> glowTexture() {
+    std::vector<uint8_t> px(64 * 64 * 4);
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 64; ++x) {
+            const float dx = static_cast<float>(x) - 31.5f, dy = static_cast<float>(y) - 31.5f;
+            const float fade = std::max(0.f, 1 - std::sqrt(dx * dx + dy * dy) / 31);
+            const float ray = 0.6f + 0.4f * std::cos(16 * std::atan2(dy, dx));
+            uint8_t* p = &px[static_cast<size_t>(y * 64 + x) * 4];
+            p[0] = 255, p[1] = 220, p[2] = 120, p[3] = static_cast<uint8_t>(255 * fade * ray);
+        }
+    RefPtr<Texture2D> t(new Texture2D());
+    t->release();
+    t->initWithData(std::move(px), 64, 64, false);
+    return t;
+}
+
+int largestChannelDifference(const Renderer& a, const Renderer& b) {
+    int most = 0;
+    for (size_t i = 0; i < static_cast<size_t>(kW) * kH * 4; ++i)
+        most = std::max(most, std::abs(static_cast<int>(a.pixels()[i]) - static_cast<int>(b.pixels()[i])));
+    return most;
+}
+
+}  // namespace
+
+// A large turning picture of soft detail on a frame of two pixels per point is drawn from samples one per
+// 2 × 2 pixels, made as pixels need them and kept while it stands still: the frame must not depend on
+// which rows frame reuse redraws or which pieces a hider leaves, must look like the picture drawn in
+// full, and must be exactly that on a frame of one pixel per point.
+TEST(RendererOcclusionTest, SoftTurningPicturesDrawAlikeWhateverIsRedrawn) {
+    const RefPtr<Texture2D> glow = glowTexture();
+    const RefPtr<Texture2D> sharp = glowTexture();  // the same texels, drawn in full
+    glow->setSoftDetail(true);
+    const std::vector<RefPtr<Texture2D>> soft = {glow, blockTexture(7, true)};
+    const std::vector<RefPtr<Texture2D>> full = {sharp, blockTexture(7, true)};
+    Renderer plain(kW, kH), hiding(kW, kH), reusing(kW, kH), reference(kW, kH);
+    plain.setOcclusion(false);
+    plain.setFrameReuse(false);
+    hiding.setFrameReuse(false);
+    reference.setFrameReuse(false);
+    const size_t bytes = static_cast<size_t>(kW) * kH * 4;
+    for (int frame = 0; frame < 24; ++frame) {
+        SCOPED_TRACE(frame);
+        // It turns on even frames and stands still on odd ones, while the hider over it moves on.
+        const float angle = 5.f + 7.f * static_cast<float>(frame / 2),
+                    hx = 20.f + 5.f * static_cast<float>(frame);
+        const std::vector<Quad> quads = {
+            {1, 0, 0, 200, 150, 0, 0, 0, 64, 64, Color4B(120, 120, 120, 255), BlendMode::NORMAL, 0},
+            {0, 30, 5, 140, 140, angle, 0, 0, 64, 64, Color4B(255, 230, 200, 230), BlendMode::NORMAL, 1},
+            {-1, hx, 60, 35, 30, 0, 0, 0, 0, 0, Color4B(10, 20, 30, 255), BlendMode::NORMAL, 2}};
+        for (Renderer* r : {&plain, &hiding, &reusing}) submit(*r, soft, quads, 2);
+        submit(reference, full, quads, 2);
+        ASSERT_EQ(std::memcmp(plain.pixels(), hiding.pixels(), bytes), 0) << "cut";
+        ASSERT_EQ(std::memcmp(plain.pixels(), reusing.pixels(), bytes), 0) << "cut and reused";
+        ASSERT_EQ(plain.stats().pixels, reusing.stats().pixels);
+        ASSERT_EQ(plain.stats().pixels, reference.stats().pixels);
+        ASSERT_NE(std::memcmp(plain.pixels(), reference.pixels(), bytes), 0) << "drawn in full";
+        EXPECT_LE(largestChannelDifference(plain, reference), 40);
+    }
+    // At one pixel per point, and once the texture is no longer soft, the picture is drawn in full; the
+    // change reaches the rows frame reuse would otherwise keep.
+    const std::vector<Quad> still = {
+        {0, 30, 5, 140, 140, 11, 0, 0, 64, 64, Color4B::WHITE, BlendMode::NORMAL, 0}};
+    submit(plain, soft, still, 1);
+    submit(reference, full, still, 1);
+    EXPECT_EQ(std::memcmp(plain.pixels(), reference.pixels(), bytes), 0) << "one pixel per point";
+    submit(reusing, soft, still, 2);
+    glow->setSoftDetail(false);
+    submit(reusing, soft, still, 2);
+    submit(reference, full, still, 2);
+    EXPECT_EQ(std::memcmp(reusing.pixels(), reference.pixels(), bytes), 0) << "no longer soft";
 }
