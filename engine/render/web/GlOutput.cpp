@@ -115,6 +115,7 @@ struct GlTexture {
     GLuint id = 0;
     uint64_t version = 0;
     uint64_t lastUsed = 0;
+    bool tooLarge = false;  // past MAX_TEXTURE_SIZE: never uploaded, its quads left out
 };
 
 struct GlMask {
@@ -148,6 +149,8 @@ int16_t narrow(int v) {
 struct GlOutput::State {
     GLuint program = 0, vao = 0, vertices = 0, indices = 0;
     GLint frameLoc = -1, maskedLoc = -1;
+    GLint maxTextureSize = 2048;  // what WebGL 2 guarantees; the context's own is read in init()
+    bool lost = false;
     std::unordered_map<const Texture2D*, GlTexture> textures;
     std::vector<GlMask> masks;  // per clip region number
     uint64_t frame = 0;
@@ -165,6 +168,7 @@ struct GlOutput::State {
 
     ~State();
     bool init();
+    void forget();
     void draw(const GpuFrame& f);
     void collect(const GpuFrame& f, size_t& k);
     void replay(const GpuFrame& f);
@@ -174,6 +178,7 @@ struct GlOutput::State {
 };
 
 GlOutput::State::~State() {
+    if (lost) return;  // the objects went with the context
     for (auto& [key, t] : textures) glDeleteTextures(1, &t.id);
     for (GlMask& m : masks) glDeleteTextures(1, &m.id);
     glDeleteBuffers(1, &vertices);
@@ -199,6 +204,7 @@ bool GlOutput::State::init() {
         return false;
     }
     glUseProgram(program);
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxTextureSize);
     frameLoc = glGetUniformLocation(program, "u_frame");
     maskedLoc = glGetUniformLocation(program, "u_masked");
     GLint units[kUnits];
@@ -242,12 +248,29 @@ bool GlOutput::State::init() {
     return glGetError() == GL_NO_ERROR;
 }
 
+// Drops every GL name held (without deleting: a lost context took the objects with it).
+void GlOutput::State::forget() {
+    program = vao = vertices = indices = 0;
+    frameLoc = maskedLoc = -1;
+    textures.clear();
+    masks.clear();
+    std::fill(std::begin(bound), std::end(bound), 0u);
+}
+
 // The GL texture of `t`, uploaded first when new or changed (on the unit after the mask's, which no
-// batch uses).
+// batch uses); 0 when it is too large for the context.
 GLuint GlOutput::State::textureFor(const Texture2D* t) {
     GlTexture& e = textures[t];
     e.lastUsed = frame;
     if (e.id && e.version == t->getVersion()) return e.id;
+    if (t->getPixelsWide() > maxTextureSize || t->getPixelsHigh() > maxTextureSize) {
+        if (!e.tooLarge)
+            log("GlOutput: a %d x %d texture is larger than this GPU takes (%d): not drawn",
+                t->getPixelsWide(), t->getPixelsHigh(), maxTextureSize);
+        e.texture = const_cast<Texture2D*>(t);
+        e.tooLarge = true;
+        return 0;
+    }
     glActiveTexture(GL_TEXTURE0 + kUnits + 1);
     if (!e.id) {
         // Held so that the address cannot become another texture's while this one is kept.
@@ -338,6 +361,7 @@ void GlOutput::State::collect(const GpuFrame& f, size_t& k) {
         }
         const bool sampled = c.tex && !c.flat;
         const GLuint texture = sampled ? textureFor(c.tex) : 0;
+        if (sampled && !texture) continue;  // too large to upload
         Batch* b = batches.empty() ? nullptr : &batches.back();
         int unit = 0;
         if (b && b->blend == c.blend && b->clip == c.clip) {
@@ -432,10 +456,11 @@ std::unique_ptr<GlOutput> GlOutput::create() {
 }
 
 void GlOutput::drawFrame(const GpuFrame& frame) {
-    s_->draw(frame);
+    if (!s_->lost) s_->draw(frame);
 }
 
 bool GlOutput::readFrame(const GpuFrame& frame, uint32_t* pixels) {
+    if (s_->lost) return false;
     s_->draw(frame);
     glPixelStorei(GL_PACK_ALIGNMENT, 4);
     glReadPixels(0, 0, frame.width, frame.height, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
@@ -449,6 +474,26 @@ bool GlOutput::readFrame(const GpuFrame& frame, uint32_t* pixels) {
 
 void GlOutput::forgetMasks() {
     for (GlMask& m : s_->masks) m.stamp = 0;
+}
+
+void GlOutput::contextLost() {
+    s_->lost = true;
+    s_->forget();
+}
+
+bool GlOutput::contextRestored() {
+    if (!s_->lost) return true;
+    if (!s_->init()) {
+        log("GlOutput: WebGL 2 did not set up again after the context came back");
+        s_->forget();
+        return false;
+    }
+    s_->lost = false;
+    return true;
+}
+
+bool GlOutput::isLost() const {
+    return s_->lost;
 }
 
 }  // namespace engine::web
