@@ -6,7 +6,7 @@
 // what the game closes and never end the page; that the wheel scrolls a list; that a still screen puts
 // nothing on the canvas; that the frame has one pixel per device pixel; that WebGL draws every kind of
 // screen as the software renderer does; that a lost WebGL context leaves the game playing and, restored,
-// draws the whole frame again; that a picture too large for the GPU is left out, logged once; that the
+// draws the whole frame again; that a picture too large for the GPU is drawn from a smaller copy; that the
 // server sends the headers a real host should; and that a tap made before the rest of the game arrived
 // waits for it.
 //
@@ -576,10 +576,11 @@ test('a lost WebGL context: the game plays on without drawing, and draws the who
   assert.deepEqual(problems, []);
 });
 
-test('a picture larger than the GPU takes is left out with one log line, and the frame still draws', limit, async (t) => {
+test('a picture larger than the GPU takes is drawn from a smaller copy, logged once', limit, async (t) => {
   const { server, browser } = await serveAndLaunch(t);
   const page = await browser.newPage({ viewport: { width: 450, height: 800 } });
-  // A GPU that takes 1024 texels a side (MAX_TEXTURE_SIZE): the 1x set's largest sheets are past it.
+  // A GPU that takes 1024 texels a side (MAX_TEXTURE_SIZE): the 1x set's background (960 x 1760) and
+  // word sheet (2048 x 1024) are past it.
   await page.addInitScript(() => {
     const get = WebGL2RenderingContext.prototype.getParameter;
     WebGL2RenderingContext.prototype.getParameter = function (p) {
@@ -597,7 +598,9 @@ test('a picture larger than the GPU takes is left out with one log line, and the
   await page.mouse.click(s.playNow.x, s.playNow.y);
   await waitForState(page, (st) => st.board && !st.busy, 'the board');
   await animationFrames(page, 60);
-  assertNotBlank(decodePng(await page.locator('#screen').screenshot({ path: `${outDir}/gl-small-gpu.png` })), 'the board');
+  // Minified onto the frame anyway, the halved pictures come out nearly as the software renderer draws
+  // them; a picture left out would leave a black third.
+  await compareWithSoftware(page, 'small-gpu');
   assert.ok(lines.length > 0, 'a picture past the limit is named');
   assert.equal(new Set(lines).size, lines.length, `one line a picture: ${lines}`);
   assert.deepEqual(problems, []);

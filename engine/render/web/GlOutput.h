@@ -16,8 +16,8 @@
 // Textures are uploaded on first use and again when their version changes (texels arriving in place),
 // held by reference so a freed texture's address never finds a stale GL texture, and dropped once
 // nothing else holds them or after kIdleFrames drawn frames without use. No CPU copy is kept. A texture
-// wider or higher than the context's MAX_TEXTURE_SIZE is not uploaded: its quads are left out, with one
-// log line for that texture.
+// wider or higher than the context's MAX_TEXTURE_SIZE goes up as a box-filtered copy halved per side as
+// often as it takes (one log line for that texture), and its quads are sampled bilinearly from it.
 //
 // Context loss. The browser may take the context away (a background tab on a phone, a GPU reset): after
 // contextLost() nothing is drawn and no GL call is made; contextRestored() makes every GL object again
