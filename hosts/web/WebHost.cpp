@@ -10,6 +10,11 @@
 // Start-up: main() sets the folders and asks the page to load the fonts; once they are loaded the page
 // calls gm_launch with the canvas size, which starts the game and the frame loop.
 //
+// The browser may take the WebGL context away (a background tab on a phone, a GPU reset): the game then
+// runs on without drawing until the context comes back, when the GPU output makes its objects again and
+// a new renderer draws the next frame whole. A context that never comes back leaves the canvas as it is
+// (a canvas that had a WebGL context cannot take a 2D one).
+//
 // A page cannot quit: when the game asks to end (Back on the bare home screen) the host withdraws the
 // request and tells the page, which lets the browser's next Back leave the page.
 
@@ -126,23 +131,41 @@ struct Host {
 
 Host* gHost = nullptr;
 
+// A new renderer of the canvas size: its first frame is drawn whole (and on the GPU its clip masks anew).
+void startRenderer() {
+    gHost->renderer = std::make_unique<engine::Renderer>(gHost->width, gHost->height);
+    gHost->presentNext = true;
+    if (gHost->gl) gHost->renderer->setGpuOutput(gHost->gl.get());
+    engine::Director::getInstance()->setRenderer(gHost->renderer.get());
+}
+
 void resize(int w, int h) {
     w = std::clamp(w, 1, 4096);
     h = std::clamp(h, 1, 4096);
     if (w == gHost->width && h == gHost->height && gHost->renderer) return;
     gHost->width = w;
     gHost->height = h;
-    gHost->renderer = std::make_unique<engine::Renderer>(w, h);
-    gHost->presentNext = true;
-    if (gHost->gl) {
-        // A resized canvas is cleared; the new renderer's first frame is drawn whole.
-        emscripten_set_canvas_element_size("#screen", w, h);
-        gHost->renderer->setGpuOutput(gHost->gl.get());
-    }
-    auto* director = engine::Director::getInstance();
-    director->setRenderer(gHost->renderer.get());
-    if (auto* view = director->getOpenGLView())
+    // A resized canvas is cleared; the new renderer's first frame is drawn whole.
+    if (gHost->gl) emscripten_set_canvas_element_size("#screen", w, h);
+    startRenderer();
+    if (auto* view = engine::Director::getInstance()->getOpenGLView())
         view->setFrameSize(static_cast<float>(w), static_cast<float>(h));
+}
+
+// True keeps the browser's default away, so that a lost context can be restored.
+EM_BOOL contextLost(int, const void*, void*) {
+    if (!gHost || !gHost->gl) return EM_FALSE;
+    engine::log("Web: the WebGL context was lost; the game runs on without drawing");
+    gHost->gl->contextLost();
+    return EM_TRUE;
+}
+
+EM_BOOL contextRestored(int, const void*, void*) {
+    if (!gHost || !gHost->gl || !gHost->gl->isLost()) return EM_FALSE;
+    if (!gHost->gl->contextRestored()) return EM_TRUE;
+    engine::log("Web: the WebGL context is back; the next frame is drawn whole");
+    if (gHost->renderer) startRenderer();
+    return EM_TRUE;
 }
 
 // The GPU output on a WebGL 2 context of the page's canvas, or null when the browser offers none. The
@@ -162,7 +185,12 @@ std::unique_ptr<engine::web::GlOutput> makeGlOutput() {
     if (context <= 0 || emscripten_webgl_make_context_current(context) != EMSCRIPTEN_RESULT_SUCCESS)
         return nullptr;
     std::unique_ptr<engine::web::GlOutput> out = engine::web::GlOutput::create();
-    if (!out) emscripten_webgl_destroy_context(context);
+    if (!out) {
+        emscripten_webgl_destroy_context(context);
+        return out;
+    }
+    emscripten_set_webglcontextlost_callback("#screen", nullptr, EM_FALSE, contextLost);
+    emscripten_set_webglcontextrestored_callback("#screen", nullptr, EM_FALSE, contextRestored);
     return out;
 }
 
@@ -192,7 +220,8 @@ void frame() {
     // frame on the canvas costs more than drawing what changed in it.
     const double drawn = emscripten_get_now();
     if (gHost->gl && r.frameChanged()) {
-        gm_presented();  // drawn during mainLoop; the browser shows it after this callback
+        // Drawn during mainLoop; the browser shows it after this callback (a lost context shows nothing).
+        if (!gHost->gl->isLost()) gm_presented();
         wake();
     } else if (!gHost->gl && (r.frameChanged() || gHost->presentNext)) {
         int y0 = 0, y1 = r.frameHeight();
@@ -368,6 +397,7 @@ EMSCRIPTEN_KEEPALIVE const char* gm_debug_state() {
     if (!gHost || !gHost->renderer) return (out += "\"running\":false}").c_str();
     out += "\"running\":true";
     out += std::string(",\"renderer\":\"") + (gHost->gl ? "webgl" : "software") + "\"";
+    if (gHost->gl) out += std::string(",\"contextLost\":") + (gHost->gl->isLost() ? "true" : "false");
     out += ",\"level\":" + std::to_string(engine::UserDefault::getInstance()->getIntegerForKey("level", 1));
     out += ",\"frame\":[" + std::to_string(gHost->width) + "," + std::to_string(gHost->height) + "]";
     auto* director = engine::Director::getInstance();

@@ -5,8 +5,10 @@
 // picture set its frame asks for, also offline and after an update; that Escape and the browser's Back close
 // what the game closes and never end the page; that the wheel scrolls a list; that a still screen puts
 // nothing on the canvas; that the frame has one pixel per device pixel; that WebGL draws every kind of
-// screen as the software renderer does; that the server sends the headers a real host should; and
-// that a tap made before the rest of the game arrived waits for it.
+// screen as the software renderer does; that a lost WebGL context leaves the game playing and, restored,
+// draws the whole frame again; that a picture too large for the GPU is drawn from a smaller copy; that the
+// server sends the headers a real host should; and that a tap made before the rest of the game arrived
+// waits for it.
 //
 // Run by tests/web/run (scripts/web --test), which sets GLYPHMAZE_WEB_DIR.
 import { test } from 'node:test';
@@ -345,6 +347,23 @@ test('a tap on Play before the rest of the game arrives waits for it, then plays
   assert.deepEqual(problems, []);
 });
 
+// Waits (on frames, not time) for the screen to settle, 30 frames in a row without a present, then checks
+// that 120 more present nothing; the count of presents then.
+async function assertStillPresentsNothing(page, what) {
+  const deadline = Date.now() + 30000;
+  let quiet = 0;
+  while (quiet < 30) {
+    assert.ok(Date.now() < deadline, `${what} never settled`);
+    const before = await page.evaluate(() => window.glyphmaze.presents());
+    await animationFrames(page, 10);
+    quiet = (await page.evaluate(() => window.glyphmaze.presents())) === before ? quiet + 10 : 0;
+  }
+  const before = await page.evaluate(() => window.glyphmaze.presents());
+  await animationFrames(page, 120);
+  assert.equal(await page.evaluate(() => window.glyphmaze.presents()), before, `${what}, still, presents nothing`);
+  return before;
+}
+
 test('a still screen presents nothing, and the frame has every device pixel', limit, async (t) => {
   const { server, browser } = await serveAndLaunch(t);
 
@@ -352,18 +371,7 @@ test('a still screen presents nothing, and the frame has every device pixel', li
     const page = await browser.newPage({ viewport: { width: 450, height: 800 } });
     await loadToHome(page, server.url + query);
     await waitForPackages(page);
-    // Wait (on frames, not time) for the screen to settle: 30 frames in a row without a present.
-    const deadline = Date.now() + 30000;
-    let quiet = 0;
-    while (quiet < 30) {
-      assert.ok(Date.now() < deadline, 'the home screen never settled');
-      const before = await page.evaluate(() => window.glyphmaze.presents());
-      await animationFrames(page, 10);
-      quiet = (await page.evaluate(() => window.glyphmaze.presents())) === before ? quiet + 10 : 0;
-    }
-    const before = await page.evaluate(() => window.glyphmaze.presents());
-    await animationFrames(page, 120);
-    assert.equal(await page.evaluate(() => window.glyphmaze.presents()), before, 'a still screen presents nothing');
+    const before = await assertStillPresentsNothing(page, 'the home screen');
     // A change is presented at once.
     const settings = await waitForNode(page, 'settings.png');
     await page.mouse.click(settings.x, settings.y);
@@ -411,6 +419,24 @@ test('a still screen presents nothing, and the frame has every device pixel', li
 // bleeding into its neighbour moves thousands of pixels far past it.
 const kTolerance = 8, kWithin = 0.9999, kMean = 0.6;
 
+// Freezes the game, and compares what WebGL put on the canvas with the software renderer's frame of the
+// same scene (build/web-test/gl-NAME.png, software-NAME.png, difference-NAME.png).
+async function compareWithSoftware(page, name) {
+  await animationFrames(page, 3);
+  await page.evaluate(() => window.glyphmaze.freeze(true));
+  await animationFrames(page, 2);
+  const gl = decodePng(await page.locator('#screen').screenshot({ path: `${outDir}/gl-${name}.png` }));
+  const url = await page.evaluate(() => window.glyphmaze.softwareFrame());
+  await page.evaluate(() => window.glyphmaze.freeze(false));
+  const software = Buffer.from(url.slice(url.indexOf(',') + 1), 'base64');
+  writeFileSync(`${outDir}/software-${name}.png`, software);
+  const sw = decodePng(software);
+  writeFileSync(`${outDir}/difference-${name}.png`, encodePng(differenceMap(gl, sw, kTolerance)));
+  const d = pictureDifference(gl, sw, kTolerance);
+  console.log(`${name}: ${JSON.stringify(d)}`);
+  assert.ok(d.within >= kWithin && d.mean <= kMean, `${name} drawn by WebGL differs: ${JSON.stringify(d)}`);
+}
+
 test('WebGL draws where the browser has it, and draws every kind of screen as the software renderer does', limit, async (t) => {
   const { server, browser } = await serveAndLaunch(t);
 
@@ -432,21 +458,7 @@ test('WebGL draws where the browser has it, and draws every kind of screen as th
   let { state: s } = await loadToHome(page, server.url);
   await waitForPackages(page);
   assert.equal(s.renderer, 'webgl');
-  const compare = async (name) => {
-    await animationFrames(page, 3);
-    await page.evaluate(() => window.glyphmaze.freeze(true));
-    await animationFrames(page, 2);
-    const gl = decodePng(await page.locator('#screen').screenshot({ path: `${outDir}/gl-${name}.png` }));
-    const url = await page.evaluate(() => window.glyphmaze.softwareFrame());
-    await page.evaluate(() => window.glyphmaze.freeze(false));
-    const software = Buffer.from(url.slice(url.indexOf(',') + 1), 'base64');
-    writeFileSync(`${outDir}/software-${name}.png`, software);
-    const sw = decodePng(software);
-    writeFileSync(`${outDir}/difference-${name}.png`, encodePng(differenceMap(gl, sw, kTolerance)));
-    const d = pictureDifference(gl, sw, kTolerance);
-    console.log(`${name}: ${JSON.stringify(d)}`);
-    assert.ok(d.within >= kWithin && d.mean <= kMean, `${name} drawn by WebGL differs: ${JSON.stringify(d)}`);
-  };
+  const compare = (name) => compareWithSoftware(page, name);
 
   await t.test('the home screen', async () => {
     await waitForStill(page, 'playnow.png');
@@ -506,6 +518,91 @@ test('WebGL draws where the browser has it, and draws every kind of screen as th
     await compare('outcome');
   });
 
+  assert.deepEqual(problems, []);
+});
+
+test('a lost WebGL context: the game plays on without drawing, and draws the whole frame once it is back', limit, async (t) => {
+  const { server, browser } = await serveAndLaunch(t);
+  const page = await browser.newPage({ viewport: { width: 450, height: 800 } });
+  const problems = watchProblems(page);
+  let { state: s } = await loadToHome(page, server.url);
+  await waitForPackages(page);
+  assert.equal(s.renderer, 'webgl');
+  await page.mouse.click(s.playNow.x, s.playNow.y);
+  s = await waitForState(page, (st) => st.board && !st.busy && st.swipe && st.swipe.length > 1, 'the board');
+  // A lost context gives no extension: kept from before.
+  await page.evaluate(() => {
+    window.loseContext = document.getElementById('screen').getContext('webgl2').getExtension('WEBGL_lose_context');
+  });
+
+  let presents;
+  await t.test('lost mid-play, the game plays on and puts nothing on the canvas', async () => {
+    await page.evaluate(() => window.loseContext.loseContext());
+    await waitForState(page, (st) => st.contextLost, 'the game to hear of the loss', 5000);
+    presents = await page.evaluate(() => window.glyphmaze.presents());
+    const before = JSON.stringify(s.swipe);
+    const after = await swipeNextWord(page);
+    assert.ok(after.swiped, 'a word is swiped while nothing draws');
+    s = await waitForState(page, (st) => st.complete || (!st.busy && JSON.stringify(st.swipe) !== before), 'the word to count');
+    await animationFrames(page, 30);
+    assert.equal(await page.evaluate(() => window.glyphmaze.presents()), presents, 'nothing reaches a lost canvas');
+    assert.ok((await state(page)).contextLost);
+  });
+
+  await t.test('restored, the next frame is drawn whole, as the software renderer draws it', async () => {
+    await page.evaluate(() => window.loseContext.restoreContext());
+    await waitForState(page, (st) => !st.contextLost, 'the context to come back', 5000);
+    await page.waitForFunction((n) => window.glyphmaze.presents() > n, presents, { timeout: 5000 });
+    s = await waitForState(page, (st) => st.board && !st.busy, 'the board at rest');
+    await animationFrames(page, 60);
+    await compareWithSoftware(page, 'restored');
+  });
+
+  await t.test('afterwards a still screen still presents nothing; lost and restored, it is drawn again once', async () => {
+    // The word swiped while nothing drew finished level 1; the next board, at rest, is a still screen.
+    s = await waitForState(page, (st) => st.tapToContinue, 'the outcome screen', 15000);
+    await page.mouse.click(s.tapToContinue.x, s.tapToContinue.y);
+    await waitForState(page, (st) => st.board && !st.busy && !st.complete, 'the next board', 15000);
+    const before = await assertStillPresentsNothing(page, 'the next board');
+    await page.evaluate(() => window.loseContext.loseContext());
+    await waitForState(page, (st) => st.contextLost, 'the game to hear of the loss', 5000);
+    await page.evaluate(() => window.loseContext.restoreContext());
+    await waitForState(page, (st) => !st.contextLost, 'the context to come back', 5000);
+    await page.waitForFunction((n) => window.glyphmaze.presents() > n, before, { timeout: 5000 });
+    await compareWithSoftware(page, 'restored-still');
+    await assertStillPresentsNothing(page, 'the board drawn again');
+  });
+
+  assert.deepEqual(problems, []);
+});
+
+test('a picture larger than the GPU takes is drawn from a smaller copy, logged once', limit, async (t) => {
+  const { server, browser } = await serveAndLaunch(t);
+  const page = await browser.newPage({ viewport: { width: 450, height: 800 } });
+  // A GPU that takes 1024 texels a side (MAX_TEXTURE_SIZE): the 1x set's background (960 x 1760) and
+  // word sheet (2048 x 1024) are past it.
+  await page.addInitScript(() => {
+    const get = WebGL2RenderingContext.prototype.getParameter;
+    WebGL2RenderingContext.prototype.getParameter = function (p) {
+      return p === 0x0d33 ? 1024 : get.call(this, p);
+    };
+  });
+  const problems = watchProblems(page);
+  const lines = [];
+  page.on('console', (m) => {
+    if (/larger than this GPU takes/.test(m.text())) lines.push(m.text());
+  });
+  const { state: s } = await loadToHome(page, server.url);
+  await waitForPackages(page);
+  assert.equal(s.renderer, 'webgl');
+  await page.mouse.click(s.playNow.x, s.playNow.y);
+  await waitForState(page, (st) => st.board && !st.busy, 'the board');
+  await animationFrames(page, 60);
+  // Minified onto the frame anyway, the halved pictures come out nearly as the software renderer draws
+  // them; a picture left out would leave a black third.
+  await compareWithSoftware(page, 'small-gpu');
+  assert.ok(lines.length > 0, 'a picture past the limit is named');
+  assert.equal(new Set(lines).size, lines.length, `one line a picture: ${lines}`);
   assert.deepEqual(problems, []);
 });
 

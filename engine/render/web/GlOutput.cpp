@@ -115,6 +115,7 @@ struct GlTexture {
     GLuint id = 0;
     uint64_t version = 0;
     uint64_t lastUsed = 0;
+    int shrink = 0;  // the uploaded copy's texels per side of one (0: not yet uploaded)
 };
 
 struct GlMask {
@@ -148,6 +149,8 @@ int16_t narrow(int v) {
 struct GlOutput::State {
     GLuint program = 0, vao = 0, vertices = 0, indices = 0;
     GLint frameLoc = -1, maskedLoc = -1;
+    GLint maxTextureSize = 2048;  // what WebGL 2 guarantees; the context's own is read in init()
+    bool lost = false;
     std::unordered_map<const Texture2D*, GlTexture> textures;
     std::vector<GlMask> masks;  // per clip region number
     uint64_t frame = 0;
@@ -165,15 +168,17 @@ struct GlOutput::State {
 
     ~State();
     bool init();
+    void forget();
     void draw(const GpuFrame& f);
     void collect(const GpuFrame& f, size_t& k);
     void replay(const GpuFrame& f);
-    GLuint textureFor(const Texture2D* t);
+    GLuint textureFor(const Texture2D* t, int& shrink);
     void useClip(const GpuFrame& f, int index);
     void sweep();
 };
 
 GlOutput::State::~State() {
+    if (lost) return;  // the objects went with the context
     for (auto& [key, t] : textures) glDeleteTextures(1, &t.id);
     for (GlMask& m : masks) glDeleteTextures(1, &m.id);
     glDeleteBuffers(1, &vertices);
@@ -199,6 +204,7 @@ bool GlOutput::State::init() {
         return false;
     }
     glUseProgram(program);
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxTextureSize);
     frameLoc = glGetUniformLocation(program, "u_frame");
     maskedLoc = glGetUniformLocation(program, "u_masked");
     GLint units[kUnits];
@@ -242,16 +248,55 @@ bool GlOutput::State::init() {
     return glGetError() == GL_NO_ERROR;
 }
 
+// Drops every GL name held (without deleting: a lost context took the objects with it).
+void GlOutput::State::forget() {
+    program = vao = vertices = indices = 0;
+    frameLoc = maskedLoc = -1;
+    textures.clear();
+    masks.clear();
+    std::fill(std::begin(bound), std::end(bound), 0u);
+}
+
+// `t` box-filtered down by `shrink` per side (the texels are premultiplied, so plain means are right).
+std::vector<uint32_t> shrunkTexels(const Texture2D* t, int shrink, int& w, int& h) {
+    const int tw = t->getPixelsWide(), th = t->getPixelsHigh();
+    w = (tw + shrink - 1) / shrink, h = (th + shrink - 1) / shrink;
+    std::vector<uint32_t> out(static_cast<size_t>(w) * h);
+    const uint32_t* in = t->getTexels();
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            uint32_t sum[4] = {}, n = 0;
+            for (int sy = y * shrink; sy < std::min((y + 1) * shrink, th); ++sy)
+                for (int sx = x * shrink; sx < std::min((x + 1) * shrink, tw); ++sx, ++n) {
+                    const uint32_t c = in[static_cast<size_t>(sy) * tw + sx];
+                    for (int k = 0; k < 4; ++k) sum[k] += c >> (8 * k) & 255;
+                }
+            uint32_t c = 0;
+            for (int k = 0; k < 4; ++k) c |= (sum[k] + n / 2) / n << (8 * k);
+            out[static_cast<size_t>(y) * w + x] = c;
+        }
+    return out;
+}
+
 // The GL texture of `t`, uploaded first when new or changed (on the unit after the mask's, which no
-// batch uses).
-GLuint GlOutput::State::textureFor(const Texture2D* t) {
+// batch uses). A texture past the context's MAX_TEXTURE_SIZE goes up as a copy `shrink` times smaller
+// per side (logged once).
+GLuint GlOutput::State::textureFor(const Texture2D* t, int& shrink) {
     GlTexture& e = textures[t];
     e.lastUsed = frame;
+    shrink = e.shrink;
     if (e.id && e.version == t->getVersion()) return e.id;
     glActiveTexture(GL_TEXTURE0 + kUnits + 1);
     if (!e.id) {
         // Held so that the address cannot become another texture's while this one is kept.
         e.texture = const_cast<Texture2D*>(t);
+        e.shrink = 1;
+        while ((t->getPixelsWide() + e.shrink - 1) / e.shrink > maxTextureSize ||
+               (t->getPixelsHigh() + e.shrink - 1) / e.shrink > maxTextureSize)
+            e.shrink *= 2;
+        if (e.shrink > 1)
+            log("GlOutput: a %d x %d texture is larger than this GPU takes (%d): drawn from a 1/%d copy",
+                t->getPixelsWide(), t->getPixelsHigh(), maxTextureSize, e.shrink);
         glGenTextures(1, &e.id);
         glBindTexture(GL_TEXTURE_2D, e.id);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
@@ -261,9 +306,16 @@ GLuint GlOutput::State::textureFor(const Texture2D* t) {
     } else {
         glBindTexture(GL_TEXTURE_2D, e.id);
     }
+    shrink = e.shrink;
     // The texels are premultiplied RGBA8 already: uploaded as they are.
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, t->getPixelsWide(), t->getPixelsHigh(), 0, GL_RGBA,
-                 GL_UNSIGNED_BYTE, t->getTexels());
+    if (e.shrink == 1) {
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, t->getPixelsWide(), t->getPixelsHigh(), 0, GL_RGBA,
+                     GL_UNSIGNED_BYTE, t->getTexels());
+    } else {
+        int w = 0, h = 0;
+        const std::vector<uint32_t> copy = shrunkTexels(t, e.shrink, w, h);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, copy.data());
+    }
     e.version = t->getVersion();
     return e.id;
 }
@@ -337,7 +389,8 @@ void GlOutput::State::collect(const GpuFrame& f, size_t& k) {
             if (!r.rect && r.mask < 0) continue;  // the region lets nothing through
         }
         const bool sampled = c.tex && !c.flat;
-        const GLuint texture = sampled ? textureFor(c.tex) : 0;
+        int shrink = 1;
+        const GLuint texture = sampled ? textureFor(c.tex, shrink) : 0;
         Batch* b = batches.empty() ? nullptr : &batches.back();
         int unit = 0;
         if (b && b->blend == c.blend && b->clip == c.clip) {
@@ -358,8 +411,10 @@ void GlOutput::State::collect(const GpuFrame& f, size_t& k) {
         ++b->quads;
         Vertex v{};
         v.color = c.flat ? c.flatColor : c.color;
-        v.mode = static_cast<int8_t>(!sampled ? 0 : (c.oneToOne ? 2 : 1) | unit << 2);
-        v.tu0 = narrow(c.tu0), v.tv0 = narrow(c.tv0), v.tu1 = narrow(c.tu1), v.tv1 = narrow(c.tv1);
+        // A shrunk copy is sampled in its own texels: never texel for pixel.
+        v.mode = static_cast<int8_t>(!sampled ? 0 : (c.oneToOne && shrink == 1 ? 2 : 1) | unit << 2);
+        v.tu0 = narrow(c.tu0 / shrink), v.tv0 = narrow(c.tv0 / shrink);
+        v.tu1 = narrow(c.tu1 / shrink), v.tv1 = narrow(c.tv1 / shrink);
         v.offU = narrow(c.offU), v.offV = narrow(c.offV);
         // An upright quad covers exactly its pixel bounds: drawn as those, its edges lie between pixel
         // centres, where a GPU's snapped edges cannot decide a centre on an edge otherwise than the
@@ -372,8 +427,8 @@ void GlOutput::State::collect(const GpuFrame& f, size_t& k) {
             v.x = c.axisAligned ? bounds[i][0] : c.x[i];
             v.y = c.axisAligned ? bounds[i][1] : c.y[i];
             // The texel mapping is affine in frame positions, so it gives each corner's coordinates.
-            v.u = c.uo + c.dudx * v.x + c.dudy * v.y;
-            v.v = c.vo + c.dvdx * v.x + c.dvdy * v.y;
+            v.u = (c.uo + c.dudx * v.x + c.dudy * v.y) / static_cast<float>(shrink);
+            v.v = (c.vo + c.dvdx * v.x + c.dvdy * v.y) / static_cast<float>(shrink);
             quads.push_back(v);
         }
     }
@@ -432,10 +487,11 @@ std::unique_ptr<GlOutput> GlOutput::create() {
 }
 
 void GlOutput::drawFrame(const GpuFrame& frame) {
-    s_->draw(frame);
+    if (!s_->lost) s_->draw(frame);
 }
 
 bool GlOutput::readFrame(const GpuFrame& frame, uint32_t* pixels) {
+    if (s_->lost) return false;
     s_->draw(frame);
     glPixelStorei(GL_PACK_ALIGNMENT, 4);
     glReadPixels(0, 0, frame.width, frame.height, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
@@ -449,6 +505,26 @@ bool GlOutput::readFrame(const GpuFrame& frame, uint32_t* pixels) {
 
 void GlOutput::forgetMasks() {
     for (GlMask& m : s_->masks) m.stamp = 0;
+}
+
+void GlOutput::contextLost() {
+    s_->lost = true;
+    s_->forget();
+}
+
+bool GlOutput::contextRestored() {
+    if (!s_->lost) return true;
+    if (!s_->init()) {
+        log("GlOutput: WebGL 2 did not set up again after the context came back");
+        s_->forget();
+        return false;
+    }
+    s_->lost = false;
+    return true;
+}
+
+bool GlOutput::isLost() const {
+    return s_->lost;
 }
 
 }  // namespace engine::web

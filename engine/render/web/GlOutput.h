@@ -15,7 +15,14 @@
 //
 // Textures are uploaded on first use and again when their version changes (texels arriving in place),
 // held by reference so a freed texture's address never finds a stale GL texture, and dropped once
-// nothing else holds them or after kIdleFrames drawn frames without use. No CPU copy is kept.
+// nothing else holds them or after kIdleFrames drawn frames without use. No CPU copy is kept. A texture
+// wider or higher than the context's MAX_TEXTURE_SIZE goes up as a box-filtered copy halved per side as
+// often as it takes (one log line for that texture), and its quads are sampled bilinearly from it.
+//
+// Context loss. The browser may take the context away (a background tab on a phone, a GPU reset): after
+// contextLost() nothing is drawn and no GL call is made; contextRestored() makes every GL object again
+// on the restored context, and textures are uploaded anew from their texels on first use. The renderer
+// handing frames here must then be a new one (or told to draw its next frame whole).
 
 #include <cstdint>
 #include <memory>
@@ -33,6 +40,13 @@ class GlOutput : public GpuOutput {
     void drawFrame(const GpuFrame& frame) override;
     bool readFrame(const GpuFrame& frame, uint32_t* pixels) override;
     void forgetMasks() override;
+
+    /// The context is lost: its GL objects are forgotten without GL calls, and frames are dropped.
+    void contextLost();
+    /// The context (current again) came back: makes the shaders, buffers and textures again. False,
+    /// with a log line, when that fails; the output then stays lost.
+    bool contextRestored();
+    bool isLost() const;
 
     static constexpr uint64_t kIdleFrames = 600;
 
