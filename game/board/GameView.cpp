@@ -245,25 +245,57 @@ void GameView::onEventWin(const std::string& word) {
 }
 
 void GameView::scheduleCheck() {
-    // The tiles of the word have just landed: the check runs in the next frame, outside the action pass.
-    scheduleOnce(
-        [this](float) {
-            if (!complete_ && board_ && !board_->hasWordsInFlight()) checkBoard();
-        },
-        0, "board check");
+    // The tiles of the word have just landed: the check starts in the next frame, outside the action
+    // pass. One under way is about a board that is no more.
+    dropCheck();
+    scheduleOnce([this](float) { startCheck(); }, 0, "board check");
+}
+
+void GameView::startCheck() {
+    if (complete_ || !board_ || board_->hasWordsInFlight()) return;
+    check_ = std::make_unique<BoardCheck>(board_->gridState(), wordsLeft(), checkBudget_);
+    stepCheck();
+    if (check_) schedule([this](float) { stepCheck(); }, "board check slice");
+}
+
+void GameView::stepCheck() {
+    if (!check_) return;
+    if (complete_ || !board_) {
+        dropCheck();
+        return;
+    }
+    if (!check_->step(checkStatesPerFrame_)) return;
+    const BoardCheck::Verdict verdict = check_->verdict();
+    dropCheck();
+    // A word swiped meanwhile checks again when it lands.
+    if (!board_->hasWordsInFlight()) offerUndoIf(verdict);
+}
+
+void GameView::dropCheck() {
+    check_.reset();
+    unschedule("board check slice");
+}
+
+std::vector<std::string> GameView::wordsLeft() const {
+    std::vector<std::string> left;
+    for (WordFills* row : wordFills_)
+        if (!row->getIsFounded()) left.push_back(row->getWords());
+    return left;
 }
 
 BoardCheck::Verdict GameView::checkBoard() {
     if (complete_ || !board_) return BoardCheck::Verdict::Unknown;
-    std::vector<std::string> left;
-    for (WordFills* row : wordFills_)
-        if (!row->getIsFounded()) left.push_back(row->getWords());
-    const BoardCheck::Verdict verdict = BoardCheck::check(board_->gridState(), left, checkBudget_);
-    if (verdict != BoardCheck::Verdict::Stuck || stuckTip_ || !board_->canUndoWord()) return verdict;
+    dropCheck();
+    const BoardCheck::Verdict verdict = BoardCheck::check(board_->gridState(), wordsLeft(), checkBudget_);
+    offerUndoIf(verdict);
+    return verdict;
+}
+
+void GameView::offerUndoIf(BoardCheck::Verdict verdict) {
+    if (verdict != BoardCheck::Verdict::Stuck || stuckTip_ || !board_->canUndoWord()) return;
     const float width = Director::getInstance()->getWinSize().width;
     stuckTip_ = GMCommon::getInstance()->showTipsWithButton(
         kStuckTip, kUndoButton, [this] { undoLastWord(); }, Vec2(width * 0.5f, 300));
-    return verdict;
 }
 
 void GameView::closeStuckTip() {
@@ -295,6 +327,7 @@ bool GameView::undoLastWord() {
 
 void GameView::stopPlay() {
     complete_ = true;
+    dropCheck();
     closeStuckTip();
     if (!board_) return;
     board_->resetWordShow();
