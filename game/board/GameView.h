@@ -15,6 +15,10 @@
 // whole budget; in the browser, where a whole check can take longer than a frame, a slice is a tenth of it
 // and the tip may come some frames later. A word found or taken back meanwhile starts the check again.
 //
+// The word preview above the board draws each letter's pictures the first time it shows it, which in the
+// browser on a slow phone is milliseconds a letter in the middle of a swipe: the view draws the board's
+// letters in the preview's font ahead, one a frame, from half a second after the board appears.
+//
 // Ownership: created by the game scene (tag 1110) and owned by it; the rows are owned by the list view
 // (tag 1114), `getWordFills()` holds non-owning pointers; the board is a child.
 
@@ -141,6 +145,7 @@ class GameView : public engine::Layer {
     std::vector<std::string> wordsLeft() const;
     void offerUndoIf(BoardCheck::Verdict verdict);
     void closeStuckTip();
+    void drawPreviewLettersAhead();
 
     std::vector<WordFills*> wordFills_;
     std::vector<std::string> wordsFounded_;

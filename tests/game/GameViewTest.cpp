@@ -9,7 +9,10 @@
 #include <map>
 
 #include "engine/platform/UserDefault.h"
+#include "engine/text/FontFreeType.h"
 #include "engine/ui/ListView.h"
+#include "game/board/WordFindWiew.h"
+#include "game/core/GMConstants.h"
 #include "tests/game/BoardTestWorld.h"
 
 using boardtest::BoardTestWorld;
@@ -534,6 +537,22 @@ TEST_F(SlicedCheckTest, EndOfPlayDropsTheCheck) {
     EXPECT_FALSE(view->isCheckRunning());
     world.harness->advance(1.0f);
     EXPECT_EQ(view->getStuckTip(), nullptr);
+}
+
+TEST_F(GameViewTest, ThePreviewsLettersAreDrawnAheadOfTheFirstSwipe) {
+    open(kFiveWords);
+    WordFindWiew* preview = view->getBoard()->getWordPreview();
+    ASSERT_NE(preview, nullptr);
+    engine::FontFreeType* font =
+        engine::FontFreeType::get(kFontSFUMetaBold, preview->getLabel()->getTTFSize());
+    ASSERT_NE(font, nullptr);
+    const size_t before = font->rasterisedCount();
+    world.harness->advance(1.0f);
+    // Two frames a letter at most: one to measure, one to draw.
+    EXPECT_EQ(font->rasterisedCount(), before + 16) << "A to P, each once";
+    EXPECT_FALSE(view->isScheduled("preview letters"));
+    find(kFivePaths[0]);
+    EXPECT_EQ(font->rasterisedCount(), before + 16) << "the swipe draws nothing new";
 }
 
 }  // namespace
