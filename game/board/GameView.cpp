@@ -1,6 +1,8 @@
 #include "game/board/GameView.h"
 
 #include <algorithm>
+#include <cctype>
+#include <cmath>
 #include <cstdio>
 #include <string>
 
@@ -10,9 +12,11 @@
 #include "engine/event/EventDispatcher.h"
 #include "engine/scene/Scale9Sprite.h"
 #include "engine/scene/Scene.h"
+#include "engine/text/FontFreeType.h"
 #include "engine/ui/ListView.h"
 #include "game/board/WordCrossView.h"
 #include "game/board/WordFills.h"
+#include "game/board/WordFindWiew.h"
 #include "game/core/GMCommon.h"
 #include "game/core/GMConstants.h"
 #include "game/core/SoundGame.h"
@@ -28,6 +32,8 @@ namespace {
 
 constexpr float kRowHeight = 80.0f;
 constexpr float kPanelWidth = 700.0f;
+// The board's entrance is over by then; few players swipe sooner.
+constexpr float kPreviewLettersDelay = 0.5f;
 
 Node* sceneChild(int tag) {
     Scene* scene = Director::getInstance()->getRunningScene();
@@ -64,6 +70,47 @@ void GameView::setupData(const DataLevel& level) {
     }
     createBoardView();
     initWordShow();
+    drawPreviewLettersAhead();
+}
+
+void GameView::drawPreviewLettersAhead() {
+    WordFindWiew* preview = board_ ? board_->getWordPreview() : nullptr;
+    if (!preview || !preview->getLabel()) return;
+    // The preview shows its letters upper case.
+    std::u32string letters;
+    for (unsigned char c : dataLevel_.letters) {
+        if (c >= 0x80) continue;  // letters beyond ASCII are left to the preview
+        const char32_t upper = static_cast<char32_t>(std::toupper(c));
+        if (letters.find(upper) == std::u32string::npos) letters += upper;
+    }
+    // A label lays its text out with the font at its size and draws it from the font at frame pixels
+    // (Label::pickPictureFonts): each letter is measured by one and drawn by the other, a frame each.
+    const float size = preview->getLabel()->getTTFSize();
+    const int px =
+        std::clamp(static_cast<int>(std::lround(size * Director::getInstance()->getFrameScale())), 1, 512);
+    FontFreeType* layout = FontFreeType::get(kFontSFUMetaBold, size);
+    FontFreeType* pictures = px == static_cast<int>(std::lround(size))
+                                 ? nullptr
+                                 : FontFreeType::get(kFontSFUMetaBold, static_cast<float>(px));
+    if (!layout || letters.empty()) return;
+    schedule(
+        [this, letters, layout, pictures, next = size_t{0}](float) mutable {
+            const size_t letter = next / 2;
+            if (letter >= letters.size()) {
+                unschedule("preview letters");
+                return;
+            }
+            if (next++ % 2 == 0) {
+                if (pictures) {
+                    layout->metrics(letters[letter]);
+                } else {
+                    layout->glyph(letters[letter]);
+                }
+            } else if (pictures) {
+                pictures->glyph(letters[letter]);
+            }
+        },
+        0, kRepeatForever, kPreviewLettersDelay, "preview letters");
 }
 
 void GameView::createBoardView() {
@@ -245,25 +292,57 @@ void GameView::onEventWin(const std::string& word) {
 }
 
 void GameView::scheduleCheck() {
-    // The tiles of the word have just landed: the check runs in the next frame, outside the action pass.
-    scheduleOnce(
-        [this](float) {
-            if (!complete_ && board_ && !board_->hasWordsInFlight()) checkBoard();
-        },
-        0, "board check");
+    // The tiles of the word have just landed: the check starts in the next frame, outside the action
+    // pass. One under way is about a board that is no more.
+    dropCheck();
+    scheduleOnce([this](float) { startCheck(); }, 0, "board check");
+}
+
+void GameView::startCheck() {
+    if (complete_ || !board_ || board_->hasWordsInFlight()) return;
+    check_ = std::make_unique<BoardCheck>(board_->gridState(), wordsLeft(), checkBudget_);
+    stepCheck();
+    if (check_) schedule([this](float) { stepCheck(); }, "board check slice");
+}
+
+void GameView::stepCheck() {
+    if (!check_) return;
+    if (complete_ || !board_) {
+        dropCheck();
+        return;
+    }
+    if (!check_->step(checkStatesPerFrame_)) return;
+    const BoardCheck::Verdict verdict = check_->verdict();
+    dropCheck();
+    // A word swiped meanwhile checks again when it lands.
+    if (!board_->hasWordsInFlight()) offerUndoIf(verdict);
+}
+
+void GameView::dropCheck() {
+    check_.reset();
+    unschedule("board check slice");
+}
+
+std::vector<std::string> GameView::wordsLeft() const {
+    std::vector<std::string> left;
+    for (WordFills* row : wordFills_)
+        if (!row->getIsFounded()) left.push_back(row->getWords());
+    return left;
 }
 
 BoardCheck::Verdict GameView::checkBoard() {
     if (complete_ || !board_) return BoardCheck::Verdict::Unknown;
-    std::vector<std::string> left;
-    for (WordFills* row : wordFills_)
-        if (!row->getIsFounded()) left.push_back(row->getWords());
-    const BoardCheck::Verdict verdict = BoardCheck::check(board_->gridState(), left, checkBudget_);
-    if (verdict != BoardCheck::Verdict::Stuck || stuckTip_ || !board_->canUndoWord()) return verdict;
+    dropCheck();
+    const BoardCheck::Verdict verdict = BoardCheck::check(board_->gridState(), wordsLeft(), checkBudget_);
+    offerUndoIf(verdict);
+    return verdict;
+}
+
+void GameView::offerUndoIf(BoardCheck::Verdict verdict) {
+    if (verdict != BoardCheck::Verdict::Stuck || stuckTip_ || !board_->canUndoWord()) return;
     const float width = Director::getInstance()->getWinSize().width;
     stuckTip_ = GMCommon::getInstance()->showTipsWithButton(
         kStuckTip, kUndoButton, [this] { undoLastWord(); }, Vec2(width * 0.5f, 300));
-    return verdict;
 }
 
 void GameView::closeStuckTip() {
@@ -295,6 +374,7 @@ bool GameView::undoLastWord() {
 
 void GameView::stopPlay() {
     complete_ = true;
+    dropCheck();
     closeStuckTip();
     if (!board_) return;
     board_->resetWordShow();

@@ -11,12 +11,19 @@
 // frame after each found word lands, a bounded check (BoardCheck) asks whether the words left can all
 // still be found; if not, a tip offers a free Undo that puts the last word's tiles back where they were
 // and takes the word back (its row, the counter, "v_int"; no gold moves). A check that runs out of budget
-// says nothing.
+// says nothing. The check runs in slices of board states, one slice a frame: natively one slice is the
+// whole budget; in the browser, where a whole check can take longer than a frame, a slice is a tenth of it
+// and the tip may come some frames later. A word found or taken back meanwhile starts the check again.
+//
+// The word preview above the board draws each letter's pictures the first time it shows it, which in the
+// browser on a slow phone is milliseconds a letter in the middle of a swipe: the view draws the board's
+// letters in the preview's font ahead, one a frame, from half a second after the board appears.
 //
 // Ownership: created by the game scene (tag 1110) and owned by it; the rows are owned by the list view
 // (tag 1114), `getWordFills()` holds non-owning pointers; the board is a child.
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -112,6 +119,17 @@ class GameView : public engine::Layer {
     /// Board states the check may expand (default BoardCheck::kBudget); for tests of a check that gives
     /// up.
     void setCheckBudget(size_t budget) { checkBudget_ = budget; }
+    /// Board states the scheduled check may expand in one frame (default kCheckStatesPerFrame).
+    void setCheckStatesPerFrame(size_t states) { checkStatesPerFrame_ = states; }
+    /// True while a scheduled check is under way (started and not yet decided).
+    bool isCheckRunning() const { return check_ != nullptr; }
+
+#ifdef __EMSCRIPTEN__
+    // A whole check in wasm on a throttled phone is tens of milliseconds; a tenth fits in a frame.
+    static constexpr size_t kCheckStatesPerFrame = BoardCheck::kBudget / 10;
+#else
+    static constexpr size_t kCheckStatesPerFrame = BoardCheck::kBudget;
+#endif
 
   private:
     bool isNewestOfflineLevel() const;
@@ -121,7 +139,13 @@ class GameView : public engine::Layer {
     void reportToMatchBar(int found);
     void flyCoins(const engine::Vec2& pos, int amount, float duration);
     void scheduleCheck();
+    void startCheck();
+    void stepCheck();
+    void dropCheck();
+    std::vector<std::string> wordsLeft() const;
+    void offerUndoIf(BoardCheck::Verdict verdict);
     void closeStuckTip();
+    void drawPreviewLettersAhead();
 
     std::vector<WordFills*> wordFills_;
     std::vector<std::string> wordsFounded_;
@@ -137,4 +161,6 @@ class GameView : public engine::Layer {
     MatchReport matchReport_;
     engine::RefPtr<engine::Node> stuckTip_;
     size_t checkBudget_ = BoardCheck::kBudget;
+    size_t checkStatesPerFrame_ = kCheckStatesPerFrame;
+    std::unique_ptr<BoardCheck> check_;  // the scheduled check under way
 };

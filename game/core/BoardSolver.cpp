@@ -584,6 +584,89 @@ class BoardSolver::Search {
         return false;
     }
 
+    // solve(allTiles(), allWords(), nullptr) with its recursion on a stack of its own, so that it can
+    // stop before expanding a state once `visited()` reaches `pauseAt` and go on in a later call. Every
+    // step mirrors solve(): the same checks in the same order, the same marks, the same count. Returns
+    // true once the answer is known (then `answer` holds it).
+    bool solveSliced(size_t pauseAt, bool& answer) {
+        if (!slicing_) {
+            slicing_ = true;
+            callTiles_ = allTiles_;
+            callWords_ = allWords_;
+            calling_ = true;
+        }
+        std::optional<bool> value;  // a call's return, to hand to the frame below
+        for (;;) {
+            if (calling_) {
+                const uint64_t tiles = callTiles_;
+                const uint64_t words = callWords_;
+                if (words == 0) {
+                    value = true;
+                } else if (gaveUp_) {
+                    value = false;
+                } else if (const uint8_t known = solved_.get(tiles, words); known == kUnsolvable) {
+                    value = false;
+                } else if (known == 0 && !lettersSuffice_) {
+                    solved_.set(tiles, words, kUnsolvable);
+                    value = false;
+                } else if (visited_ >= pauseAt && visited_ < budget_) {
+                    return false;  // the call is made again on the next slice
+                } else if (++visited_ > budget_) {
+                    gaveUp_ = true;
+                    value = false;
+                } else {
+                    frames_.push_back(Frame{tiles, words, Layout(*this, tiles)});
+                }
+                calling_ = false;
+            }
+            if (value) {
+                if (frames_.empty()) {
+                    answer = *value;
+                    return true;
+                }
+                Frame& f = frames_.back();
+                if (*value) {
+                    solved_.set(f.tiles, f.words, kSolvable);
+                    popFrame();
+                    continue;
+                }
+                if (gaveUp_) {
+                    popFrame();
+                    continue;
+                }
+                ++f.option;
+                value.reset();
+            }
+            // The frame on top goes on to its next option, or its next word, or ends.
+            Frame& f = frames_.back();
+            if (f.option < f.optionsEnd - f.optionsBegin) {
+                callTiles_ = options_[f.optionsBegin + f.option].tilesAfter;
+                callWords_ = f.words & ~(uint64_t{1} << f.word);
+                calling_ = true;
+                continue;
+            }
+            if (f.started) {
+                options_.resize(f.optionsBegin);
+                paths_.resize(f.pathsBegin);
+            }
+            size_t w = f.started ? f.word + 1 : 0;
+            while (w < words_.size() && !(f.words & (uint64_t{1} << w))) ++w;
+            if (w == words_.size()) {
+                solved_.set(f.tiles, f.words, kUnsolvable);
+                popFrame();
+                value = false;
+                continue;
+            }
+            f.started = true;
+            f.word = w;
+            f.option = 0;
+            f.optionsBegin = options_.size();
+            f.pathsBegin = paths_.size();
+            pushOptions(f.layout, w);
+            f.optionsEnd = options_.size();
+        }
+    }
+
     // Finds the words of `first` before any other, in some order, so that the words of `rest` can still
     // all be found afterwards.
     bool restore(uint64_t tiles, uint64_t first, uint64_t rest, std::vector<Move>& moves) {
@@ -700,6 +783,29 @@ class BoardSolver::Search {
         size_t pathLength;
     };
 
+    // One position of solveSliced() under expansion: the word it is at and that word's options.
+    struct Frame {
+        uint64_t tiles;
+        uint64_t words;
+        Layout layout;
+        bool started = false;  // `word` holds the word under way
+        size_t word = 0;
+        size_t option = 0;
+        size_t optionsBegin = 0;
+        size_t optionsEnd = 0;
+        size_t pathsBegin = 0;
+    };
+
+    // A frame's return: its options leave the stack with it.
+    void popFrame() {
+        const Frame& f = frames_.back();
+        if (f.started) {
+            options_.resize(f.optionsBegin);
+            paths_.resize(f.pathsBegin);
+        }
+        frames_.pop_back();
+    }
+
     // Appends the options of word `w` at a position to the option stack (see Options).
     void pushOptions(const Layout& layout, size_t w) {
         const std::vector<uint8_t>& letters = wordLetters_[w];
@@ -768,6 +874,13 @@ class BoardSolver::Search {
     PositionMarks explored_;       // 1 once countDeadEnds has walked the position
     PositionTable<Outcome> surveyed_;
 
+    // solveSliced(): the positions under expansion, and the call it makes next.
+    std::vector<Frame> frames_;
+    bool slicing_ = false;
+    bool calling_ = false;
+    uint64_t callTiles_ = 0;
+    uint64_t callWords_ = 0;
+
     // Scratch of the walks, reused so that a search step allocates nothing.
     std::vector<uint64_t> want_;
     CellSetTable seen_;
@@ -796,6 +909,35 @@ BoardSolver::Result BoardSolver::solve(const State& state, const std::vector<std
         if (search.gaveUp()) engine::log("BoardSolver: gave up after %zu board states", search.visited());
     }
     return result;
+}
+
+BoardSolver::SlicedSolve::SlicedSolve(const State& state, const std::vector<std::string>& words,
+                                      size_t budget)
+    : search_(std::make_unique<Search>(state, words, budget)) {
+    if (!search_->valid()) {
+        done_ = true;
+        verdict_ = Verdict::Invalid;
+    }
+}
+
+BoardSolver::SlicedSolve::~SlicedSolve() = default;
+
+bool BoardSolver::SlicedSolve::step(size_t states) {
+    if (done_) return true;
+    bool solved = false;
+    if (!search_->solveSliced(search_->visited() + std::max<size_t>(states, 1), solved)) return false;
+    done_ = true;
+    if (solved) {
+        verdict_ = Verdict::Solved;
+    } else {
+        verdict_ = search_->gaveUp() ? Verdict::GaveUp : Verdict::Unsolvable;
+        if (search_->gaveUp()) engine::log("BoardSolver: gave up after %zu board states", search_->visited());
+    }
+    return true;
+}
+
+size_t BoardSolver::SlicedSolve::statesVisited() const {
+    return search_->visited();
 }
 
 std::optional<BoardSolver::Move> BoardSolver::nextMove(const State& state,

@@ -16,6 +16,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -23,6 +24,8 @@
 #include "game/core/DataLevel.h"
 
 class BoardSolver {
+    class Search;  // the search behind every public one
+
   public:
     /// The grid a letter count is laid out on.
     struct Shape {
@@ -129,6 +132,31 @@ class BoardSolver {
     /// The same from any position: `words` are the words still to find.
     Result solve(const State& state, const std::vector<std::string>& words);
 
+    /// solve() from a position spread over calls, for a search that must share its frames with drawing:
+    /// each step() expands at most a given number of board states and the next one goes on where it
+    /// stopped. It expands the same states in the same order as solve() with the same budget, so it ends
+    /// with the same verdict after the same number of states. It finds no moves.
+    class SlicedSolve {
+      public:
+        /// A search from `state` for `words` within `budget` board states in all; none expanded yet.
+        SlicedSolve(const State& state, const std::vector<std::string>& words, size_t budget);
+        ~SlicedSolve();
+        SlicedSolve(const SlicedSolve&) = delete;
+        SlicedSolve& operator=(const SlicedSolve&) = delete;
+
+        /// Expands at most `states` more board states (at least one); true once the verdict is known.
+        bool step(size_t states);
+        bool done() const { return done_; }
+        /// Solved, Unsolvable, GaveUp or Invalid once done; GaveUp before.
+        Verdict verdict() const { return done_ ? verdict_ : Verdict::GaveUp; }
+        size_t statesVisited() const;
+
+      private:
+        std::unique_ptr<Search> search_;
+        bool done_ = false;
+        Verdict verdict_ = Verdict::GaveUp;
+    };
+
     /// The next word to swipe and its path such that the other words can still all be found; the
     /// earliest word of `unsolved` that allows it. Nothing when no word keeps the board solvable (or the
     /// budget ran out).
@@ -179,6 +207,5 @@ class BoardSolver {
     Survey survey(const State& state, const std::vector<std::string>& words, bool stopAtDead = false);
 
   private:
-    class Search;
     size_t budget_;
 };

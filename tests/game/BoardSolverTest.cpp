@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/testing/LogCapture.h"
+#include "game/board/BoardCheck.h"
 
 namespace {
 
@@ -277,6 +278,91 @@ TEST(BoardSolverSearch, EveryWordOfAFullBoardClearsIt) {
     ASSERT_EQ(result.verdict, Verdict::Solved);
     EXPECT_EQ(result.moves.size(), 8u);
     EXPECT_LT(result.statesVisited, 100u);
+}
+
+// ---- the same search in slices ------------------------------------------------------------------------
+
+struct SliceCase {
+    const char* name;
+    State start;
+    std::vector<std::string> words;
+    size_t budget;
+};
+
+State strandedTrap() {
+    State s = State::fromLetters(kTrap.letters);
+    s.remove({0, 2});  // "ab" down the left column
+    return s;
+}
+
+std::vector<SliceCase> sliceCases() {
+    std::string cutOff(25, 'a');
+    cutOff[0] = cutOff[24] = 'z';
+    std::vector<SliceCase> cases = {
+        {"one order only", State::fromLetters("abcmmmxyz"), {"axybcz", "mmm"}, 4'000'000},
+        {"one order only, out of budget", State::fromLetters("abcmmmxyz"), {"axybcz", "mmm"}, 1},
+        {"trap", State::fromLetters(kTrap.letters), kTrap.wordFinds, 4'000'000},
+        {"stranded trap", strandedTrap(), {"acbd"}, 4'000'000},
+        {"never touch", State::fromLetters("abcdefghi"), {"ai", "bcfedgh"}, 4'000'000},
+        {"no second copy", State::fromLetters("abcd"), {"ab", "ab"}, 4'000'000},
+        {"walk cut off", State::fromLetters(cutOff), {std::string(22, 'a') + "zz"}, 4'000'000},
+        {"nothing left", State::fromLetters("abcd"), {}, 4'000'000},
+        {"empty word", State::fromLetters("abcd"), {"ab", ""}, 4'000'000},
+    };
+    // x and y stand in columns that never touch, so "xy" is never found, but only a walk through every
+    // order and path of the other words proves it: long searches, proved or out of budget.
+    const std::string apart = "xaaaaaaaaaaaaaay";
+    for (size_t pairs : {size_t{3}, size_t{4}, size_t{7}}) {
+        std::vector<std::string> words(pairs, "aa");
+        words.push_back("xy");
+        cases.push_back({"x and y apart", State::fromLetters(apart), words, BoardCheck::kBudget});
+    }
+    return cases;
+}
+
+TEST(BoardSolverSlicedSolve, SameVerdictAfterTheSameStatesWhateverTheSlice) {
+    const std::vector<SliceCase> cases = sliceCases();
+    size_t largest = 0;
+    bool someGaveUp = false, someProved = false;
+    for (const SliceCase& c : cases) {
+        engine::LogCapture quiet;
+        BoardSolver whole(c.budget);
+        const BoardSolver::Result expected = whole.solve(c.start, c.words);
+        largest = std::max(largest, expected.statesVisited);
+        someGaveUp |= expected.verdict == Verdict::GaveUp && c.budget == BoardCheck::kBudget;
+        someProved |= expected.verdict == Verdict::Unsolvable && c.budget == BoardCheck::kBudget;
+        for (size_t slice : {size_t{1}, size_t{2}, size_t{37}, c.budget}) {
+            BoardSolver::SlicedSolve sliced(c.start, c.words, c.budget);
+            size_t steps = 0;
+            size_t before = 0;
+            while (!sliced.done()) {
+                EXPECT_EQ(sliced.verdict(), Verdict::GaveUp) << c.name << ": no verdict before the end";
+                sliced.step(slice);
+                ++steps;
+                // The count that runs past the budget (and gives up) expands nothing.
+                const bool ranOut = sliced.done() && sliced.verdict() == Verdict::GaveUp;
+                ASSERT_LE(sliced.statesVisited() - before, slice + (ranOut ? 1 : 0))
+                    << c.name << " slice " << slice;
+                before = sliced.statesVisited();
+                ASSERT_LE(steps, c.budget + 2) << c.name;
+            }
+            EXPECT_EQ(sliced.verdict(), expected.verdict) << c.name << " slice " << slice;
+            EXPECT_EQ(sliced.statesVisited(), expected.statesVisited) << c.name << " slice " << slice;
+            EXPECT_TRUE(sliced.step(slice)) << "a finished search stays finished";
+        }
+    }
+    EXPECT_GT(largest, 500u) << "the fixtures include a long search";
+    EXPECT_TRUE(someGaveUp);
+    EXPECT_TRUE(someProved);
+}
+
+TEST(BoardSolverSlicedSolve, RefusesWhatItCannotSearchAtOnce) {
+    engine::LogCapture log;
+    BoardSolver::SlicedSolve tooLarge(State::fromLetters(lettersOf(81)), {"ab"}, 100);
+    EXPECT_TRUE(tooLarge.done());
+    EXPECT_EQ(tooLarge.verdict(), Verdict::Invalid);
+    EXPECT_EQ(tooLarge.statesVisited(), 0u);
+    EXPECT_TRUE(log.contains("BoardSolver: "));
 }
 
 }  // namespace

@@ -9,7 +9,10 @@
 #include <map>
 
 #include "engine/platform/UserDefault.h"
+#include "engine/text/FontFreeType.h"
 #include "engine/ui/ListView.h"
+#include "game/board/WordFindWiew.h"
+#include "game/core/GMConstants.h"
 #include "tests/game/BoardTestWorld.h"
 
 using boardtest::BoardTestWorld;
@@ -451,6 +454,105 @@ TEST_F(GameViewTest, UndoWaitsForAWordInFlight) {
     world.harness->advance(0.5f);
     EXPECT_EQ(view->getWordsFounded(), std::vector<std::string>{"cb"});
     EXPECT_NE(view->getStuckTip(), nullptr) << "the word before stranded it too";
+}
+
+// ---- the check in slices, one a frame -------------------------------------------------------------------
+
+class SlicedCheckTest : public GameViewTest {
+  protected:
+    static constexpr float kFrame = 1.0f / 60;
+    // Frames until `done` holds, at most two seconds' worth; -1 when it never does.
+    template <typename Done>
+    int framesUntil(Done done) {
+        for (int frame = 0; frame < 120; ++frame) {
+            if (done()) return frame;
+            world.harness->advance(kFrame);
+        }
+        return done() ? 120 : -1;
+    }
+    // Opens the stranding board with a check of one board state a frame and swipes `path`; returns when
+    // the word has landed and its check has begun.
+    void swipeAndStartCheck(const std::vector<std::pair<int, int>>& path) {
+        open(kStrandWords, TYPEGAME::OFFLINE, kStrands);
+        view->setCheckStatesPerFrame(1);
+        world.swipe(view->getBoard(), path);
+        ASSERT_GE(framesUntil([&] { return view->isCheckRunning(); }), 0);
+    }
+};
+
+struct SliceVerdictCase {
+    const char* name;
+    std::vector<std::pair<int, int>> path;
+    BoardCheck::Verdict verdict;
+};
+class SlicedVerdictTest : public SlicedCheckTest, public ::testing::WithParamInterface<SliceVerdictCase> {};
+
+TEST_P(SlicedVerdictTest, SameVerdictAsTheWholeCheckSomeFramesLater) {
+    const SliceVerdictCase c = GetParam();
+    swipeAndStartCheck(c.path);
+    EXPECT_EQ(view->getStuckTip(), nullptr) << "no verdict yet";
+    const int frames = framesUntil([&] { return !view->isCheckRunning(); });
+    EXPECT_GE(frames, 1) << "several states, one a frame";
+    EXPECT_EQ(view->getStuckTip() != nullptr, c.verdict == BoardCheck::Verdict::Stuck);
+    EXPECT_EQ(view->checkBoard(), c.verdict);
+
+    // The object the game steps says the same as the whole check, state for state.
+    BoardCheck sliced(view->getBoard()->gridState(), {"ca", "baa"});
+    while (!sliced.step(1)) EXPECT_EQ(sliced.verdict(), BoardCheck::Verdict::Unknown);
+    EXPECT_EQ(sliced.verdict(), c.verdict);
+    EXPECT_EQ(sliced.statesVisited(), static_cast<size_t>(frames) + 1) << "the first in the frame it starts";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Boards, SlicedVerdictTest,
+    ::testing::Values(SliceVerdictCase{"stranding", kStrandingCb, BoardCheck::Verdict::Stuck},
+                      SliceVerdictCase{"finishable", kSafeCb, BoardCheck::Verdict::CanFinish}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(SlicedCheckTest, AWordFoundMeanwhileChecksTheNewBoard) {
+    swipeAndStartCheck(kStrandingCb);
+    world.swipe(view->getBoard(), {{2, 2}, {1, 1}});  // c a
+    // The check under way is about the board before "ca": its verdict is not shown while "ca" flies.
+    ASSERT_GE(framesUntil([&] { return view->getWordsFounded().size() == 2; }), 0);
+    EXPECT_EQ(view->getStuckTip(), nullptr);
+    ASSERT_GE(framesUntil([&] { return !view->isCheckRunning() && !view->isScheduled("board check"); }), 0);
+    ASSERT_NE(view->getStuckTip(), nullptr) << "the new board is stuck too";
+    ASSERT_TRUE(view->undoLastWord());
+    world.harness->advance(0.5f);
+    EXPECT_EQ(view->getWordsFounded(), std::vector<std::string>{"cb"}) << "the undo takes the newer word";
+}
+
+TEST_F(SlicedCheckTest, UndoMeanwhileChecksTheBoardBefore) {
+    swipeAndStartCheck(kStrandingCb);
+    ASSERT_TRUE(view->undoLastWord());
+    world.harness->advance(1.0f);
+    EXPECT_FALSE(view->isCheckRunning());
+    EXPECT_EQ(view->getStuckTip(), nullptr) << "the board before the word can be finished";
+    EXPECT_TRUE(view->getWordsFounded().empty());
+}
+
+TEST_F(SlicedCheckTest, EndOfPlayDropsTheCheck) {
+    swipeAndStartCheck(kStrandingCb);
+    view->stopPlay();
+    EXPECT_FALSE(view->isCheckRunning());
+    world.harness->advance(1.0f);
+    EXPECT_EQ(view->getStuckTip(), nullptr);
+}
+
+TEST_F(GameViewTest, ThePreviewsLettersAreDrawnAheadOfTheFirstSwipe) {
+    open(kFiveWords);
+    WordFindWiew* preview = view->getBoard()->getWordPreview();
+    ASSERT_NE(preview, nullptr);
+    engine::FontFreeType* font =
+        engine::FontFreeType::get(kFontSFUMetaBold, preview->getLabel()->getTTFSize());
+    ASSERT_NE(font, nullptr);
+    const size_t before = font->rasterisedCount();
+    world.harness->advance(1.0f);
+    // Two frames a letter at most: one to measure, one to draw.
+    EXPECT_EQ(font->rasterisedCount(), before + 16) << "A to P, each once";
+    EXPECT_FALSE(view->isScheduled("preview letters"));
+    find(kFivePaths[0]);
+    EXPECT_EQ(font->rasterisedCount(), before + 16) << "the swipe draws nothing new";
 }
 
 }  // namespace

@@ -126,35 +126,59 @@ bool FontFreeType::load(const std::string& fullPath, float size) {
     return true;
 }
 
+namespace {
+
+// Draws `codepoint` through the browser into `scratch`: its metrics in `g` (no picture yet), its coverage
+// `w` x `h` (0 x 0 for a blank glyph or one that does not fit).
+void rasterise(int id, int px, char32_t codepoint, std::vector<uint8_t>& scratch, FontGlyph& g, int& w,
+               int& h) {
+    float info[5] = {0, 0, 0, 0, 0};
+    w = h = 0;
+    if (!gm_font_glyph(id, px, static_cast<unsigned>(codepoint), scratch.data(),
+                       static_cast<int>(scratch.size()), info))
+        return;
+    g.advance = info[4];
+    g.bearingX = info[2];
+    g.bearingY = info[3];
+    w = static_cast<int>(info[0]);
+    h = static_cast<int>(info[1]);
+}
+
+}  // namespace
+
 const FontGlyph& FontFreeType::glyph(char32_t codepoint) {
     if (auto it = glyphs_.find(codepoint); it != glyphs_.end()) return it->second;
     FontGlyph g;
-    float info[5] = {0, 0, 0, 0, 0};
-    if (gm_font_glyph(impl_->id, impl_->px, static_cast<unsigned>(codepoint), impl_->scratch.data(),
-                      static_cast<int>(impl_->scratch.size()), info)) {
-        g.advance = info[4];
-        g.bearingX = info[2];
-        g.bearingY = info[3];
-        int w = static_cast<int>(info[0]), h = static_cast<int>(info[1]);
-        int x = 0, y = 0;
-        if (w > 0 && h > 0 && place(w, h, x, y)) {
-            Texture2D* page = pages_.back().get();
-            uint32_t* texels = page->getMutableTexels();
-            for (int row = 0; row < h; ++row) {
-                const uint8_t* src = impl_->scratch.data() + static_cast<size_t>(row) * w;
-                uint32_t* dst = texels + static_cast<size_t>(y + row) * kPageSize + x;
-                for (int col = 0; col < w; ++col) dst[col] = uint32_t{src[col]} * 0x01010101u;
-            }
-            g.texture = page;
-            g.x = x, g.y = y, g.width = w, g.height = h;
+    int w = 0, h = 0;
+    rasterise(impl_->id, impl_->px, codepoint, impl_->scratch, g, w, h);
+    int x = 0, y = 0;
+    if (w > 0 && h > 0 && place(w, h, x, y)) {
+        Texture2D* page = pages_.back().get();
+        uint32_t* texels = page->getMutableTexels();
+        for (int row = 0; row < h; ++row) {
+            const uint8_t* src = impl_->scratch.data() + static_cast<size_t>(row) * w;
+            uint32_t* dst = texels + static_cast<size_t>(y + row) * kPageSize + x;
+            for (int col = 0; col < w; ++col) dst[col] = uint32_t{src[col]} * 0x01010101u;
         }
+        g.texture = page;
+        g.x = x, g.y = y, g.width = w, g.height = h;
     }
+    metrics_.erase(codepoint);
     return glyphs_[codepoint] = g;
 }
 
-// The canvas measures a glyph by drawing it: the pictured glyph serves as its metrics.
+// The canvas measures a glyph by drawing it; a font that only lays text out keeps the drawing out of its
+// atlas (no page to allocate, nothing to upload).
 const FontGlyph& FontFreeType::metrics(char32_t codepoint) {
-    return glyph(codepoint);
+    if (auto it = glyphs_.find(codepoint); it != glyphs_.end()) return it->second;
+    if (auto it = metrics_.find(codepoint); it != metrics_.end()) return it->second;
+    FontGlyph g;
+    int w = 0, h = 0;
+    rasterise(impl_->id, impl_->px, codepoint, impl_->scratch, g, w, h);
+    // The size glyph() would give it: none for what no page can hold.
+    if (w > 0 && h > 0 && w + 2 * kPadding <= kPageSize && h + 2 * kPadding <= kPageSize)
+        g.width = w, g.height = h;
+    return metrics_[codepoint] = g;
 }
 
 float FontFreeType::kerning(char32_t left, char32_t right) const {

@@ -8,6 +8,8 @@ mergeInto(LibraryManager.library, {
     faces: [],    // id -> FontFace
     canvas: null,
     ctx: null,
+    current: '',  // the font the context is set to: setting it is dear, so only when it changes
+    widths: {},   // font -> {text -> measured width}, for the kerning of a pair
 
     // Registers the font file at `path`; returns its id, or -1 when the browser refuses it.
     register: function(path) {
@@ -63,14 +65,34 @@ mergeInto(LibraryManager.library, {
         GMFont.ctx = GMFont.canvas.getContext('2d', {willReadFrequently: true});
       }
       if (GMFont.canvas.width < w || GMFont.canvas.height < h) {
+        // A resized canvas forgets its font.
         GMFont.canvas.width = Math.max(GMFont.canvas.width, w);
         GMFont.canvas.height = Math.max(GMFont.canvas.height, h);
+        GMFont.current = '';
       }
       return GMFont.ctx;
     },
 
     font: function(id, px) {
       return px + 'px "' + GMFont.names[id] + '"';
+    },
+
+    // The context, `w` x `h` at least, set to font `id` at `px`.
+    contextFor: function(id, px, w, h) {
+      var ctx = GMFont.context(w, h);
+      var font = GMFont.font(id, px);
+      if (GMFont.current !== font) {
+        ctx.font = font;
+        GMFont.current = font;
+      }
+      return ctx;
+    },
+
+    width: function(id, px, text) {
+      var font = GMFont.font(id, px);
+      var known = GMFont.widths[font] || (GMFont.widths[font] = {});
+      if (!(text in known)) known[text] = GMFont.contextFor(id, px, 1, 1).measureText(text).width;
+      return known[text];
     },
   },
   $GMFont__deps: ['$FS'],
@@ -85,9 +107,8 @@ mergeInto(LibraryManager.library, {
   // width × height coverage bytes to `out` (at most `cap`). Returns 1, or 0 when it does not fit.
   gm_font_glyph__deps: ['$GMFont'],
   gm_font_glyph: function(id, px, codepoint, out, cap, info) {
-    var ctx = GMFont.context(1, 1);
+    var ctx = GMFont.contextFor(id, px, 1, 1);
     var ch = String.fromCodePoint(codepoint);
-    ctx.font = GMFont.font(id, px);
     var m = ctx.measureText(ch);
     var f = info >> 2;
     HEAPF32[f + 4] = m.width;
@@ -100,25 +121,35 @@ mergeInto(LibraryManager.library, {
       HEAPF32[f] = 0; HEAPF32[f + 1] = 0; HEAPF32[f + 2] = 0; HEAPF32[f + 3] = 0;
       return 1;
     }
-    ctx = GMFont.context(w, h);
+    ctx = GMFont.contextFor(id, px, w, h);
     ctx.clearRect(0, 0, w, h);
-    ctx.font = GMFont.font(id, px);
     ctx.fillStyle = '#fff';
     ctx.textBaseline = 'alphabetic';
     ctx.textAlign = 'left';
     ctx.fillText(ch, -x0, top);
     var data = ctx.getImageData(0, 0, w, h).data;
-    // Trim to the drawn pixels, as a rasteriser's bitmap would be.
+    // Trim to the drawn pixels, as a rasteriser's bitmap would be: rows first, then columns within them.
     var minX = w, minY = h, maxX = -1, maxY = -1;
     for (var y = 0; y < h; y++) {
+      var rowAt = y * w * 4 + 3;
+      var first = -1, last = -1;
       for (var x = 0; x < w; x++) {
-        if (data[(y * w + x) * 4 + 3]) {
-          if (x < minX) minX = x;
-          if (x > maxX) maxX = x;
-          if (y < minY) minY = y;
-          if (y > maxY) maxY = y;
+        if (data[rowAt + x * 4]) {
+          first = x;
+          break;
         }
       }
+      if (first < 0) continue;
+      for (var xr = w - 1; xr >= first; xr--) {
+        if (data[rowAt + xr * 4]) {
+          last = xr;
+          break;
+        }
+      }
+      if (first < minX) minX = first;
+      if (last > maxX) maxX = last;
+      if (minY > y) minY = y;
+      maxY = y;
     }
     if (maxX < 0) {
       HEAPF32[f] = 0; HEAPF32[f + 1] = 0; HEAPF32[f + 2] = 0; HEAPF32[f + 3] = 0;
@@ -140,19 +171,17 @@ mergeInto(LibraryManager.library, {
 
   // Width of the pair minus the widths of its glyphs: the kerning the browser's shaper applies.
   gm_font_kerning__deps: ['$GMFont'],
+  // Each glyph's own width is measured once per font; only the pair is new.
   gm_font_kerning: function(id, px, left, right) {
-    var ctx = GMFont.context(1, 1);
-    ctx.font = GMFont.font(id, px);
     var a = String.fromCodePoint(left), b = String.fromCodePoint(right);
-    return ctx.measureText(a + b).width - ctx.measureText(a).width - ctx.measureText(b).width;
+    var pair = GMFont.contextFor(id, px, 1, 1).measureText(a + b).width;
+    return pair - GMFont.width(id, px, a) - GMFont.width(id, px, b);
   },
 
   // The font's ascent and descent at `px` as the browser lays it out: [ascent, descent] floats.
   gm_font_metrics__deps: ['$GMFont'],
   gm_font_metrics: function(id, px, info) {
-    var ctx = GMFont.context(1, 1);
-    ctx.font = GMFont.font(id, px);
-    var m = ctx.measureText('Hg');
+    var m = GMFont.contextFor(id, px, 1, 1).measureText('Hg');
     HEAPF32[info >> 2] = m.fontBoundingBoxAscent || px * 0.8;
     HEAPF32[(info >> 2) + 1] = m.fontBoundingBoxDescent || px * 0.2;
   },
