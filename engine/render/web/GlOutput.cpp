@@ -144,6 +144,18 @@ int16_t narrow(int v) {
     return static_cast<int16_t>(std::clamp(v, -32768, 32767));
 }
 
+// A new texture bound to GL_TEXTURE_2D, clamped at its edges, sampled with `filter`.
+GLuint newTexture(GLint filter) {
+    GLuint id = 0;
+    glGenTextures(1, &id);
+    glBindTexture(GL_TEXTURE_2D, id);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    return id;
+}
+
 }  // namespace
 
 struct GlOutput::State {
@@ -297,12 +309,7 @@ GLuint GlOutput::State::textureFor(const Texture2D* t, int& shrink) {
         if (e.shrink > 1)
             log("GlOutput: a %d x %d texture is larger than this GPU takes (%d): drawn from a 1/%d copy",
                 t->getPixelsWide(), t->getPixelsHigh(), maxTextureSize, e.shrink);
-        glGenTextures(1, &e.id);
-        glBindTexture(GL_TEXTURE_2D, e.id);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        e.id = newTexture(GL_LINEAR);
     } else {
         glBindTexture(GL_TEXTURE_2D, e.id);
     }
@@ -338,12 +345,7 @@ void GlOutput::State::useClip(const GpuFrame& f, int index) {
     GlMask& m = masks[static_cast<size_t>(r.mask)];
     glActiveTexture(GL_TEXTURE0 + kUnits);
     if (!m.id) {
-        glGenTextures(1, &m.id);
-        glBindTexture(GL_TEXTURE_2D, m.id);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        m.id = newTexture(GL_NEAREST);
     } else {
         glBindTexture(GL_TEXTURE_2D, m.id);
     }
