@@ -242,11 +242,18 @@ TEST_F(GameWinTest, EachOutcomeStandsStillButForItsHaloOrTheMatchClock) {
         {"match lost",
          [&] {
              play(ONLINE, 0);
-             addWin()->finishOnline(false);
-             harness->advance(0.3f);
              auto* bar = dynamic_cast<ControlLayerOnline*>(scene()->getChildByTag(kTagControlOnline));
-             if (!bar) ADD_FAILURE() << "no match bar";
-             return bar ? worldBox(bar->getClockLabel()) : engine::Rect::ZERO;
+             if (!bar) {
+                 ADD_FAILURE() << "no match bar";
+                 return engine::Rect::ZERO;
+             }
+             // Lost as a match is lost: the opponent's last step decides it and ends its steps (an
+             // outcome added beside a running opponent would see its card move on).
+             for (int i = 0; i < 64 && bar->getOutcome() == ControlLayerOnline::Outcome::NONE; ++i)
+                 bar->stepOpponent();
+             EXPECT_EQ(bar->getOutcome(), ControlLayerOnline::Outcome::LOST);
+             harness->advance(0.3f);
+             return worldBox(bar->getClockLabel());
          }},
     };
     for (const Case& c : cases) {
