@@ -66,7 +66,6 @@ struct Renderer::State {
     State(int w, int h)
         : width(w),
           height(h),
-          frame(static_cast<size_t>(w) * h, 0xff000000u),
           masks(w, h),
           // Scaled pictures cover more pixels on larger frames: room for half a frame of them.
           painter(w, std::max(kDefaultFilteredCacheBytes, static_cast<size_t>(w) * h * 2)),
@@ -82,6 +81,12 @@ struct Renderer::State {
         masks.setTable(k);
     }
     void endFrame();
+    // The frame's pixels, made on first use: with a GPU output only a capture needs them.
+    FrameStore& frame() {
+        if (!frameStore)
+            frameStore = std::make_unique<FrameStore>(static_cast<size_t>(width) * height, 0xff000000u);
+        return *frameStore;
+    }
     void drawWhole(size_t first, bool cleared);
     void drawPlanned(size_t first, bool cleared);
     void rasterise(const Command& c, int y0, int y1, size_t index, size_t lastHider);
@@ -92,7 +97,7 @@ struct Renderer::State {
 
     int width, height;
     AffineTransform designToFrame;
-    FrameStore frame;
+    std::unique_ptr<FrameStore> frameStore;
     Color4B clearColor{0, 0, 0, 255};
     bool inFrame = false;
     int changedY0 = 0, changedY1 = 0;  // rows the last frame may have changed
@@ -138,8 +143,8 @@ bool Renderer::inFrame() const {
 
 const uint8_t* Renderer::pixels() const {
     // The GPU's frame is gone once the browser showed it: the last one is drawn again and read back.
-    if (s_->gpu && !s_->inFrame) s_->gpu->readFrame(s_->gpuFrame(), s_->frame.data());
-    return reinterpret_cast<const uint8_t*>(s_->frame.data());
+    if (s_->gpu && !s_->inFrame) s_->gpu->readFrame(s_->gpuFrame(), s_->frame().data());
+    return reinterpret_cast<const uint8_t*>(s_->frame().data());
 }
 
 void Renderer::setClearColor(Color4B c) {
@@ -304,7 +309,7 @@ void Renderer::State::rasterise(const Command& c, int y0, int y1, size_t index, 
     if (c.by1 <= y0 || c.by0 >= y1) return;
     const std::vector<const raster::Occlusion::Hider*>& hiders = occlusion.hidersOf(c, index, lastHider);
     raster::CommandPaint paint = painter.prepare(c, stats);
-    uint32_t* pixels = frame.data();
+    uint32_t* pixels = frame().data();
     if (hiders.empty()) {
         masks.forEachSpan(c, y0, y1, [&](int y, Span sp) {
             stats.pixels += sp.x1 - sp.x0;
@@ -379,7 +384,7 @@ QuadKey Renderer::State::reuseKey(const Command& c) {
 }
 
 void Renderer::State::drawWhole(size_t first, bool cleared) {
-    if (cleared) std::fill(frame.begin(), frame.end(), raster::packPremultiplied(clearColor));
+    if (cleared) std::fill(frame().begin(), frame().end(), raster::packPremultiplied(clearColor));
     for (size_t k = first; k < order.size(); ++k) {
         const Command& c = commands[order[k]];
         const int64_t before = stats.pixels;
@@ -400,9 +405,9 @@ void Renderer::State::drawPlanned(size_t first, bool cleared) {
     partPixels.assign(n, 0);
     partRows.assign(n, 0);
     for (const FrameReuse::Region& r : reuse->regions()) {
-        uint32_t* rows = frame.data() + static_cast<size_t>(r.y0) * width;
+        uint32_t* rows = frame().data() + static_cast<size_t>(r.y0) * width;
         if (r.band >= 0)
-            reuse->restore(r, frame.data());
+            reuse->restore(r, frame().data());
         else if (cleared)
             std::fill(rows, rows + static_cast<size_t>(r.y1 - r.y0) * width, clear);
         // Rows kept part-way must hold what the commands before that point drew: nothing later hides them.
@@ -420,7 +425,7 @@ void Renderer::State::drawPlanned(size_t first, bool cleared) {
             } else {
                 rasterise(c, r.y0, r.y1, k, lastHider);
             }
-            if (static_cast<long>(k) == r.takeAfter) reuse->take(r, frame.data());
+            if (static_cast<long>(k) == r.takeAfter) reuse->take(r, frame().data());
         }
     }
     const int64_t drawn = stats.pixels;
