@@ -121,7 +121,11 @@ std::unique_ptr<BMFont> BMFont::parse(const std::string& text, const std::string
                 return nullptr;
             }
             const std::string& file = f["file"];
-            if (file.find("..") != std::string::npos) {
+            // Pages live in the description's own folder: a way out of it, or a path that ignores it, is
+            // refused rather than looked up elsewhere.
+            const bool absolute =
+                !file.empty() && (file[0] == '/' || file[0] == '\\' || file.find(':') != std::string::npos);
+            if (file.empty() || absolute || file.find("..") != std::string::npos) {
                 log("BMFont: page file \"%s\" of \"%s\" is refused", file.c_str(), nameForLog.c_str());
                 return nullptr;
             }

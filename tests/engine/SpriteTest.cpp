@@ -215,6 +215,14 @@ TEST_F(DrawTest, BadFontsLogAndGiveNothing) {
     EXPECT_EQ(Label::createWithBMFont("bad.fnt", "x"), nullptr);  // no glyph survives the checks
     EXPECT_TRUE(logs.contains("BMFont: 3 bad glyph lines"));
     EXPECT_GE(logs.count("Label: "), 4);
+    // A page named by an absolute path would be found from one folder and not from another; refused alike.
+    const std::string page = rendertest::resourceRoot() + "/bmfont.png";
+    for (const std::string& file : {page, std::string("C:/bmfont.png"), std::string("../bmfont.png")}) {
+        const std::string text = "common lineHeight=10\npage id=0 file=\"" + file +
+                                 "\"\nchar id=65 x=0 y=0 width=6 height=6 xadvance=7 page=0\n";
+        EXPECT_EQ(BMFont::parse(text, "", "abs.fnt"), nullptr) << file;
+        EXPECT_TRUE(logs.contains("BMFont: page file \"" + file + "\" of \"abs.fnt\" is refused")) << file;
+    }
 }
 
 TEST_F(DrawTest, AdditiveParticlesWithFixedSeedGolden) {
