@@ -52,7 +52,7 @@ class KeyValueStoreTest : public ::testing::Test {
 
 }  // namespace
 
-TEST_F(KeyValueStoreTest, EveryWriteIsOnFileAndSyncedWhenItReturns) {
+TEST_F(KeyValueStoreTest, EveryWriteIsOnFileAndHandedToTheSyncWhenItReturns) {
     web::KeyValueStore store(path(), countSyncs);
     const std::pair<std::string, Entry> values[] = {
         {"level", integer(2)},
