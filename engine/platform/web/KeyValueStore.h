@@ -7,9 +7,9 @@
 // that. Integers are 64-bit, reals IEEE doubles, texts any bytes; all little-endian.
 //
 // Durability: a change outside a transaction is written whole (by `write`, an atomic replace: FileUtils'
-// by default, the browser build's in-memory file system there) and then the `afterWrite` hook runs (the
-// browser build asks for the file system's sync to IndexedDB, done after the frame) before the call
-// returns. Transactions nest; nothing inside them reaches the file until the outermost commit, and a
+// by default; in the browser build, the in-memory file system's at the next sync) and then the `afterWrite`
+// hook runs (the browser build asks for the file system's sync to IndexedDB, done after the frame) before the
+// call returns. Transactions nest; nothing inside them reaches the file until the outermost commit, and a
 // rollback undoes its own level only. A write refused inside a transaction (fail()) fails all of it:
 // everything since the outermost begin is undone at once with one log line, later writes in it are
 // refused and its commits return false.

@@ -1,6 +1,6 @@
 // UserDefault for the browser build: the same interface and reading rules as the SQLite store, kept by
 // KeyValueStore in "store.kv" in the writable folder (which the web host mounts on IndexedDB). Every
-// durable write replaces the in-memory file at once and asks for a sync of that folder to the browser's
+// durable write hands the file's bytes over and asks for a sync of that folder to the browser's
 // storage, done after the frame (WebStorage.h), so a reload finds it.
 #include <climits>
 #include <cmath>

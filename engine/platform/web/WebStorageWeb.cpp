@@ -2,27 +2,14 @@
 
 #include <emscripten.h>
 
-#include "engine/base/Log.h"
-
 // clang-format off
-EM_JS(int, gm_write_persistent_file, (const char* path, const uint8_t* data, size_t size), {
-    var st = Module["gmStoreSync"], target = UTF8ToString(path), aside = target + ".tmp";
-    try {
-        FS.writeFile(aside, HEAPU8.subarray(data, data + size));
-        FS.rename(aside, target);
-        st.files[target] = true;
-        // The sync compares modification times in milliseconds: two writes within one must differ.
-        var stamp = FS.stat(target).mtime.getTime();
-        if (stamp <= st.stamp) {
-            stamp = st.stamp + 1;
-            FS.utime(target, stamp, stamp);
-        }
-        st.stamp = stamp;
-        return 1;
-    } catch (e) {
-        try { FS.unlink(aside); } catch (ignored) {}
-        return 0;
-    }
+// The bytes are kept as they are and reach the in-memory file system with the next sync (or a flush, or
+// at once while the page is hidden): writing the file in the frame cost several ms on a slow phone.
+EM_JS(void, gm_write_persistent_file, (const char* path, const uint8_t* data, size_t size), {
+    var st = Module["gmStoreSync"], target = UTF8ToString(path);
+    st.pending[target] = HEAPU8.slice(data, data + size);
+    st.files[target] = true;
+    if (st.flushing) st.writePending();
 });
 
 EM_JS(void, gm_sync_persistent_files, (int delayMs), {
@@ -37,9 +24,33 @@ EM_JS(void, gm_sync_persistent_files, (int delayMs), {
 EM_JS(void, gm_storage_init, (), {
     if (Module["gmStoreSync"]) return;
     var st = Module["gmStoreSync"] = {busy: false, again: false, waiting: null, writes: 0, synced: 0,
-                                      failed: 0, stamp: 0, delayMs: 0, flushing: false, files: {}};
+                                      failed: 0, stamp: 0, delayMs: 0, flushing: false, files: {},
+                                      pending: {}};
+    // Each file written aside and renamed over the old one, so it is never torn.
+    st.writePending = function() {
+        Object.keys(st.pending).forEach(function(target) {
+            var bytes = st.pending[target], aside = target + ".tmp";
+            delete st.pending[target];
+            try {
+                FS.writeFile(aside, bytes);
+                FS.rename(aside, target);
+                // The sync compares modification times in milliseconds: two writes within one must differ.
+                var stamp = FS.stat(target).mtime.getTime();
+                if (stamp <= st.stamp) {
+                    stamp = st.stamp + 1;
+                    FS.utime(target, stamp, stamp);
+                }
+                st.stamp = stamp;
+            } catch (e) {
+                try { FS.unlink(aside); } catch (ignored) {}
+                st.failed++;
+                console.warn("UserDefault: cannot write \"" + target + "\" in the browser's file system (" + e + ")");
+            }
+        });
+    };
     var run = st.run = function() {
         st.cancel();
+        st.writePending();
         st.busy = true;
         var covered = st.writes;
         FS.syncfs(false, function(err) {
@@ -76,6 +87,7 @@ EM_JS(void, gm_storage_init, (), {
     // not yet synced where a next visit finds them (glyphmaze-pre.js).
     Module["gmStoreFlush"] = function() {
         st.flushing = true;
+        st.writePending();
         if (st.waiting) run();
         if (st.synced !== st.writes && Module["gmStoreKeepUnsynced"])
             Module["gmStoreKeepUnsynced"](Object.keys(st.files));
@@ -88,9 +100,8 @@ namespace engine::web {
 
 bool writePersistentFile(const std::string& path, const std::vector<uint8_t>& bytes) {
     gm_storage_init();
-    if (gm_write_persistent_file(path.c_str(), bytes.data(), bytes.size())) return true;
-    log("UserDefault: cannot write \"%s\" in the browser's file system", path.c_str());
-    return false;
+    gm_write_persistent_file(path.c_str(), bytes.data(), bytes.size());
+    return true;
 }
 
 void syncPersistentFiles() {
