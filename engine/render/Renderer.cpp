@@ -295,8 +295,8 @@ void Renderer::State::submit(const Texture2D* texture, const Vec2 pos[4], const 
     }
     GpuLevel sampled;
     if (gpu && level > 0) {
-        // The command as the software would make it from the half level (its texels are not read: a
-        // minified picture is never a one-colour fill), for its texel rectangle and snapping.
+        // The command as the software would make it from the half level, for its texel rectangle and
+        // snapping: only the level's shape is used (the full texture's texels stand in for its own).
         Command at;
         if (raster::makeCommand(texture, pos, uv, color, blend, width, height, at)) {
             sampled = {static_cast<uint8_t>(level),
