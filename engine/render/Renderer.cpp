@@ -71,6 +71,7 @@ struct Renderer::State {
           painter(w, std::max(kDefaultFilteredCacheBytes, static_cast<size_t>(w) * h * 2)),
           reuse(std::make_unique<FrameReuse>(w, h)) {
         commands.reserve(1024);
+        levels.reserve(1024);
         order.reserve(1024);
     }
 
@@ -102,7 +103,8 @@ struct Renderer::State {
     bool inFrame = false;
     int changedY0 = 0, changedY1 = 0;  // rows the last frame may have changed
     std::vector<Command> commands;
-    std::vector<uint32_t> order;  // drawing order: commands sorted by (z, submission)
+    std::vector<GpuLevel> levels;  // per command, the level a GPU samples its picture at
+    std::vector<uint32_t> order;   // drawing order: commands sorted by (z, submission)
     uint32_t sequence = 0;
     raster::ClipMasks masks;
     raster::Painter painter;
@@ -118,7 +120,8 @@ struct Renderer::State {
     size_t first = 0;  // of the last frame: its first drawn command and whether it started cleared
     bool cleared = true;
     GpuFrame gpuFrame() {
-        return {commands, order, first, cleared, raster::packPremultiplied(clearColor), masks, width, height};
+        return {commands, levels, order, first, cleared, raster::packPremultiplied(clearColor),
+                masks,    width,  height};
     }
 };
 
@@ -216,6 +219,7 @@ void Renderer::beginFrame(const AffineTransform& designToFrame) {
     State& s = *s_;
     s.designToFrame = designToFrame;
     s.commands.clear();
+    s.levels.clear();
     s.masks.beginFrame();
     s.sequence = 0;
     s.magnification = 0;
@@ -272,16 +276,39 @@ void Renderer::State::submit(const Texture2D* texture, const Vec2 pos[4], const 
                              BlendMode blend, float globalZ) {
     if (!inFrame) return;
     // A picture drawn at half its size or less along both edges is sampled from its half level: bilinear
-    // filtering of the full texels would skip some.
+    // filtering of the full texels would skip some. A GPU samples the level from its own mipmaps: it is
+    // told which and how, and no half level is made here (a whole sheet's, on the frame first showing a
+    // picture of it small).
     Vec2 uv[4] = {given[0], given[1], given[2], given[3]};
     const bool soft = texture && texture->softDetail();
-    while (texture && !masks.inStencil() && texture->getPixelsWide() > 0 &&
+    int level = 0, w = texture ? texture->getPixelsWide() : 0, h = texture ? texture->getPixelsHigh() : 0;
+    while (w >= 2 && h >= 2 && !masks.inStencil() &&
            std::min(uv[1].distance(uv[0]) / std::max(pos[1].distance(pos[0]), 1e-6f),
                     uv[2].distance(uv[0]) / std::max(pos[2].distance(pos[0]), 1e-6f)) >= 2) {
-        const Texture2D* half = texture->halfLevel();
-        if (!half) break;
-        texture = half;
+        if (!gpu) {
+            const Texture2D* half = texture->halfLevel();
+            if (!half) break;
+            texture = half;
+        }
+        ++level, w = (w + 1) / 2, h = (h + 1) / 2;
         for (Vec2& t : uv) t = t * 0.5f;
+    }
+    GpuLevel sampled;
+    if (gpu && level > 0) {
+        // The command as the software would make it from the half level, for its texel rectangle and
+        // snapping: only the level's shape is used (the full texture's texels stand in for its own).
+        Command at;
+        if (raster::makeCommand(texture, pos, uv, color, blend, width, height, at)) {
+            sampled = {static_cast<uint8_t>(level),
+                       at.oneToOne,
+                       at.offU,
+                       at.offV,
+                       std::min(at.tu0, w - 1),
+                       std::min(at.tv0, h - 1),
+                       std::min(at.tu1, w - 1),
+                       std::min(at.tv1, h - 1)};
+        }
+        std::copy(given, given + 4, uv);
     }
     Command c;
     if (!raster::makeCommand(texture, pos, uv, color, blend, width, height, c)) return;
@@ -297,10 +324,13 @@ void Renderer::State::submit(const Texture2D* texture, const Vec2 pos[4], const 
         const float t = c.dudx * c.dudx + c.dudy * c.dudy + c.dvdx * c.dvdx + c.dvdy * c.dvdy;
         const float det = c.dudx * c.dvdy - c.dudy * c.dvdx;
         const float least = (t - std::sqrt(std::max(0.f, t * t - 4 * det * det))) / 2;
-        if (least > 0) magnification = std::max(magnification, 1 / std::sqrt(least));
+        // On a GPU the mapping is the full texture's: scaled to the level's texels, as the software has it.
+        const float scale = static_cast<float>(1 << sampled.halvings);
+        if (least > 0) magnification = std::max(magnification, scale / std::sqrt(least));
     }
     c.clip = masks.regionFor(globalZ);
     commands.push_back(c);
+    levels.push_back(sampled);
 }
 
 // Draws rows [y0, y1) of a command drawn at `index` (drawing order from the frame's first), cut under

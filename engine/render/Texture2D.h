@@ -56,7 +56,8 @@ class Texture2D : public Ref {
     /// The picture at half the width and height (rounded up), each texel the average of the two to four
     /// it stands for: the renderer draws pictures shown at half their size or less from it, since
     /// bilinear filtering of the full texels would skip some. Made on first use and again after the
-    /// texels change; null below 2 × 2 texels. Its content scale is half this one's.
+    /// texels change; null below 2 × 2 texels. Its content scale is half this one's. A renderer drawing
+    /// on a GPU never asks: the GPU samples its own mip levels (engine/render/GpuOutput.h).
     const Texture2D* halfLevel() const;
     /// Bytes of the texels and of the half levels made so far.
     size_t memoryBytes() const;

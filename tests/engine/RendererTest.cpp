@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <new>
 
 #include "RenderTestSupport.h"
+#include "engine/render/GpuOutput.h"
+#include "engine/render/RenderCommand.h"
 #include "engine/render/Renderer.h"
 #include "engine/render/Texture2D.h"
 
@@ -418,4 +421,93 @@ TEST(RendererTest, RotatedScaledTextureGolden) {
     r.drawQuad(tex.get(), q, Color4B(255, 255, 255, 230));
     r.endFrame();
     EXPECT_TRUE(rendertest::compareWithGolden("renderer_rotated_scaled", r));
+}
+
+namespace {
+
+// Keeps the last frame handed to it.
+struct KeptGpuFrames : GpuOutput {
+    std::vector<raster::Command> commands;
+    std::vector<GpuLevel> levels;
+    void drawFrame(const GpuFrame& f) override {
+        commands.clear(), levels.clear();
+        for (size_t k = f.first; k < f.order.size(); ++k) {
+            commands.push_back(f.commands[f.order[k]]);
+            levels.push_back(f.levels[f.order[k]]);
+        }
+    }
+    bool readFrame(const GpuFrame&, uint32_t*) override { return false; }
+    void forgetMasks() override {}
+};
+
+}  // namespace
+
+// A GPU samples its own mip level of a minified picture: the renderer makes no CPU half level for it (a
+// whole sheet box-filtered on the frame first showing one picture of it small), and tells it the level
+// and the texel rectangle and snapping that the software's command on the half level has.
+TEST(RendererTest, AGpuIsToldTheHalfLevelAndNoneIsMade) {
+    AutoreleasePool pool;
+    struct Case {
+        const char* what;
+        int texW, texH;
+        float scaleX, scaleY, x, y;  // of a 32 × 32 point quad (y up) showing texels 0 to 32 uvScale
+        float uvScale;
+        int halvings;
+    } cases[] = {
+        {"texel for pixel", 64, 64, 1, 1, 10, 10, 1, 0},
+        {"a third across, 0.6 down: the full texels", 64, 64, 1 / 3.f, 0.6f, 10, 10, 1, 0},
+        {"halved on whole pixels: texel for pixel at the half level", 64, 64, 0.5f, 0.5f, 10, 10, 1, 1},
+        {"a third", 64, 64, 1 / 3.f, 1 / 3.f, 10, 10, 1, 1},
+        {"a quarter on half pixels: snapped at the quarter level", 64, 64, 0.25f, 0.25f, 10.5f, 10.5f, 1, 2},
+        {"an eighth of a larger sheet", 256, 256, 0.25f, 0.25f, 10, 10, 2, 3},
+        {"no level below 2 x 2 texels", 8, 4, 1, 1, 10, 10, 4, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto tex = makeTexture(c.texW, c.texH, [](int x, int y) {
+            return Color4B(static_cast<uint8_t>(x * 7), static_cast<uint8_t>(y * 5), 90, 255);
+        });
+        QuadVertex q[4];
+        quadFor({0, 0, 32, 32}, {0, 0, 32 * c.uvScale, 32 * c.uvScale},
+                {c.scaleX, 0, 0, -c.scaleY, c.x, c.y + 32 * c.scaleY}, q);
+        KeptGpuFrames gpu;
+        Renderer onGpu(100, 100);
+        onGpu.setGpuOutput(&gpu);
+        onGpu.beginFrame(AffineTransform::identity());
+        onGpu.drawQuad(tex.get(), q, Color4B::WHITE);
+        onGpu.endFrame();
+        ASSERT_EQ(gpu.commands.size(), 1u);
+        const raster::Command& full = gpu.commands[0];
+        const GpuLevel& level = gpu.levels[0];
+        EXPECT_EQ(full.tex, tex.get());
+        EXPECT_EQ(level.halvings, c.halvings);
+        EXPECT_EQ(tex->memoryBytes(), static_cast<size_t>(c.texW) * c.texH * 4);  // no half level
+
+        // What the software renderer draws: the same level, made on the CPU.
+        Renderer software(100, 100);
+        std::vector<DrawRecord> records;
+        software.recordInto(&records);
+        software.beginFrame(AffineTransform::identity());
+        software.drawQuad(tex.get(), q, Color4B::WHITE);
+        software.endFrame();
+        const Texture2D* expected = tex.get();
+        for (int n = 0; n < c.halvings; ++n) expected = expected->halfLevel();
+        ASSERT_EQ(records.size(), 1u);
+        EXPECT_EQ(records[0].texture, expected);
+        EXPECT_FLOAT_EQ(onGpu.stats().maxMagnification, software.stats().maxMagnification);
+        if (c.halvings == 0) continue;
+        Vec2 pos[4], uv[4];
+        for (int i = 0; i < 4; ++i) pos[i] = q[i].pos, uv[i] = q[i].uv * std::ldexp(1.f, -c.halvings);
+        raster::Command at;
+        ASSERT_TRUE(raster::makeCommand(expected, pos, uv, Color4B::WHITE, BlendMode::NORMAL, 100, 100, at));
+        EXPECT_EQ(level.oneToOne, at.oneToOne);
+        if (at.oneToOne) {
+            EXPECT_EQ(std::make_pair(level.offU, level.offV), std::make_pair(at.offU, at.offV));
+        }
+        EXPECT_EQ((std::vector<int>{level.tu0, level.tv0, level.tu1, level.tv1}),
+                  (std::vector<int>{at.tu0, at.tv0, at.tu1, at.tv1}));
+        // The full mapping is the level's times 2^halvings (scaled exactly).
+        EXPECT_EQ(full.dudx, std::ldexp(at.dudx, c.halvings));
+        EXPECT_EQ(full.vo, std::ldexp(at.vo, c.halvings));
+    }
 }

@@ -623,6 +623,24 @@ test('a picture larger than the GPU takes is drawn from a smaller copy, logged o
   assert.deepEqual(problems, []);
 });
 
+test('on a small page the minified pictures come from the GPU\'s mip levels, as the software draws them from half levels', limit, async (t) => {
+  const { server, browser } = await serveAndLaunch(t);
+  // 0.25 pixels a design point or less: the 1x pictures are drawn at a quarter of their texels or
+  // smaller (two and more halvings), each from a sheet padded on the GPU to keep its levels aligned.
+  const page = await browser.newPage({ viewport: { width: 170, height: 302 } });
+  const problems = watchProblems(page);
+  const { state: s } = await loadToHome(page, server.url);
+  await waitForPackages(page);
+  assert.equal(s.renderer, 'webgl');
+  await waitForStill(page, 'playnow.png');
+  await compareWithSoftware(page, 'small-page-home');
+  await page.mouse.click(s.playNow.x, s.playNow.y);
+  await waitForState(page, (st) => st.board && !st.busy, 'the board');
+  await animationFrames(page, 60);
+  await compareWithSoftware(page, 'small-page-board');
+  assert.deepEqual(problems, []);
+});
+
 test('the page\'s server sends what a real host should', limit, async (t) => {
   const server = await startServer();
   t.after(() => server.stop());

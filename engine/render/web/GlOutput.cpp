@@ -27,12 +27,12 @@ layout(location = 1) in vec2 a_uv;
 layout(location = 2) in ivec4 a_rect;
 layout(location = 3) in ivec2 a_off;
 layout(location = 4) in vec4 a_color;
-layout(location = 5) in int a_mode;
+layout(location = 5) in ivec2 a_mode;
 out vec2 v_uv;
 out vec4 v_color;
 flat out ivec4 v_rect;
 flat out ivec2 v_off;
-flat out int v_mode;
+flat out ivec2 v_mode;
 void main() {
     v_uv = a_uv;
     v_color = a_color;
@@ -43,18 +43,19 @@ void main() {
 }
 )";
 
-// Modes (the low two bits of a_mode; the rest is the texture unit): 0 a fill of the colour, 1 bilinear
+// Modes (the low two bits of a_mode.x; the rest is the texture unit): 0 a fill of the colour, 1 bilinear
 // inside the texel rectangle, 2 texel for pixel (falling back to bilinear where the offset leaves the
-// rectangle, as the software painter does). A batch draws from kUnits textures; GLSL ES 3.0 indexes
+// rectangle, as the software painter does). a_mode.y is the mip level sampled: the texel rectangle is in
+// that level's texels, the coordinates in level 0's. A batch draws from kUnits textures; GLSL ES 3.0 indexes
 // sampler arrays by constants only, hence the switch (texelFetch and textureLod need no derivatives, so
 // choosing per primitive is sound). The mask is on unit kUnits.
 std::string fragmentShader() {
     std::string fetch, sample, size;
     for (int i = 0; i < kUnits; ++i) {
         const std::string n = std::to_string(i);
-        fetch += "        case " + n + ": return texelFetch(u_tex[" + n + "], t, 0);\n";
+        fetch += "        case " + n + ": return texelFetch(u_tex[" + n + "], t, lod);\n";
         sample += "        case " + n + ": return textureLod(u_tex[" + n + "], uv / vec2(textureSize(u_tex[" +
-                  n + "], 0)), 0.0);\n";
+                  n + "], 0)), lod);\n";
     }
     return R"(#version 300 es
 precision highp float;
@@ -68,15 +69,15 @@ in vec2 v_uv;
 in vec4 v_color;
 flat in ivec4 v_rect;
 flat in ivec2 v_off;
-flat in int v_mode;
+flat in ivec2 v_mode;
 out vec4 o_color;
-vec4 fetch(int unit, ivec2 t) {
+vec4 fetch(int unit, ivec2 t, int lod) {
     switch (unit) {
 )" + fetch +
            R"(    }
     return vec4(0.0);
 }
-vec4 sampleAt(int unit, vec2 uv) {
+vec4 sampleAt(int unit, vec2 uv, float lod) {
     switch (unit) {
 )" + sample +
            R"(    }
@@ -86,13 +87,15 @@ void main() {
     ivec2 pixel = ivec2(int(gl_FragCoord.x), int(u_frame.y - gl_FragCoord.y));
     if (u_masked != 0 && texelFetch(u_mask, pixel, 0).r == 0.0) discard;
     vec4 c = v_color;
-    int mode = v_mode & 3, unit = v_mode >> 2;
+    int mode = v_mode.x & 3, unit = v_mode.x >> 2;
     if (mode != 0) {
         ivec2 t = pixel + v_off;
-        if (mode == 2 && all(greaterThanEqual(t, v_rect.xy)) && all(lessThanEqual(t, v_rect.zw)))
-            c *= fetch(unit, t);
-        else
-            c *= sampleAt(unit, clamp(v_uv, vec2(v_rect.xy) + 0.5, vec2(v_rect.zw) + 0.5));
+        if (mode == 2 && all(greaterThanEqual(t, v_rect.xy)) && all(lessThanEqual(t, v_rect.zw))) {
+            c *= fetch(unit, t, v_mode.y);
+        } else {
+            float lod = float(v_mode.y), k = exp2(lod);
+            c *= sampleAt(unit, clamp(v_uv, (vec2(v_rect.xy) + 0.5) * k, (vec2(v_rect.zw) + 0.5) * k), lod);
+        }
     }
     o_color = c;
 }
@@ -104,18 +107,26 @@ struct Vertex {
     int16_t tu0, tv0, tu1, tv1;
     int16_t offU, offV;
     uint32_t color;  // premultiplied RGBA, r in the low byte
-    int8_t mode, pad[3];
+    int8_t mode, lod, pad[2];
 };
 static_assert(sizeof(Vertex) == 36);
 
 constexpr size_t kMaxQuads = 65536;  // a frame's quads in one vertex buffer upload
+
+// Uploaded sizes are padded to multiples of this, so that mip levels 1 to 5 each halve exactly.
+constexpr int kLevelAlign = 32;
+
+int aligned(int v) {
+    return (v + kLevelAlign - 1) / kLevelAlign * kLevelAlign;
+}
 
 struct GlTexture {
     RefPtr<Texture2D> texture;
     GLuint id = 0;
     uint64_t version = 0;
     uint64_t lastUsed = 0;
-    int shrink = 0;  // the uploaded copy's texels per side of one (0: not yet uploaded)
+    int shrink = 0;        // the uploaded copy's texels per side of one (0: not yet uploaded)
+    bool mipmaps = false;  // made for the texels uploaded last
 };
 
 struct GlMask {
@@ -177,6 +188,7 @@ struct GlOutput::State {
     std::vector<Vertex> quads;
     std::vector<Batch> batches;
     GLuint bound[kUnits] = {};  // what each unit holds now
+    std::vector<uint32_t> padding;
 
     ~State();
     bool init();
@@ -184,7 +196,8 @@ struct GlOutput::State {
     void draw(const GpuFrame& f);
     void collect(const GpuFrame& f, size_t& k);
     void replay(const GpuFrame& f);
-    GLuint textureFor(const Texture2D* t, int& shrink);
+    GLuint textureFor(const Texture2D* t, int& shrink, bool mipmapped);
+    void upload(const uint32_t* texels, int w, int h);
     void useClip(const GpuFrame& f, int index);
     void sweep();
 };
@@ -250,7 +263,7 @@ bool GlOutput::State::init() {
     glEnableVertexAttribArray(4);
     glVertexAttribPointer(4, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(Vertex), at(offsetof(Vertex, color)));
     glEnableVertexAttribArray(5);
-    glVertexAttribIPointer(5, 1, GL_BYTE, sizeof(Vertex), at(offsetof(Vertex, mode)));
+    glVertexAttribIPointer(5, 2, GL_BYTE, sizeof(Vertex), at(offsetof(Vertex, mode)));
 
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_CULL_FACE);
@@ -290,14 +303,46 @@ std::vector<uint32_t> shrunkTexels(const Texture2D* t, int shrink, int& w, int& 
     return out;
 }
 
+// Puts w × h texels up as level 0 of the bound texture, padded right and down to multiples of
+// kLevelAlign with copies of the edge column and row. Each mip level down to the fifth is then exactly
+// half the one above, so level n's texel i stands for texels i · 2^n to i · 2^n + 2^n - 1 as in the
+// renderer's half levels; and the padding clamps at the edge as the texture's own edge would.
+void GlOutput::State::upload(const uint32_t* texels, int w, int h) {
+    const int pw = aligned(w), ph = aligned(h);
+    if (pw == w && ph == h) {
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels);
+        return;
+    }
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, pw, ph, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, texels);
+    if (pw > w) {
+        padding.resize(static_cast<size_t>(pw - w) * h);
+        for (int y = 0; y < h; ++y)
+            std::fill_n(padding.begin() + static_cast<ptrdiff_t>(y) * (pw - w), pw - w,
+                        texels[static_cast<size_t>(y) * w + w - 1]);
+        glTexSubImage2D(GL_TEXTURE_2D, 0, w, 0, pw - w, h, GL_RGBA, GL_UNSIGNED_BYTE, padding.data());
+    }
+    if (ph > h) {
+        padding.resize(static_cast<size_t>(pw) * (ph - h));
+        const uint32_t* last = texels + static_cast<size_t>(h - 1) * w;
+        for (int y = 0; y < ph - h; ++y) {
+            const auto row = padding.begin() + static_cast<ptrdiff_t>(y) * pw;
+            std::copy(last, last + w, row);
+            std::fill(row + w, row + pw, last[w - 1]);
+        }
+        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, h, pw, ph - h, GL_RGBA, GL_UNSIGNED_BYTE, padding.data());
+    }
+}
+
 // The GL texture of `t`, uploaded first when new or changed (on the unit after the mask's, which no
-// batch uses). A texture past the context's MAX_TEXTURE_SIZE goes up as a copy `shrink` times smaller
-// per side (logged once).
-GLuint GlOutput::State::textureFor(const Texture2D* t, int& shrink) {
+// batch uses), with mipmaps made on the GPU when `mipmapped` and not made since. A texture past the
+// context's MAX_TEXTURE_SIZE goes up as a copy `shrink` times smaller per side (logged once).
+GLuint GlOutput::State::textureFor(const Texture2D* t, int& shrink, bool mipmapped) {
     GlTexture& e = textures[t];
     e.lastUsed = frame;
     shrink = e.shrink;
-    if (e.id && e.version == t->getVersion()) return e.id;
+    const bool current = e.id && e.version == t->getVersion();
+    if (current && (e.mipmaps || !mipmapped)) return e.id;
     glActiveTexture(GL_TEXTURE0 + kUnits + 1);
     if (!e.id) {
         // Held so that the address cannot become another texture's while this one is kept.
@@ -314,16 +359,28 @@ GLuint GlOutput::State::textureFor(const Texture2D* t, int& shrink) {
         glBindTexture(GL_TEXTURE_2D, e.id);
     }
     shrink = e.shrink;
-    // The texels are premultiplied RGBA8 already: uploaded as they are.
-    if (e.shrink == 1) {
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, t->getPixelsWide(), t->getPixelsHigh(), 0, GL_RGBA,
-                     GL_UNSIGNED_BYTE, t->getTexels());
-    } else {
-        int w = 0, h = 0;
-        const std::vector<uint32_t> copy = shrunkTexels(t, e.shrink, w, h);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, copy.data());
+    if (!current) {
+        if (e.mipmaps) {
+            // Stale levels (or, at a new size, missing ones) must not be sampled.
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+            e.mipmaps = false;
+        }
+        // The texels are premultiplied RGBA8 already: uploaded as they are.
+        if (e.shrink == 1) {
+            upload(t->getTexels(), t->getPixelsWide(), t->getPixelsHigh());
+        } else {
+            int w = 0, h = 0;
+            const std::vector<uint32_t> copy = shrunkTexels(t, e.shrink, w, h);
+            upload(copy.data(), w, h);
+        }
+        e.version = t->getVersion();
     }
-    e.version = t->getVersion();
+    if (mipmapped && !e.mipmaps) {
+        // Box-filtered by the GPU, once per upload: the page's thread only asks.
+        glGenerateMipmap(GL_TEXTURE_2D);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_NEAREST);
+        e.mipmaps = true;
+    }
     return e.id;
 }
 
@@ -391,8 +448,15 @@ void GlOutput::State::collect(const GpuFrame& f, size_t& k) {
             if (!r.rect && r.mask < 0) continue;  // the region lets nothing through
         }
         const bool sampled = c.tex && !c.flat;
+        const GpuLevel& level = f.levels[f.order[k]];
         int shrink = 1;
-        const GLuint texture = sampled ? textureFor(c.tex, shrink) : 0;
+        const GLuint texture = sampled ? textureFor(c.tex, shrink, level.halvings > 0) : 0;
+        // A shrunk copy is level log2(shrink) already: the renderer's level is the copy's level `lod`,
+        // or, when coarser than the level, its own texels stand for it.
+        int shrinkLevel = 0;
+        while (1 << shrinkLevel < shrink) ++shrinkLevel;
+        const int lod = std::max(0, level.halvings - shrinkLevel);
+        const bool atLevel = level.halvings > 0 && lod + shrinkLevel == level.halvings;
         Batch* b = batches.empty() ? nullptr : &batches.back();
         int unit = 0;
         if (b && b->blend == c.blend && b->clip == c.clip) {
@@ -414,10 +478,18 @@ void GlOutput::State::collect(const GpuFrame& f, size_t& k) {
         Vertex v{};
         v.color = c.flat ? c.flatColor : c.color;
         // A shrunk copy is sampled in its own texels: never texel for pixel.
-        v.mode = static_cast<int8_t>(!sampled ? 0 : (c.oneToOne && shrink == 1 ? 2 : 1) | unit << 2);
-        v.tu0 = narrow(c.tu0 / shrink), v.tv0 = narrow(c.tv0 / shrink);
-        v.tu1 = narrow(c.tu1 / shrink), v.tv1 = narrow(c.tv1 / shrink);
-        v.offU = narrow(c.offU), v.offV = narrow(c.offV);
+        const bool oneToOne = atLevel ? level.oneToOne : c.oneToOne && shrink == 1;
+        v.mode = static_cast<int8_t>(!sampled ? 0 : (oneToOne ? 2 : 1) | unit << 2);
+        v.lod = static_cast<int8_t>(lod);
+        if (atLevel) {
+            v.tu0 = narrow(level.tu0), v.tv0 = narrow(level.tv0), v.tu1 = narrow(level.tu1),
+            v.tv1 = narrow(level.tv1);
+            v.offU = narrow(level.offU), v.offV = narrow(level.offV);
+        } else {
+            v.tu0 = narrow(c.tu0 / shrink), v.tv0 = narrow(c.tv0 / shrink);
+            v.tu1 = narrow(c.tu1 / shrink), v.tv1 = narrow(c.tv1 / shrink);
+            v.offU = narrow(c.offU), v.offV = narrow(c.offV);
+        }
         // An upright quad covers exactly its pixel bounds: drawn as those, its edges lie between pixel
         // centres, where a GPU's snapped edges cannot decide a centre on an edge otherwise than the
         // software spans do (quads are often placed on half pixels).

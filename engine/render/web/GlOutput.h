@@ -19,6 +19,13 @@
 // wider or higher than the context's MAX_TEXTURE_SIZE goes up as a box-filtered copy halved per side as
 // often as it takes (one log line for that texture), and its quads are sampled bilinearly from it.
 //
+// Minified pictures. Where the software renderer would draw from a texture's half level (or its half's
+// half…), the frame says how many halvings (GpuFrame::levels) and the quad samples that mip level of the
+// full texture. Mipmaps are made by the GPU (generateMipmap) the first time a texture is drawn so small,
+// and again after its texels change; no CPU half level is made. Textures go up padded to a multiple of
+// 32 texels a side with copies of their edge texels, so the first five levels halve exactly, as the
+// software's half levels do.
+//
 // Context loss. The browser may take the context away (a background tab on a phone, a GPU reset): after
 // contextLost() nothing is drawn and no GL call is made; contextRestored() makes every GL object again
 // on the restored context, and textures are uploaded anew from their texels on first use. The renderer
