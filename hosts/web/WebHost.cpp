@@ -45,7 +45,10 @@
 #include "engine/ui/PageView.h"
 #include "engine/ui/ScrollView.h"
 #include "game/board/GameView.h"
+#include "game/board/WordCrossView.h"
+#include "game/core/GMConstants.h"
 #include "game/core/GameApplication.h"
+#include "game/core/UserData.h"
 #include "game/screens/GMLoadingScene.h"
 #include "hosts/desktop/GameAgent.h"
 #include "hosts/web/WebFacebook.h"
@@ -389,8 +392,9 @@ EMSCRIPTEN_KEEPALIVE void gm_visible(int visible) {
 
 /// What a test needs to play like a person, as JSON, positions in frame pixels: the stored level, the
 /// picture set in use and the one the frame asks for, the last frame's largest magnification, the Play
-/// now button, whether a board is in play (busy: tiles still moving; complete: all words found),
-/// the finger path of the next word, and the "Tap to continue" prompt.
+/// now button, whether a board is in play (busy: tiles still moving; complete: all words found;
+/// wordsStored: the words of the level in play the store holds as found), the finger path of the next
+/// word, and the "Tap to continue" prompt.
 EMSCRIPTEN_KEEPALIVE const char* gm_debug_state() {
     static std::string out;
     out = "{";
@@ -413,6 +417,7 @@ EMSCRIPTEN_KEEPALIVE const char* gm_debug_state() {
         const bool complete = view->isComplete(), busy = agent.boardBusy();
         out += ",\"complete\":" + std::string(complete ? "true" : "false");
         out += ",\"busy\":" + std::string(busy ? "true" : "false");
+        out += ",\"wordsStored\":" + std::to_string(UserData::getInstance()->getVectorIntWordFills().size());
         out += ",\"swipe\":[";
         bool first = true;
         for (engine::Vec2 p : complete || busy ? std::vector<engine::Vec2>{} : agent.nextSwipe()) {
@@ -463,6 +468,15 @@ EMSCRIPTEN_KEEPALIVE int gm_picture_set_wanted() {
 EMSCRIPTEN_KEEPALIVE void gm_picture_set_arrived(int set) {
     engine::Director::getInstance()->setLargestPictureSet(set);
     if (gHost) gHost->presentNext = true;
+}
+
+/// The package with the game's sound effects is in the file system: each is decoded ahead (in idle time
+/// once sound is allowed), so no first play waits for its decode. The music stays loaded on demand.
+EMSCRIPTEN_KEEPALIVE void gm_effects_arrived() {
+    auto* audio = engine::AudioEngine::getInstance();
+    for (const char* effect :
+         {kSoundCorrect, kSoundError, WordCrossView::kRealWordSound, kSoundButton, kSoundHint, kSoundClear})
+        audio->preloadEffect(effect);
 }
 
 /// The page's later packages are in the file system.

@@ -16,6 +16,8 @@
   Module['print'] = function(text) { console.debug(text); };
   Module['printErr'] = function(text) { console.warn(text); };
   Module['onAbort'] = function(what) {
+    // What the game stored before it stopped is in the in-memory files: it goes to the browser's storage.
+    if (Module['gmStoreFlush']) Module['gmStoreFlush']();
     if (Module['gmAudioSuspend']) Module['gmAudioSuspend']();
     if (Module['gmProblem']) Module['gmProblem']('Glyphmaze stopped (' + what + '). Reload the page to play again.');
     if (loading) loading.className = 'bg';
@@ -29,6 +31,7 @@
     addRunDependency('gm-store');
     FS.syncfs(true, function(err) {
       if (err) console.warn('UserDefault: the browser storage cannot be read (' + err + '); progress lasts this visit only');
+      restoreUnsynced();
       removeRunDependency('gm-store');
     });
     // The start package, still arriving while the program compiled.
@@ -50,15 +53,60 @@
     });
   });
 
+  // Store files whose sync to IndexedDB could not finish before the page went away wait in localStorage
+  // (written at once, unlike IndexedDB) and are put back at the next start when newer than the synced
+  // ones; they go from there once a later sync covered every write.
+  var kUnsynced = 'glyphmaze-unsynced-files', unsyncedKept = false;
+  function bytesText(bytes) {
+    var parts = [];
+    for (var i = 0; i < bytes.length; i += 0x8000) parts.push(String.fromCharCode.apply(null, bytes.subarray(i, i + 0x8000)));
+    return btoa(parts.join(''));
+  }
+  Module['gmStoreKeepUnsynced'] = function(paths) {
+    var files = {};
+    try {
+      paths.forEach(function(path) {
+        if (FS.analyzePath(path).exists) files[path] = {stamp: FS.stat(path).mtime.getTime(), data: bytesText(FS.readFile(path))};
+      });
+      localStorage.setItem(kUnsynced, JSON.stringify(files));
+      unsyncedKept = true;
+    } catch (e) {
+      console.warn('UserDefault: the progress could not be kept for the next visit (' + e + ')');
+    }
+  };
+  Module['gmStoreAllSynced'] = function() {
+    if (!unsyncedKept) return;
+    unsyncedKept = false;
+    try { localStorage.removeItem(kUnsynced); } catch (e) {}
+  };
+  function restoreUnsynced() {
+    var text = null;
+    try { text = localStorage.getItem(kUnsynced); } catch (e) {}
+    if (!text) return;
+    unsyncedKept = true;
+    try {
+      var files = JSON.parse(text);
+      Object.keys(files).forEach(function(path) {
+        var f = files[path];
+        var synced = FS.analyzePath(path).exists ? FS.stat(path).mtime.getTime() : -Infinity;
+        if (f.stamp <= synced) return;
+        var raw = atob(f.data), bytes = new Uint8Array(raw.length);
+        for (var i = 0; i < raw.length; i++) bytes[i] = raw.charCodeAt(i);
+        FS.writeFile(path, bytes);
+        FS.utime(path, f.stamp, f.stamp);
+      });
+    } catch (e) {
+      console.warn('UserDefault: the progress kept from the last visit is unreadable (' + e + ')');
+    }
+  }
+
   // Text files that came decoded go back to what the game reads: one base64 string.
   function encodeTexts() {
     (Module['encoded'] || []).forEach(function(path) {
       var from = Module['base64Dir'] + path.replace(/^\/res/, '');
       var bytes;
       try { bytes = FS.readFile(from); } catch (e) { return; }  // in a later package
-      var parts = [];
-      for (var i = 0; i < bytes.length; i += 0x8000) parts.push(String.fromCharCode.apply(null, bytes.subarray(i, i + 0x8000)));
-      FS.writeFile(path, btoa(parts.join('')));
+      FS.writeFile(path, bytesText(bytes));
       FS.unlink(from);
     });
   }
@@ -176,6 +224,7 @@
   Module['gmHomeShown'] = function() {
     times.home = performance.now();
     loadPackage('rest').then(function() {
+      if (packages.rest === 'loaded') Module['_gm_effects_arrived']();
       releaseInput();
       setsOpen = true;
       return loadPictureSet();
@@ -355,20 +404,22 @@
     Module['_gm_resize'](frameW, frameH);
     loadPictureSet();
   });
-  // A hidden tab draws nothing and sounds nothing.
+  // A hidden tab draws nothing and sounds nothing, and its stored progress goes to the browser's
+  // storage now: a hidden page may be closed without another event.
   document.addEventListener('visibilitychange', function() {
     if (!launched) return;
     if (document.hidden) {
+      if (Module['gmStoreFlush']) Module['gmStoreFlush']();
       if (Module['gmAudioSuspend']) Module['gmAudioSuspend']();
-    } else if (Module['gmAudioResume']) {
-      Module['gmAudioResume']();
+    } else {
+      if (Module['gmStoreShown']) Module['gmStoreShown']();
+      if (Module['gmAudioResume']) Module['gmAudioResume']();
     }
     Module['_gm_visible'](document.hidden ? 0 : 1);
   });
-  // Writes are synced as they happen; this only catches one still queued when the page goes away.
+  // Store syncs wait for idle time; one still waiting when the page goes away starts at once.
   window.addEventListener('pagehide', function() {
-    var st = Module['gmStoreSync'];
-    if (st && st.synced !== st.writes && !st.busy) FS.syncfs(false, function() {});
+    if (Module['gmStoreFlush']) Module['gmStoreFlush']();
   });
 
   // --- the debug hook: the game's state with positions in page (client) coordinates.

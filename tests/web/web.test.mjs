@@ -188,6 +188,23 @@ test('level 1 played in Chromium is kept across a reload, also offline; a new ve
     await page.screenshot({ path: `${outDir}/offline.png` });
   });
 
+  await t.test('a word found right before a reload is kept (offline; the sync waits for idle time)', async () => {
+    // The store's sync runs after the frame: a reload at once must still find the word, through the
+    // page's flush when it goes away.
+    s = await waitForState(page, (st) => st.board && st.wordsStored > 0, 'the found word in the store');
+    const stored = s.wordsStored;
+    await page.reload();
+    s = await waitForState(page, (st) => st.running && st.playNow, 'the home screen after the reload', 60000);
+    assert.equal(s.level, 2);
+    await waitForPackages(page);
+    await page.mouse.click(s.playNow.x, s.playNow.y);
+    s = await waitForState(page, (st) => st.board && !st.busy, 'the board of level 2 again');
+    assert.equal(s.wordsStored, stored, 'the word found before the reload is still found');
+    s = await swipeNextWord(page);
+    assert.ok(s.swiped, 'the level plays on');
+    await page.waitForFunction(() => window.glyphmaze.storeSynced(), null, { timeout: 10000 });
+  });
+
   await t.test('a new version takes over and leaves only its own cache', async () => {
     server = await serveNextVersion(t, page, server.port);
     s = await state(page);

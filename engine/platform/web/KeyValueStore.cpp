@@ -191,8 +191,12 @@ bool KeyValueStore::decode(const std::vector<uint8_t>& bytes, Map& map, std::str
     return true;
 }
 
-KeyValueStore::KeyValueStore(std::string path, std::function<void()> afterWrite)
-    : path_(std::move(path)), afterWrite_(std::move(afterWrite)) {
+KeyValueStore::KeyValueStore(std::string path, std::function<void()> afterWrite, Writer write)
+    : path_(std::move(path)), afterWrite_(std::move(afterWrite)), write_(std::move(write)) {
+    if (!write_)
+        write_ = [](const std::string& file, const std::vector<uint8_t>& bytes) {
+            return FileUtils::getInstance()->writeDataToFile(bytes, file);
+        };
     if (path_.empty() || !exists(path_)) return;
     struct stat st;
     std::string problem;
@@ -228,7 +232,7 @@ const KeyValueStore::Entry* KeyValueStore::find(const std::string& key) const {
 bool KeyValueStore::save() {
     if (path_.empty()) return true;
     std::vector<uint8_t> bytes = encode(map_);
-    if (!FileUtils::getInstance()->writeDataToFile(bytes, path_)) return false;
+    if (!write_(path_, bytes)) return false;
     if (afterWrite_) afterWrite_();
     return true;
 }

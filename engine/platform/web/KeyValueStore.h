@@ -6,9 +6,10 @@
 // File: "GMKV", format version, entry count, then per entry its type, key and value, then a CRC-32 of all
 // that. Integers are 64-bit, reals IEEE doubles, texts any bytes; all little-endian.
 //
-// Durability: a change outside a transaction is written (FileUtils' atomic replace) and then the
-// `afterWrite` hook runs (the browser build flushes the file system to IndexedDB there) before the call
-// returns. Transactions nest; nothing inside them reaches the file until the outermost commit, and a
+// Durability: a change outside a transaction is written whole (by `write`, an atomic replace: FileUtils'
+// by default; in the browser build, the in-memory file system's at the next sync) and then the `afterWrite`
+// hook runs (the browser build asks for the file system's sync to IndexedDB, done after the frame) before the
+// call returns. Transactions nest; nothing inside them reaches the file until the outermost commit, and a
 // rollback undoes its own level only. A write refused inside a transaction (fail()) fails all of it:
 // everything since the outermost begin is undone at once with one log line, later writes in it are
 // refused and its commits return false.
@@ -38,9 +39,12 @@ class KeyValueStore {
         bool operator==(const Entry&) const = default;
     };
     using Map = std::map<std::string, Entry>;
+    /// Replaces the file at `path` with `bytes` whole (never leaving a torn file); false when it could not.
+    using Writer = std::function<bool(const std::string& path, const std::vector<uint8_t>& bytes)>;
 
     /// Opens the store kept in the file `path` ("" = memory only); a missing file is an empty store.
-    explicit KeyValueStore(std::string path, std::function<void()> afterWrite = {});
+    /// Without a `write`, files are written by FileUtils::writeDataToFile.
+    explicit KeyValueStore(std::string path, std::function<void()> afterWrite = {}, Writer write = {});
 
     /// The entry under `key`, or nullptr. Valid until the next change.
     const Entry* find(const std::string& key) const;
@@ -80,6 +84,7 @@ class KeyValueStore {
 
     std::string path_;
     std::function<void()> afterWrite_;
+    Writer write_;
     Map map_;
     std::vector<Map> levels_;  // the state at each open transaction's begin
     bool failed_ = false;      // the open transaction failed: undone, its writes refused

@@ -1,6 +1,7 @@
 // UserDefault for the browser build: the same interface and reading rules as the SQLite store, kept by
 // KeyValueStore in "store.kv" in the writable folder (which the web host mounts on IndexedDB). Every
-// durable write is followed by a sync of that folder to the browser's storage, so a reload finds it.
+// durable write hands the file's bytes over and asks for a sync of that folder to the browser's
+// storage, done after the frame (WebStorage.h), so a reload finds it.
 #include <climits>
 #include <cmath>
 #include <cstdio>
@@ -41,7 +42,8 @@ std::string realText(double v) {
 }  // namespace
 
 struct UserDefault::Db {
-    explicit Db(std::string path) : store(std::move(path), [] { web::syncPersistentFiles(); }) {}
+    explicit Db(std::string path)
+        : store(std::move(path), web::syncPersistentFiles, web::writePersistentFile) {}
     web::KeyValueStore store;
 };
 

@@ -9,6 +9,8 @@ mergeInto(LibraryManager.library, {
     musicVolume: 1,
     buffers: {},   // path -> Promise of an AudioBuffer (null when it failed)
     decoded: {},   // path -> true once its decode succeeded
+    ahead: [],     // paths to decode in idle time, one at a time, once the context exists
+    aheadBusy: false,
     effects: {},   // id -> {source, requested}
     music: null,   // {path, loop, playing, paused, source, startedAt, offset, buffer}
     warned: false,
@@ -35,6 +37,29 @@ mergeInto(LibraryManager.library, {
       GMAudio.musicGain.connect(GMAudio.ctx.destination);
       var m = GMAudio.music;
       if (m && m.playing && !m.paused) GMAudio.startMusic(m, m.offset || 0);
+      GMAudio.nextAhead();
+    },
+
+    // Short sounds are decoded before their first play, each in an idle moment of its own, so the
+    // frame that plays one never waits for its decode.
+    decodeAhead: function(path) {
+      if (GMAudio.buffers[path] || GMAudio.ahead.indexOf(path) >= 0) return;
+      GMAudio.ahead.push(path);
+      GMAudio.nextAhead();
+    },
+    nextAhead: function() {
+      if (!GMAudio.ctx || GMAudio.aheadBusy || !GMAudio.ahead.length) return;
+      GMAudio.aheadBusy = true;
+      var step = function() {
+        var path = GMAudio.ahead.shift();
+        var decoding = GMAudio.buffers[path] || GMAudio.buffer(path);
+        decoding.then(function() {
+          GMAudio.aheadBusy = false;
+          GMAudio.nextAhead();
+        });
+      };
+      if (typeof requestIdleCallback === 'function') requestIdleCallback(step, {timeout: 1000});
+      else setTimeout(step, 50);
     },
 
     warn: function(text) {
@@ -204,7 +229,7 @@ mergeInto(LibraryManager.library, {
   },
   gm_audio_preload__deps: ['$GMAudio'],
   gm_audio_preload: function(path) {
-    GMAudio.buffer(UTF8ToString(path));
+    GMAudio.decodeAhead(UTF8ToString(path));
   },
   gm_audio_unload__deps: ['$GMAudio'],
   gm_audio_unload: function(path) {

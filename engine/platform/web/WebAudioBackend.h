@@ -6,7 +6,8 @@
 // press). Music asked for before that starts then; effects asked for before that are skipped (they
 // belong to a moment that has passed). Files are read from the virtual file system and decoded by the
 // browser (WAV and MP3) on first use, then kept; an effect whose file is still decoding starts when it
-// is ready, unless it was stopped meanwhile.
+// is ready, unless it was stopped meanwhile. A preloaded file is decoded ahead instead: in the browser's
+// idle time once the context exists, one file at a time, so no frame that plays it waits for it.
 //
 // The page loads the music after the home screen shows: music asked for while its file is not there yet
 // is kept as wanted (stopping, pausing and resuming apply to it) and starts when the host reports the

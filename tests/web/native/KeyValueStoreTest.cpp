@@ -52,7 +52,7 @@ class KeyValueStoreTest : public ::testing::Test {
 
 }  // namespace
 
-TEST_F(KeyValueStoreTest, EveryWriteIsOnFileAndSyncedWhenItReturns) {
+TEST_F(KeyValueStoreTest, EveryWriteIsOnFileAndHandedToTheSyncWhenItReturns) {
     web::KeyValueStore store(path(), countSyncs);
     const std::pair<std::string, Entry> values[] = {
         {"level", integer(2)},
@@ -217,4 +217,54 @@ TEST_F(KeyValueStoreTest, WithoutAFileTheStoreLivesInMemory) {
     EXPECT_EQ(store.find("level")->integer, 2);
     EXPECT_EQ(syncs, 0);
     EXPECT_TRUE(store.path().empty());
+}
+
+// The browser build hands the file to its own writer (the in-memory file system). Whatever the writer
+// refuses leaves the store as it was: the previous values in memory and on file, no sync asked for.
+TEST_F(KeyValueStoreTest, AWriteTheWriterRefusesLeavesTheStoreAsItWas) {
+    struct Case {
+        const char* what;
+        std::function<bool(web::KeyValueStore&)> change;
+        const char* logged;
+    };
+    const Case cases[] = {
+        {"a put", [](web::KeyValueStore& s) { return s.put("gold", integer(999)); }, "cannot store \"gold\""},
+        {"an erase", [](web::KeyValueStore& s) { return s.erase("gold"); }, "cannot delete \"gold\""},
+        {"a transaction",
+         [](web::KeyValueStore& s) {
+             s.begin();
+             s.put("gold", integer(999));
+             s.put("level", integer(9));
+             return s.commit();
+         },
+         "cannot commit a transaction"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove(path());
+        bool refuse = false;
+        int writes = 0;
+        web::KeyValueStore::Writer writer = [&](const std::string& file, const std::vector<uint8_t>& bytes) {
+            ++writes;
+            return !refuse && FileUtils::getInstance()->writeDataToFile(bytes, file);
+        };
+        web::KeyValueStore store(path(), countSyncs, writer);
+        ASSERT_TRUE(store.put("gold", integer(100)));
+        EXPECT_EQ(writes, 1) << "the file is replaced before the write returns";
+        syncs = 0;
+        refuse = true;
+        LogCapture logs;
+        EXPECT_FALSE(c.change(store));
+        EXPECT_TRUE(logs.contains(c.logged));
+        EXPECT_EQ(store.find("gold")->integer, 100);
+        EXPECT_EQ(store.find("level"), nullptr);
+        EXPECT_EQ(store.depth(), 0);
+        EXPECT_EQ(store.failures(), 1);
+        EXPECT_EQ(syncs, 0) << "nothing new to sync";
+        EXPECT_EQ(reopened().at("gold").integer, 100);
+        refuse = false;
+        ASSERT_TRUE(store.put("level", integer(2)));
+        EXPECT_EQ(syncs, 1);
+        EXPECT_EQ(reopened(), store.entries());
+    }
 }
