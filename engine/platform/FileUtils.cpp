@@ -168,6 +168,7 @@ void FileUtils::setResourceRoot(const std::string& path) {
         return;
     }
     resourceRoot_ = cleanFolder(path);
+    forgetLookups();
 }
 
 void FileUtils::addSearchPath(const std::string& path) {
@@ -182,10 +183,12 @@ void FileUtils::addSearchPath(const std::string& path) {
     for (const auto& p : searchPaths_)
         if (p == norm) return;
     searchPaths_.push_back(norm);
+    forgetLookups();
 }
 
 void FileUtils::setSearchPaths(const std::vector<std::string>& paths) {
     searchPaths_.clear();
+    forgetLookups();
     for (const auto& p : paths) addSearchPath(p);
 }
 
@@ -250,6 +253,7 @@ std::string FileUtils::resolveInPictureSets(const std::string& norm) const {
 
 void FileUtils::setPictureSet(int factor) {
     pictureSet_ = std::clamp(factor, 1, kMaxPictureSet);
+    forgetLookups();
 }
 
 int FileUtils::pictureSetOf(const std::string& fullPath) const {
@@ -265,7 +269,22 @@ std::string FileUtils::pictureNameOf(const std::string& fullPath) const {
 }
 
 std::string FileUtils::fullPathForFilename(const std::string& name) const {
-    return resolveReadable(name);
+    const bool relative = !name.empty() && name[0] != '/';
+    if (relative) {
+        std::lock_guard<std::mutex> lock(foundMutex_);
+        if (auto it = found_.find(name); it != found_.end()) return it->second;
+    }
+    std::string path = resolveReadable(name);
+    if (relative && !path.empty()) {
+        std::lock_guard<std::mutex> lock(foundMutex_);
+        found_.emplace(name, path);
+    }
+    return path;
+}
+
+void FileUtils::forgetLookups() {
+    std::lock_guard<std::mutex> lock(foundMutex_);
+    found_.clear();
 }
 
 bool FileUtils::readWhole(const std::string& name, std::string& out) const {
@@ -387,8 +406,11 @@ void FileUtils::setWritablePath(const std::string& path) {
         log("FileUtils: cannot create writable folder \"%s\": %s", printable(folder, kShownNameChars).c_str(),
             std::strerror(errno));
     folder = cleanFolder(folder);  // now that it exists, with links resolved
-    std::lock_guard<std::mutex> lock(writableMutex_);
-    writablePath_ = folder;
+    {
+        std::lock_guard<std::mutex> lock(writableMutex_);
+        writablePath_ = folder;
+    }
+    forgetLookups();
 }
 
 std::string FileUtils::getWritablePath() const {

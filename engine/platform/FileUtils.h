@@ -20,6 +20,7 @@
 #include <mutex>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/base/Value.h"
@@ -55,8 +56,14 @@ class FileUtils {
 
     /// The absolute path of the first regular file called `name` in the resource root, then in each
     /// search path in order; "" when there is none or the name is refused (see above). Pictures are
-    /// looked up in the picture set in use first (below).
+    /// looked up in the picture set in use first (below). A path found for a relative name is
+    /// remembered (a lookup is several file-system calls, dear in the browser) until the root, the
+    /// search paths, the picture set or the writable folder change, or forgetLookups() is called; a
+    /// name not found is looked up again each time.
     std::string fullPathForFilename(const std::string& name) const;
+    /// Forgets the paths found so far: for a host that adds resource files while the game runs (the
+    /// browser's later packages), since a new file may now be the first found for a name.
+    void forgetLookups();
 
     // --- picture sets ----------------------------------------------------------------------------
 
@@ -121,6 +128,8 @@ class FileUtils {
     int pictureSet_ = 1;
     mutable std::mutex fallbackMutex_;
     mutable std::set<std::string> fallbacksLogged_;  // "<set>/<name>" of each fallback logged once
+    mutable std::mutex foundMutex_;
+    mutable std::unordered_map<std::string, std::string> found_;  // relative name -> path found
     mutable std::mutex writableMutex_;
     mutable std::string writablePath_;  // filled lazily by getWritablePath()
 };

@@ -466,6 +466,7 @@ EMSCRIPTEN_KEEPALIVE int gm_picture_set_wanted() {
 
 /// The package of picture set `set` is in the file system: the textures move to it in place.
 EMSCRIPTEN_KEEPALIVE void gm_picture_set_arrived(int set) {
+    engine::FileUtils::getInstance()->forgetLookups();  // its files now come first
     engine::Director::getInstance()->setLargestPictureSet(set);
     if (gHost) gHost->presentNext = true;
 }
@@ -473,6 +474,7 @@ EMSCRIPTEN_KEEPALIVE void gm_picture_set_arrived(int set) {
 /// The package with the game's sound effects is in the file system: each is decoded ahead (in idle time
 /// once sound is allowed), so no first play waits for its decode. The music stays loaded on demand.
 EMSCRIPTEN_KEEPALIVE void gm_effects_arrived() {
+    engine::FileUtils::getInstance()->forgetLookups();  // the rest package's files are in
     auto* audio = engine::AudioEngine::getInstance();
     for (const char* effect :
          {kSoundCorrect, kSoundError, WordCrossView::kRealWordSound, kSoundButton, kSoundHint, kSoundClear})
@@ -481,6 +483,7 @@ EMSCRIPTEN_KEEPALIVE void gm_effects_arrived() {
 
 /// The page's later packages are in the file system.
 EMSCRIPTEN_KEEPALIVE void gm_files_arrived() {
+    engine::FileUtils::getInstance()->forgetLookups();
     if (gHost && gHost->audio) gHost->audio->filesArrived();
 }
 

@@ -56,6 +56,37 @@ TEST_F(FileUtilsTest, SearchesRootThenSearchPathsInOrder) {
     EXPECT_EQ(fu->fullPathForFilename("twice.txt"), root / "lang/twice.txt");
 }
 
+// Found paths are remembered; what could change the answer makes the lookup run again.
+TEST_F(FileUtilsTest, ARememberedPathFollowsWhatChangesTheLookup) {
+    fixtures::writeFile(root / "sound/a.wav", "sound");
+    fu->addSearchPath("sound");
+    EXPECT_EQ(fu->fullPathForFilename("a.wav"), root / "sound/a.wav");
+    EXPECT_EQ(fu->fullPathForFilename("late.wav"), "");
+    fixtures::writeFile(root / "late.wav", "late");
+    EXPECT_EQ(fu->fullPathForFilename("late.wav"), root / "late.wav") << "a miss is not remembered";
+
+    fixtures::writeFile(root / "a.wav", "root");  // now first in the search order
+    EXPECT_EQ(fu->fullPathForFilename("a.wav"), root / "sound/a.wav") << "remembered";
+    fu->forgetLookups();
+    EXPECT_EQ(fu->fullPathForFilename("a.wav"), root / "a.wav");
+
+    ::mkdir((root / "2x").c_str(), 0755);
+    fixtures::writeFile(root / "p.png", "1x");
+    fixtures::writeFile(root / "2x/p.png", "2x");
+    EXPECT_EQ(fu->fullPathForFilename("p.png"), root / "p.png");
+    fu->setPictureSet(2);
+    EXPECT_EQ(fu->fullPathForFilename("p.png"), root / "2x/p.png");
+
+    fixtures::writeFile(root / "lang/b.txt", "lang");
+    fixtures::writeFile(root / "sound/b.txt", "sound");
+    EXPECT_EQ(fu->fullPathForFilename("b.txt"), root / "sound/b.txt");
+    fu->setSearchPaths({"lang", "sound"});
+    EXPECT_EQ(fu->fullPathForFilename("b.txt"), root / "lang/b.txt");
+
+    fu->setResourceRoot(outside.path());
+    EXPECT_EQ(fu->fullPathForFilename("b.txt"), "");
+}
+
 TEST_F(FileUtilsTest, NamesNeverReachOutsideTheResourceAndWritableFolders) {
     fixtures::writeFile(outside / "secret.txt", "secret");
     fixtures::writeFile(root / "sound/a.wav", "x");
