@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "engine/render/Spans.h"
 #include "engine/render/Texture2D.h"
 
 namespace engine {
@@ -43,6 +44,10 @@ void drawnBox(const QuadKey& k, int& x0, int& y0, int& x1, int& y1) {
 // How far a new layer reaches past the damage it is made for, so that a turning picture's bounds that
 // grow a little next frame stay inside.
 constexpr int kLayerPad = 16;
+// Turning pictures whose bounds are smaller than this (pixels) damage their bounds on every row.
+constexpr int64_t kTurningDamagePixels = 1 << 14;
+// Opaque runs of a layer shorter than this are not cut out of the pictures under it (cutting costs more).
+constexpr int kOpaqueRun = 16;
 
 }  // namespace
 
@@ -85,26 +90,36 @@ void FrameReuse::holdTextures(const std::vector<QuadKey>& keys, std::vector<RefP
 void FrameReuse::markDamage(const Rows& r, const QuadKey& k) {
     if (r.y0 >= r.y1) return;
     std::memset(&damaged_[static_cast<size_t>(r.y0)], 1, static_cast<size_t>(r.y1 - r.y0));
-    // A turning picture covers much less than its bounds on most rows: each row is damaged where its
-    // edges cross the row's centre, a pixel wider on each side (the pixels covered lie inside).
+    // A large turning picture covers much less than its bounds on most rows: each row is damaged where
+    // its edges cross the row's centre, a pixel wider on each side (the pixels covered lie inside).
     const bool turning = !(k.x[0] == k.x[2] && k.y[0] == k.y[1]) && !(k.y[0] == k.y[2] && k.x[0] == k.x[1]);
-    constexpr int kEdges[4][2] = {{0, 1}, {1, 3}, {3, 2}, {2, 0}};
-    for (int y = r.y0; y < r.y1; ++y) {
-        int a = r.x0, b = r.x1;
-        if (turning) {
-            const float yc = static_cast<float>(y) + 0.5f;
-            float lo = 1e30f, hi = -1e30f;
-            for (const auto& e : kEdges) {
-                const float ya = k.y[e[0]], yb = k.y[e[1]];
-                if ((yc < ya) == (yc < yb)) continue;
-                const float x = k.x[e[0]] + (k.x[e[1]] - k.x[e[0]]) * (yc - ya) / (yb - ya);
-                lo = std::min(lo, x), hi = std::max(hi, x);
-            }
-            if (lo <= hi && std::isfinite(lo) && std::isfinite(hi) && lo > -1e6f && hi < 1e6f)
-                a = std::max(a, static_cast<int>(std::floor(lo)) - 1),
-                b = std::min(b, static_cast<int>(std::ceil(hi)) + 1);
-            if (a >= b) a = r.x0, b = r.x1;  // nothing crosses: the whole bounds, to be safe
+    if (!turning || static_cast<int64_t>(r.x1 - r.x0) * (r.y1 - r.y0) < kTurningDamagePixels) {
+        for (int y = r.y0; y < r.y1; ++y) {
+            int32_t &x0 = damageX0_[static_cast<size_t>(y)], &x1 = damageX1_[static_cast<size_t>(y)];
+            x0 = std::min(x0, r.x0), x1 = std::max(x1, r.x1);
         }
+        return;
+    }
+    constexpr int kEdges[4][2] = {{0, 1}, {1, 3}, {3, 2}, {2, 0}};
+    float slope[4];
+    for (int e = 0; e < 4; ++e) {
+        const float dy = k.y[kEdges[e][1]] - k.y[kEdges[e][0]];
+        slope[e] = dy != 0 ? (k.x[kEdges[e][1]] - k.x[kEdges[e][0]]) / dy : 0;
+    }
+    for (int y = r.y0; y < r.y1; ++y) {
+        const float yc = static_cast<float>(y) + 0.5f;
+        float lo = 1e30f, hi = -1e30f;
+        for (int e = 0; e < 4; ++e) {
+            const float ya = k.y[kEdges[e][0]], yb = k.y[kEdges[e][1]];
+            if ((yc < ya) == (yc < yb)) continue;
+            const float x = k.x[kEdges[e][0]] + slope[e] * (yc - ya);
+            lo = std::min(lo, x), hi = std::max(hi, x);
+        }
+        int a = r.x0, b = r.x1;
+        if (lo <= hi && lo > -1e6f && hi < 1e6f)
+            a = std::max(a, static_cast<int>(std::floor(lo)) - 1),
+            b = std::min(b, static_cast<int>(std::ceil(hi)) + 1);
+        if (a >= b) a = r.x0, b = r.x1;  // nothing crosses: the whole bounds, to be safe
         int32_t &x0 = damageX0_[static_cast<size_t>(y)], &x1 = damageX1_[static_cast<size_t>(y)];
         x0 = std::min(x0, a), x1 = std::max(x1, b);
     }
@@ -403,6 +418,8 @@ int FrameReuse::beginLayer(int x0, int y0, int x1, int y1, size_t from) {
 void FrameReuse::endLayer(int i) {
     Layer& l = layers_[static_cast<size_t>(i)];
     l.spanX0.assign(static_cast<size_t>(l.y1 - l.y0), 0);
+    l.opaqueStart.assign(static_cast<size_t>(l.y1 - l.y0) + 1, 0);
+    l.opaqueRuns.clear();
     l.spanX1.assign(static_cast<size_t>(l.y1 - l.y0), 0);
     for (int y = l.y0; y < l.y1; ++y) {
         const uint32_t* row = l.row(y);
@@ -410,7 +427,10 @@ void FrameReuse::endLayer(int i) {
         while (a < b && row[a] == 0) ++a;
         while (b > a && row[b - 1] == 0) --b;
         l.spanX0[static_cast<size_t>(y - l.y0)] = a, l.spanX1[static_cast<size_t>(y - l.y0)] = b;
+        l.opaqueStart[static_cast<size_t>(y - l.y0)] = static_cast<uint32_t>(l.opaqueRuns.size());
+        raster::appendRuns(l.opaqueRuns, a, b, kOpaqueRun, [&](int x) { return (row[x] >> 24) == 255; });
     }
+    l.opaqueStart.back() = static_cast<uint32_t>(l.opaqueRuns.size());
     l.valid = !l.keys.empty();
 }
 

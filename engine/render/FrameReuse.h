@@ -113,7 +113,8 @@ class FrameReuse {
 
     /// The kept composite of commands over a rectangle of the frame: premultiplied pixels of rows
     /// [y0, y1), each row `width` long at the frame's columns (only [x0, x1) is held), and per row the
-    /// columns [spanX0, spanX1) it is not transparent in.
+    /// columns [spanX0, spanX1) it is not transparent in and the runs of it that are opaque (what lies
+    /// under them does not show).
     struct Layer {
         int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
         bool valid = false;
@@ -124,7 +125,9 @@ class FrameReuse {
         size_t capacity = 0;  // rows the store holds
         int width = 0;        // of a row: the frame's
         std::vector<int32_t> spanX0, spanX1;
-        uint64_t lastUse = 0;  // the last frame it served or was made
+        std::vector<uint32_t> opaqueStart;  // per row, into opaqueRuns; one more at the end
+        std::vector<int32_t> opaqueRuns;    // [x0, x1) pairs, left to right
+        uint64_t lastUse = 0;               // the last frame it served or was made
         uint32_t* row(int y) {
             return pixels.get() + static_cast<size_t>(y - y0) * static_cast<size_t>(width);
         }

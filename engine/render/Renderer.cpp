@@ -97,6 +97,7 @@ struct Renderer::State {
         uint32_t* base;
         int y0, x0, x1;
         const FrameReuse* damage = nullptr;
+        const FrameReuse::Layer* over = nullptr;  // pixels under its opaque runs are left undrawn
     };
     void drawWhole(size_t first, bool cleared);
     void drawPlanned(size_t first, bool cleared);
@@ -346,11 +347,30 @@ void Renderer::State::rasterise(const Command& c, int y0, int y1, size_t index, 
         }
         return piece.x0 < piece.x1;
     };
+    // A piece of span `sp`, but where the layer drawn over it later is opaque: it replaces them.
+    auto draw = [&](int y, Span piece, Span sp, uint32_t* row) {
+        if (!t.over) {
+            painter.drawSpan(paint, piece, sp, row, y);
+            return;
+        }
+        const FrameReuse::Layer& l = *t.over;
+        const size_t i = static_cast<size_t>(y - l.y0);
+        int x = piece.x0;
+        for (uint32_t r = l.opaqueStart[i]; r < l.opaqueStart[i + 1] && x < piece.x1; r += 2) {
+            const int a = l.opaqueRuns[r], b = l.opaqueRuns[r + 1];
+            if (b <= x) continue;
+            if (a >= piece.x1) break;
+            if (a > x) painter.drawSpan(paint, Span{x, a}, sp, row, y);
+            stats.hiddenPixels += std::min(b, piece.x1) - std::max(a, x);
+            x = b;
+        }
+        if (x < piece.x1) painter.drawSpan(paint, Span{x, piece.x1}, sp, row, y);
+    };
     if (hiders.empty()) {
         masks.forEachSpan(c, y0, y1, [&](int y, Span sp) {
             stats.pixels += sp.x1 - sp.x0;
             Span piece = sp;
-            if (whole || columns(y, piece)) painter.drawSpan(paint, piece, sp, rowOf(y), y);
+            if (whole || columns(y, piece)) draw(y, piece, sp, rowOf(y));
         });
         return;
     }
@@ -359,7 +379,7 @@ void Renderer::State::rasterise(const Command& c, int y0, int y1, size_t index, 
         // Pixels under a later opaque picture are counted but not drawn: that picture replaces them.
         stats.pixels += sp.x1 - sp.x0;
         stats.hiddenPixels += occlusion.cut(hiders, y, sp, [&](Span piece) {
-            if (columns(y, piece)) painter.drawSpan(paint, piece, sp, row, y);
+            if (columns(y, piece)) draw(y, piece, sp, row);
         });
     });
 }
@@ -498,14 +518,16 @@ void Renderer::State::drawPlanned(size_t first, bool cleared) {
             std::fill(rows, rows + static_cast<size_t>(r.y1 - r.y0) * width, clear);
         // Rows kept part-way must hold what the commands before that point drew: nothing later hides them.
         const size_t last = r.takeAfter >= 0 ? static_cast<size_t>(r.takeAfter) : n;
-        const Target into{frame().data(), 0, r.x0, r.x1, r.band >= 0 ? reuse.get() : nullptr};
+        Target into{frame().data(), 0, r.x0, r.x1, r.band >= 0 ? reuse.get() : nullptr};
         // A band's rows: the commands after the last that changed there may come as one kept layer.
         const size_t from = std::max(r.start, static_cast<size_t>(r.lastChanged + 1));
         int layer = -1;
         const long layerEnd = r.band >= 0 && keptLayers ? findLayer(r, first, from, layer) : -1;
+        if (layerEnd >= 0) into.over = &reuse->layer(layer);
         for (size_t k = r.start; k < n; ++k) {
             if (layerEnd >= 0 && k == from) {
                 blendLayer(r, layer);
+                into.over = nullptr;
                 k = static_cast<size_t>(layerEnd);
                 if (k >= n) break;
             }
