@@ -336,14 +336,20 @@ bool FrameReuse::plan(const FrameKey& key) {
     return true;
 }
 
-void FrameReuse::restore(const Region& r, uint32_t* frame) const {
+void FrameReuse::restore(const Region& r, uint32_t* frame, const Layer* over) const {
     const size_t w = static_cast<size_t>(width_);
     for (int y = r.y0; y < r.y1; ++y) {
         int x0, x1;
         damagedColumns(y, x0, x1);
+        auto copy = [&](int a, int b) {
+            const size_t at = static_cast<size_t>(y) * w + static_cast<size_t>(a);
+            std::memcpy(frame + at, store_.get() + at, static_cast<size_t>(b - a) * 4);
+        };
         if (x0 >= x1) continue;
-        const size_t at = static_cast<size_t>(y) * w + static_cast<size_t>(x0);
-        std::memcpy(frame + at, store_.get() + at, static_cast<size_t>(x1 - x0) * 4);
+        if (over)
+            over->split(y, x0, x1, copy, [](int, int) {});
+        else
+            copy(x0, x1);
     }
 }
 

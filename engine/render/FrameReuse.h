@@ -128,6 +128,22 @@ class FrameReuse {
         std::vector<uint32_t> opaqueStart;  // per row, into opaqueRuns; one more at the end
         std::vector<int32_t> opaqueRuns;    // [x0, x1) pairs, left to right
         uint64_t lastUse = 0;               // the last frame it served or was made
+        /// Calls open(x0, x1) for the pieces of [a, b) on row y outside the opaque runs and opaque(x0, x1)
+        /// for those inside, left to right.
+        template <class OpenFn, class OpaqueFn>
+        void split(int y, int a, int b, OpenFn&& open, OpaqueFn&& opaque) const {
+            const size_t i = static_cast<size_t>(y - y0);
+            int x = a;
+            for (uint32_t r = opaqueStart[i]; r < opaqueStart[i + 1] && x < b; r += 2) {
+                const int r0 = opaqueRuns[r], r1 = opaqueRuns[r + 1];
+                if (r1 <= x) continue;
+                if (r0 >= b) break;
+                if (r0 > x) open(x, r0);
+                opaque(std::max(r0, x), std::min(r1, b));
+                x = r1;
+            }
+            if (x < b) open(x, b);
+        }
         uint32_t* row(int y) {
             return pixels.get() + static_cast<size_t>(y - y0) * static_cast<size_t>(width);
         }
@@ -156,8 +172,9 @@ class FrameReuse {
     std::vector<int64_t>& pixelCounts() { return counts_; }
 
     /// Copies the kept rows of region `r`'s band into `frame` (before drawing the region), over the
-    /// region's columns.
-    void restore(const Region& r, uint32_t* frame) const;
+    /// region's damaged columns, but under the opaque runs of layer `over` (if not null), which will
+    /// replace them.
+    void restore(const Region& r, uint32_t* frame, const Layer* over = nullptr) const;
 
     /// The columns [x0, x1) of damaged row y (a band's) that need redrawing: those its changed commands
     /// touch (the whole width for rows redrawn from the start).

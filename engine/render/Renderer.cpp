@@ -353,18 +353,12 @@ void Renderer::State::rasterise(const Command& c, int y0, int y1, size_t index, 
             painter.drawSpan(paint, piece, sp, row, y);
             return;
         }
-        const FrameReuse::Layer& l = *t.over;
-        const size_t i = static_cast<size_t>(y - l.y0);
-        int x = piece.x0;
-        for (uint32_t r = l.opaqueStart[i]; r < l.opaqueStart[i + 1] && x < piece.x1; r += 2) {
-            const int a = l.opaqueRuns[r], b = l.opaqueRuns[r + 1];
-            if (b <= x) continue;
-            if (a >= piece.x1) break;
-            if (a > x) painter.drawSpan(paint, Span{x, a}, sp, row, y);
-            stats.hiddenPixels += std::min(b, piece.x1) - std::max(a, x);
-            x = b;
-        }
-        if (x < piece.x1) painter.drawSpan(paint, Span{x, piece.x1}, sp, row, y);
+        t.over->split(
+            y, piece.x0, piece.x1,
+            [&](int a, int b) {
+                painter.drawSpan(paint, Span{a, b}, sp, row, y);
+            },
+            [&](int a, int b) { stats.hiddenPixels += b - a; });
     };
     if (hiders.empty()) {
         masks.forEachSpan(c, y0, y1, [&](int y, Span sp) {
@@ -426,9 +420,16 @@ void Renderer::State::blendLayer(const FrameReuse::Region& r, int layer) {
         int x0, x1;
         reuse->damagedColumns(y, x0, x1);
         const int a = std::max(x0, l.spanX0[i]), b = std::min(x1, l.spanX1[i]);
-        if (a < b)
-            kernels::blendRow(painter.table(), pixels + static_cast<size_t>(y) * width + a, l.row(y) + a,
-                              b - a, kernels::kWhite, false, false);
+        if (a >= b) continue;
+        uint32_t* row = pixels + static_cast<size_t>(y) * width;
+        const uint32_t* src = l.row(y);
+        // Opaque runs replace what is under them: copied.
+        l.split(
+            y, a, b,
+            [&](int u, int v) {
+                kernels::blendRow(painter.table(), row + u, src + u, v - u, kernels::kWhite, false, false);
+            },
+            [&](int u, int v) { std::copy(src + u, src + v, row + u); });
     }
 }
 
@@ -512,18 +513,18 @@ void Renderer::State::drawPlanned(size_t first, bool cleared) {
     partRows.assign(n, 0);
     for (const FrameReuse::Region& r : reuse->regions()) {
         uint32_t* rows = frame().data() + static_cast<size_t>(r.y0) * width;
-        if (r.band >= 0)
-            reuse->restore(r, frame().data());
-        else if (cleared)
-            std::fill(rows, rows + static_cast<size_t>(r.y1 - r.y0) * width, clear);
-        // Rows kept part-way must hold what the commands before that point drew: nothing later hides them.
-        const size_t last = r.takeAfter >= 0 ? static_cast<size_t>(r.takeAfter) : n;
-        Target into{frame().data(), 0, r.x0, r.x1, r.band >= 0 ? reuse.get() : nullptr};
         // A band's rows: the commands after the last that changed there may come as one kept layer.
         const size_t from = std::max(r.start, static_cast<size_t>(r.lastChanged + 1));
         int layer = -1;
         const long layerEnd = r.band >= 0 && keptLayers ? findLayer(r, first, from, layer) : -1;
+        Target into{frame().data(), 0, r.x0, r.x1, r.band >= 0 ? reuse.get() : nullptr};
         if (layerEnd >= 0) into.over = &reuse->layer(layer);
+        if (r.band >= 0)
+            reuse->restore(r, frame().data(), into.over);
+        else if (cleared)
+            std::fill(rows, rows + static_cast<size_t>(r.y1 - r.y0) * width, clear);
+        // Rows kept part-way must hold what the commands before that point drew: nothing later hides them.
+        const size_t last = r.takeAfter >= 0 ? static_cast<size_t>(r.takeAfter) : n;
         for (size_t k = r.start; k < n; ++k) {
             if (layerEnd >= 0 && k == from) {
                 blendLayer(r, layer);
