@@ -415,8 +415,12 @@ int FrameReuse::beginLayer(int x0, int y0, int x1, int y1, size_t from) {
     holdTextures(l.keys, l.textures);
     const size_t rows = static_cast<size_t>(y1 - y0);
     // Allocated, not touched: only the rectangle's columns become resident.
-    if (l.capacity < rows)
-        l.pixels.reset(new uint32_t[rows * static_cast<size_t>(width_)]), l.capacity = rows;
+    if (l.capacity < rows) {
+        // The old store goes first (a growing layer never holds two), and the new one has room to grow.
+        l.pixels.reset();
+        l.capacity = std::min(static_cast<size_t>(height_), rows + 4 * kLayerPad);
+        l.pixels.reset(new uint32_t[l.capacity * static_cast<size_t>(width_)]);
+    }
     for (int y = y0; y < y1; ++y) std::fill(l.row(y) + x0, l.row(y) + x1, 0u);
     return static_cast<int>(slot);
 }

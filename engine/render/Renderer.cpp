@@ -389,15 +389,19 @@ long Renderer::State::findLayer(const FrameReuse::Region& r, size_t first, size_
     layer = reuse->layerServing(r, from, end);
     if (layer < 0) {
         // A layer costs one blend of its rectangle a frame: made only when the pictures it replaces
-        // cover more than that.
+        // cover more than that, and are more than one (a layer of one picture costs what drawing it does).
         int64_t covered = 0;
-        for (size_t k = from; k < n && covered < area; ++k) {
+        int pictures = 0;
+        for (size_t k = from; k < n && (covered < area || pictures < 2); ++k) {
             const Command& c = commands[order[first + k]];
             if (c.blend != BlendMode::NORMAL) break;
-            covered += static_cast<int64_t>(std::max(0, std::min(c.bx1, r.x1) - std::max(c.bx0, r.x0))) *
-                       std::max(0, std::min(c.by1, r.y1) - std::max(c.by0, r.y0));
+            const int64_t over =
+                static_cast<int64_t>(std::max(0, std::min(c.bx1, r.x1) - std::max(c.bx0, r.x0))) *
+                std::max(0, std::min(c.by1, r.y1) - std::max(c.by0, r.y0));
+            covered += over;
+            pictures += over > 0 ? 1 : 0;
         }
-        if (4 * covered < 3 * area || !reuse->mayMakeLayer()) return -1;
+        if (4 * covered < 3 * area || pictures < 2 || !reuse->mayMakeLayer()) return -1;
         const RenderStats kept = stats;  // the frame's stats count the commands as drawn on the frame
         const int made = reuse->beginLayer(r.x0, r.y0, r.x1, r.y1, from);
         FrameReuse::Layer& l = reuse->layer(made);
