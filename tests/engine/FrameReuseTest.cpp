@@ -470,16 +470,16 @@ int largestDifference(const uint8_t* a, const uint8_t* b, size_t bytes) {
 TEST(FrameReuseTest, PicturesOverATurningOneAreKeptAsOneLayer) {
     constexpr int kLW = 400, kLH = 480;
     Scene s;
-    s.textures = {makeTexture(16, 16, 60, true), makeTexture(16, 16, 61, false), makeTexture(16, 16, 62, false),
-                  makeTexture(16, 16, 63, true)};
+    s.textures = {makeTexture(16, 16, 60, true), makeTexture(16, 16, 61, false),
+                  makeTexture(16, 16, 62, false), makeTexture(16, 16, 63, true)};
     const Color4B kPlain(255, 255, 255, 255);
     s.quads = {
-        {0, 0, 0, kLW, kLH, 0, {0, 0, 16, 16}, kPlain, BlendMode::NORMAL, 0, -1},    // background
+        {0, 0, 0, kLW, kLH, 0, {0, 0, 16, 16}, kPlain, BlendMode::NORMAL, 0, -1},      // background
         {-1, 0, 0, kLW, kLH, 0, {}, Color4B(0, 0, 0, 120), BlendMode::NORMAL, 0, -1},  // veil
-        {1, 50, 90, 300, 300, 5, {0, 0, 16, 16}, kPlain, BlendMode::NORMAL, 1, -1},  // the turning glow
+        {1, 50, 90, 300, 300, 5, {0, 0, 16, 16}, kPlain, BlendMode::NORMAL, 1, -1},    // the turning glow
         {2, 40, 80, 320, 320, 0, {0, 0, 16, 16}, Color4B(255, 255, 255, 160), BlendMode::NORMAL, 2, -1},
         {-1, 100, 120, 150, 60, 0, {}, Color4B(200, 50, 50, 140), BlendMode::NORMAL, 2, -1},  // a button
-        {3, 120, 200, 64, 64, 0, {0, 0, 16, 16}, kPlain, BlendMode::NORMAL, 2, -1},          // opaque
+        {3, 120, 200, 64, 64, 0, {0, 0, 16, 16}, kPlain, BlendMode::NORMAL, 2, -1},           // opaque
         {2, 70, 100, 200, 150, 0, {0, 0, 16, 16}, Color4B(255, 255, 255, 200), BlendMode::NORMAL, 2, 0},
         {2, 150, 160, 50, 50, 0, {0, 0, 16, 16}, kPlain, BlendMode::ADDITIVE, 3, -1},  // not composable
         {-1, 80, 250, 200, 30, 0, {}, Color4B(30, 200, 90, 180), BlendMode::NORMAL, 4, -1},
@@ -499,9 +499,19 @@ TEST(FrameReuseTest, PicturesOverATurningOneAreKeptAsOneLayer) {
         if (i >= 26 && i < 32) {
             what = "a dialog opening";
             if (i == 26) {
-                s.quads.push_back({-1, 40, 80, 280, 240, 0, {}, Color4B(20, 20, 80, 0), BlendMode::NORMAL, 5, -1});
-                s.quads.push_back({1, 90, 150, 120, 90, 0, {0, 0, 16, 16}, Color4B(255, 255, 255, 0),
-                                   BlendMode::NORMAL, 5, -1});
+                s.quads.push_back(
+                    {-1, 40, 80, 280, 240, 0, {}, Color4B(20, 20, 80, 0), BlendMode::NORMAL, 5, -1});
+                s.quads.push_back({1,
+                                   90,
+                                   150,
+                                   120,
+                                   90,
+                                   0,
+                                   {0, 0, 16, 16},
+                                   Color4B(255, 255, 255, 0),
+                                   BlendMode::NORMAL,
+                                   5,
+                                   -1});
             }
             s.quads[s.quads.size() - 2].color.a = static_cast<uint8_t>(40 * (i - 25));
             s.quads.back().color.a = static_cast<uint8_t>(40 * (i - 25));
