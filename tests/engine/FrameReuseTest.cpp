@@ -1,6 +1,7 @@
 // Reuse of the unchanged start of a frame must never show a stale picture: every frame drawn by a
 // renderer with reuse on must equal, byte for byte and in its stats and records, the same frame drawn by
-// one with reuse off.
+// one with reuse off; where pictures over a changing one are kept as one layer, within the rounding of
+// composing them first (and byte for byte again with kept layers off).
 
 #include <gtest/gtest.h>
 
