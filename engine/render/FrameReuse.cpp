@@ -1,8 +1,10 @@
 #include "engine/render/FrameReuse.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
+#include "engine/render/Spans.h"
 #include "engine/render/Texture2D.h"
 
 namespace engine {
@@ -30,12 +32,22 @@ bool equal(const QuadKey& a, const QuadKey& b) {
     return std::memcmp(&a, &b, sizeof(QuadKey)) == 0;
 }
 
-// The rows a command can change: its bounds, cut to its clip's.
-void drawnRows(const QuadKey& k, int& y0, int& y1) {
-    y0 = k.by0, y1 = k.by1;
-    if (k.clip >= 0) y0 = std::max(y0, k.cy0), y1 = std::min(y1, k.cy1);
-    if (k.clip >= 0 && (k.cx0 >= k.cx1 || std::max(k.bx0, k.cx0) >= std::min(k.bx1, k.cx1))) y1 = y0;
+// The rows and columns a command can change: its bounds, cut to its clip's.
+void drawnBox(const QuadKey& k, int& x0, int& y0, int& x1, int& y1) {
+    x0 = k.bx0, y0 = k.by0, x1 = k.bx1, y1 = k.by1;
+    if (k.clip >= 0)
+        x0 = std::max(x0, k.cx0), y0 = std::max(y0, k.cy0), x1 = std::min(x1, k.cx1),
+        y1 = std::min(y1, k.cy1);
+    if (x0 >= x1) y1 = y0;
 }
+
+// How far a new layer reaches past the damage it is made for, so that a turning picture's bounds that
+// grow a little next frame stay inside.
+constexpr int kLayerPad = 16;
+// Turning pictures whose bounds are smaller than this (pixels) damage their bounds on every row.
+constexpr int64_t kTurningDamagePixels = 1 << 14;
+// Opaque runs of a layer shorter than this are not cut out of the pictures under it (cutting costs more).
+constexpr int kOpaqueRun = 16;
 
 }  // namespace
 
@@ -43,6 +55,8 @@ FrameReuse::FrameReuse(int width, int height)
     : width_(width),
       height_(height),
       damaged_(static_cast<size_t>(height)),
+      damageX0_(static_cast<size_t>(height)),
+      damageX1_(static_cast<size_t>(height)),
       served_(static_cast<size_t>(height), -1) {
     // As the renderer's command lists: steady frames of the usual size allocate nothing.
     keys_.reserve(1024);
@@ -54,13 +68,14 @@ FrameReuse::FrameReuse(int width, int height)
     match_.reserve(1024);
     previousTextures_.reserve(64);
     bands_.reserve(kMaxBands);
+    layers_.reserve(kMaxLayers);
 }
 
 FrameReuse::~FrameReuse() = default;
 
 void FrameReuse::rowsOf(const std::vector<QuadKey>& keys, std::vector<Rows>& out) {
     out.resize(keys.size());
-    for (size_t i = 0; i < keys.size(); ++i) drawnRows(keys[i], out[i].y0, out[i].y1);
+    for (size_t i = 0; i < keys.size(); ++i) drawnBox(keys[i], out[i].x0, out[i].y0, out[i].x1, out[i].y1);
 }
 
 void FrameReuse::holdTextures(const std::vector<QuadKey>& keys, std::vector<RefPtr<Texture2D>>& out) {
@@ -72,8 +87,56 @@ void FrameReuse::holdTextures(const std::vector<QuadKey>& keys, std::vector<RefP
     }
 }
 
-void FrameReuse::markDamage(const Rows& r) {
-    if (r.y0 < r.y1) std::memset(&damaged_[static_cast<size_t>(r.y0)], 1, static_cast<size_t>(r.y1 - r.y0));
+void FrameReuse::markDamage(const Rows& r, const QuadKey& k) {
+    if (r.y0 >= r.y1) return;
+    std::memset(&damaged_[static_cast<size_t>(r.y0)], 1, static_cast<size_t>(r.y1 - r.y0));
+    // A large turning picture covers much less than its bounds on most rows: each row is damaged where
+    // its edges cross the row's centre, a pixel wider on each side (the pixels covered lie inside).
+    const bool turning = !(k.x[0] == k.x[2] && k.y[0] == k.y[1]) && !(k.y[0] == k.y[2] && k.x[0] == k.x[1]);
+    if (!turning || static_cast<int64_t>(r.x1 - r.x0) * (r.y1 - r.y0) < kTurningDamagePixels) {
+        for (int y = r.y0; y < r.y1; ++y) {
+            int32_t &x0 = damageX0_[static_cast<size_t>(y)], &x1 = damageX1_[static_cast<size_t>(y)];
+            x0 = std::min(x0, r.x0), x1 = std::max(x1, r.x1);
+        }
+        return;
+    }
+    constexpr int kEdges[4][2] = {{0, 1}, {1, 3}, {3, 2}, {2, 0}};
+    float slope[4];
+    for (int e = 0; e < 4; ++e) {
+        const float dy = k.y[kEdges[e][1]] - k.y[kEdges[e][0]];
+        slope[e] = dy != 0 ? (k.x[kEdges[e][1]] - k.x[kEdges[e][0]]) / dy : 0;
+    }
+    for (int y = r.y0; y < r.y1; ++y) {
+        const float yc = static_cast<float>(y) + 0.5f;
+        float lo = 1e30f, hi = -1e30f;
+        for (int e = 0; e < 4; ++e) {
+            const float ya = k.y[kEdges[e][0]], yb = k.y[kEdges[e][1]];
+            if ((yc < ya) == (yc < yb)) continue;
+            const float x = k.x[kEdges[e][0]] + slope[e] * (yc - ya);
+            lo = std::min(lo, x), hi = std::max(hi, x);
+        }
+        int a = r.x0, b = r.x1;
+        if (lo <= hi && lo > -1e6f && hi < 1e6f)
+            a = std::max(a, static_cast<int>(std::floor(lo)) - 1),
+            b = std::min(b, static_cast<int>(std::ceil(hi)) + 1);
+        if (a >= b) a = r.x0, b = r.x1;  // nothing crosses: the whole bounds, to be safe
+        int32_t &x0 = damageX0_[static_cast<size_t>(y)], &x1 = damageX1_[static_cast<size_t>(y)];
+        x0 = std::min(x0, a), x1 = std::max(x1, b);
+    }
+}
+
+// Damaged rows [y0, y1) of band `band`, continuing at command `start`: the columns their damage spans
+// and the last command over them that changed.
+FrameReuse::Region FrameReuse::bandRegion(int y0, int y1, size_t start, int band) const {
+    Region r{y0, y1, start, band, -1, width_, 0, -1};
+    for (int y = y0; y < y1; ++y)
+        r.x0 = std::min(r.x0, damageX0_[static_cast<size_t>(y)]),
+        r.x1 = std::max(r.x1, damageX1_[static_cast<size_t>(y)]);
+    r.x0 = std::max(r.x0, 0), r.x1 = std::min(r.x1, width_);
+    if (r.x0 >= r.x1) r.x0 = 0, r.x1 = width_;
+    for (size_t i = start; i < keys_.size(); ++i)
+        if (match_[i] < 0 && rows_[i].touch(y0, y1)) r.lastChanged = static_cast<long>(i);
+    return r;
 }
 
 // Pairs equal commands of this frame and the previous one in order, marks the rows the others touch as
@@ -82,6 +145,8 @@ void FrameReuse::matchWithPrevious() {
     const size_t n = keys_.size(), m = previous_.size();
     match_.assign(n, -1);
     std::fill(damaged_.begin(), damaged_.end(), 0);
+    std::fill(damageX0_.begin(), damageX0_.end(), width_);
+    std::fill(damageX1_.begin(), damageX1_.end(), 0);
     size_t p = 0;
     while (p < n && p < m && equal(keys_[p], previous_[p])) ++p;
     size_t q = 0;
@@ -103,15 +168,15 @@ void FrameReuse::matchWithPrevious() {
     size_t expected = 0;  // the previous commands come up in order: the gaps between matches are unmatched
     for (size_t i = 0; i < n; ++i) {
         if (match_[i] < 0) {
-            markDamage(rows_[i]);
+            markDamage(rows_[i], keys_[i]);
             continue;
         }
         const size_t t = static_cast<size_t>(match_[i]);
-        for (; expected < t; ++expected) markDamage(previousRows_[expected]);
+        for (; expected < t; ++expected) markDamage(previousRows_[expected], previous_[expected]);
         expected = t + 1;
         counts_[i] = previousCounts_[t];
     }
-    for (; expected < m; ++expected) markDamage(previousRows_[expected]);
+    for (; expected < m; ++expected) markDamage(previousRows_[expected], previous_[expected]);
 }
 
 // Where this frame's commands continue over band `b`'s kept rows: one past the last kept command, or -1
@@ -163,7 +228,7 @@ void FrameReuse::planRun(int y0, int y1) {
     long last = -1;
     int64_t area = 0;
     const size_t shared = sharedStart(y0, y1, last, area);
-    Region r{y0, y1, 0, -1, -1};
+    Region r{y0, y1, 0, -1, -1, 0, width_, -1};
     if (shared > 0 && area >= static_cast<int64_t>(y1 - y0) * width_ && bands_.size() < kMaxBands) {
         Band b;
         b.y0 = y0, b.y1 = y1;
@@ -184,6 +249,7 @@ bool FrameReuse::plan(const FrameKey& key) {
     counts_.assign(keys_.size(), -1);
     if (!havePrevious_ || !sameKey(key, previousKey_)) {
         bands_.clear();
+        layers_.clear();
         return false;
     }
     rowsOf(keys_, rows_);
@@ -246,7 +312,7 @@ bool FrameReuse::plan(const FrameKey& key) {
             }
             const int from = y;
             while (y < kept.y1 && damaged_[static_cast<size_t>(y)]) ++y;
-            regions_.push_back({from, y, static_cast<size_t>(start), static_cast<int>(live), -1});
+            regions_.push_back(bandRegion(from, y, static_cast<size_t>(start), static_cast<int>(live)));
         }
         ++live;
     }
@@ -270,10 +336,112 @@ bool FrameReuse::plan(const FrameKey& key) {
     return true;
 }
 
-void FrameReuse::restore(const Region& r, uint32_t* frame) const {
+void FrameReuse::restore(const Region& r, uint32_t* frame, const Layer* over) const {
     const size_t w = static_cast<size_t>(width_);
-    std::memcpy(frame + static_cast<size_t>(r.y0) * w, store_.get() + static_cast<size_t>(r.y0) * w,
-                static_cast<size_t>(r.y1 - r.y0) * w * 4);
+    for (int y = r.y0; y < r.y1; ++y) {
+        int x0, x1;
+        damagedColumns(y, x0, x1);
+        auto copy = [&](int a, int b) {
+            const size_t at = static_cast<size_t>(y) * w + static_cast<size_t>(a);
+            std::memcpy(frame + at, store_.get() + at, static_cast<size_t>(b - a) * 4);
+        };
+        if (x0 >= x1) continue;
+        if (over)
+            over->split(y, x0, x1, copy, [](int, int) {});
+        else
+            copy(x0, x1);
+    }
+}
+
+int FrameReuse::layerServing(const Region& r, size_t from, long& end) {
+    for (size_t li = 0; li < layers_.size(); ++li) {
+        Layer& l = layers_[li];
+        if (!l.valid || r.x0 < l.x0 || r.x1 > l.x1 || r.y0 < l.y0 || r.y1 > l.y1) continue;
+        size_t j = 0;
+        for (size_t i = from; i < keys_.size(); ++i) {
+            if (!rows_[i].touch(l.x0, l.y0, l.x1, l.y1)) continue;
+            if (!equal(keys_[i], l.keys[j])) break;
+            if (++j == l.keys.size()) {
+                if (l.lastUse != frame_) layerMisses_ = 0;
+                l.lastUse = frame_;
+                end = static_cast<long>(i) + 1;
+                return static_cast<int>(li);
+            }
+        }
+    }
+    return -1;
+}
+
+int FrameReuse::beginLayer(int x0, int y0, int x1, int y1, size_t from) {
+    // Replaced: a layer over the same place (its commands changed, or it is to grow); else a new one;
+    // else one no longer valid, or the one used longest ago.
+    auto overlaps = [&](const Layer& l) {
+        return l.valid && l.x0 < x1 && l.x1 > x0 && l.y0 < y1 && l.y1 > y0;
+    };
+    size_t slot = 0;
+    while (slot < layers_.size() && !overlaps(layers_[slot])) ++slot;
+    if (slot == layers_.size() && layers_.size() == kMaxLayers) {
+        slot = 0;
+        for (size_t i = 1; i < layers_.size(); ++i)
+            if (layers_[slot].valid && (!layers_[i].valid || layers_[i].lastUse < layers_[slot].lastUse))
+                slot = i;
+    }
+    if (slot == layers_.size()) layers_.emplace_back();
+    Layer& l = layers_[slot];
+    // A layer a little larger than the one it replaces (a turning picture's bounds grow as it turns) is
+    // made over both, so that it soon holds every angle.
+    if (overlaps(l) && std::max(x1, l.x1) - std::min(x0, l.x0) <= 2 * (x1 - x0) + 2 * kLayerPad &&
+        std::max(y1, l.y1) - std::min(y0, l.y0) <= 2 * (y1 - y0) + 2 * kLayerPad)
+        x0 = std::min(x0, l.x0), y0 = std::min(y0, l.y0), x1 = std::max(x1, l.x1), y1 = std::max(y1, l.y1);
+    else
+        x0 = std::max(0, x0 - kLayerPad), y0 = std::max(0, y0 - kLayerPad),
+        x1 = std::min(width_, x1 + kLayerPad), y1 = std::min(height_, y1 + kLayerPad);
+    // Layers never overlap, so that each place has one.
+    for (Layer& other : layers_)
+        if (&other != &l && overlaps(other)) other.valid = false;
+    ++layerMisses_;
+    l.valid = false;
+    l.lastUse = frame_;
+    l.x0 = x0, l.y0 = y0, l.x1 = x1, l.y1 = y1;
+    l.width = width_;
+    l.keys.clear();
+    l.drawn.clear();
+    for (size_t i = from; i < keys_.size(); ++i) {
+        if (!rows_[i].touch(x0, y0, x1, y1)) continue;
+        if (keys_[i].blend != 0) break;  // an added picture does not compose as "over"
+        l.keys.push_back(keys_[i]);
+        l.drawn.push_back(i);
+    }
+    holdTextures(l.keys, l.textures);
+    const size_t rows = static_cast<size_t>(y1 - y0);
+    // Allocated, not touched: only the rectangle's columns become resident.
+    if (l.capacity < rows) {
+        // The old store goes first (a growing layer never holds two), and the new one has room to grow.
+        l.pixels.reset();
+        l.capacity = std::min(static_cast<size_t>(height_), rows + 4 * kLayerPad);
+        l.pixels.reset(new uint32_t[l.capacity * static_cast<size_t>(width_)]);
+    }
+    for (int y = y0; y < y1; ++y) std::fill(l.row(y) + x0, l.row(y) + x1, 0u);
+    return static_cast<int>(slot);
+}
+
+void FrameReuse::endLayer(int i) {
+    Layer& l = layers_[static_cast<size_t>(i)];
+    l.spanX0.assign(static_cast<size_t>(l.y1 - l.y0), 0);
+    l.opaqueStart.assign(static_cast<size_t>(l.y1 - l.y0) + 1, 0);
+    l.opaqueRuns.clear();
+    l.spanX1.assign(static_cast<size_t>(l.y1 - l.y0), 0);
+    for (int y = l.y0; y < l.y1; ++y) {
+        const uint32_t* row = l.row(y);
+        int a = l.x0, b = l.x1;
+        while (a < b && row[a] == 0) ++a;
+        while (b > a && row[b - 1] == 0) --b;
+        l.spanX0[static_cast<size_t>(y - l.y0)] = a, l.spanX1[static_cast<size_t>(y - l.y0)] = b;
+        l.opaqueStart[static_cast<size_t>(y - l.y0)] = static_cast<uint32_t>(l.opaqueRuns.size());
+        raster::appendRuns(l.opaqueRuns, a, b, kOpaqueRun, [&](int x) { return (row[x] >> 24) == 255; });
+    }
+    l.opaqueStart.back() = static_cast<uint32_t>(l.opaqueRuns.size());
+    l.valid = !l.keys.empty();
 }
 
 void FrameReuse::take(const Region& r, const uint32_t* frame) {
@@ -304,6 +472,8 @@ void FrameReuse::reset() {
     bands_.clear();
     starts_.clear();
     store_.reset();
+    layers_.clear();
+    layerMisses_ = 0;
     reusedPixels_ = 0;
 }
 

@@ -22,11 +22,24 @@
 // past the damage, so that a shape that grows a little next frame stays inside. Bands never overlap;
 // their rows sit at their own rows of one frame-sized store, touched only where a band was kept.
 //
+// Columns. A band's damaged rows are redrawn only over the columns the changed commands touch there
+// (each command's span cut to them, sampled as the whole span would be): the other columns of those
+// rows are covered by the same commands in the same order, like undamaged rows.
+//
+// Layer. On a band's damaged rows the commands after the last one that changed there are the same as in
+// the previous frame. Their composite over the damage's rectangle is kept as one premultiplied layer
+// (drawn over transparent pixels), so that a frame draws the changed picture and blends the layer over
+// it instead of drawing every picture above it again. Premultiplied "over" is associative, so this
+// differs from drawing them one by one only by rounding (a level or two per channel). A layer is used
+// only while its commands are still the ones over the rectangle, in order, and is never used across an
+// added (saturating) command, which does not compose that way.
+//
 // Stale pictures are impossible by construction: commands are compared with their texture's address and
 // version (texel updates bump it), and every kept command list (the previous frame's and each band's)
 // holds a reference to its textures, so no address is another texture's while it is kept; clipped
 // commands are compared with their clip's mask build (masks are rebuilt under a new stamp) and bounds.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -87,11 +100,56 @@ class FrameReuse {
     /// Rows [y0, y1) to redraw: commands `start`… (drawing order), over the kept rows of `band` when it
     /// is not -1, else from the frame's start (over the clear colour, or a background covering the
     /// frame). After command `takeAfter` (if not -1) the rows are kept as a new band.
+    /// Only columns [x0, x1) need redrawing (the whole width unless the rows start from a band);
+    /// `lastChanged` is the last command over the rows that differs from the previous frame (-1: none).
     struct Region {
         int y0, y1;
         size_t start;
         int band;
         long takeAfter;
+        int x0, x1;
+        long lastChanged;
+    };
+
+    /// The kept composite of commands over a rectangle of the frame: premultiplied pixels of rows
+    /// [y0, y1), each row `width` long at the frame's columns (only [x0, x1) is held), and per row the
+    /// columns [spanX0, spanX1) it is not transparent in and the runs of it that are opaque (what lies
+    /// under them does not show).
+    struct Layer {
+        int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+        bool valid = false;
+        std::vector<QuadKey> keys;  // its commands, in drawing order
+        std::vector<size_t> drawn;  // while it is made: their places in the frame's drawing order
+        std::vector<RefPtr<Texture2D>> textures;
+        std::unique_ptr<uint32_t[]> pixels;
+        size_t capacity = 0;  // rows the store holds
+        int width = 0;        // of a row: the frame's
+        std::vector<int32_t> spanX0, spanX1;
+        std::vector<uint32_t> opaqueStart;  // per row, into opaqueRuns; one more at the end
+        std::vector<int32_t> opaqueRuns;    // [x0, x1) pairs, left to right
+        uint64_t lastUse = 0;               // the last frame it served or was made
+        /// Calls open(x0, x1) for the pieces of [a, b) on row y outside the opaque runs and opaque(x0, x1)
+        /// for those inside, left to right.
+        template <class OpenFn, class OpaqueFn>
+        void split(int y, int a, int b, OpenFn&& open, OpaqueFn&& opaque) const {
+            const size_t i = static_cast<size_t>(y - y0);
+            int x = a;
+            for (uint32_t r = opaqueStart[i]; r < opaqueStart[i + 1] && x < b; r += 2) {
+                const int r0 = opaqueRuns[r], r1 = opaqueRuns[r + 1];
+                if (r1 <= x) continue;
+                if (r0 >= b) break;
+                if (r0 > x) open(x, r0);
+                opaque(std::max(r0, x), std::min(r1, b));
+                x = r1;
+            }
+            if (x < b) open(x, b);
+        }
+        uint32_t* row(int y) {
+            return pixels.get() + static_cast<size_t>(y - y0) * static_cast<size_t>(width);
+        }
+        const uint32_t* row(int y) const {
+            return pixels.get() + static_cast<size_t>(y - y0) * static_cast<size_t>(width);
+        }
     };
 
     /// For a frame buffer of width × height pixels.
@@ -113,8 +171,33 @@ class FrameReuse {
     const std::vector<Region>& regions() const { return regions_; }
     std::vector<int64_t>& pixelCounts() { return counts_; }
 
-    /// Copies the kept rows of region `r`'s band into `frame` (before drawing the region).
-    void restore(const Region& r, uint32_t* frame) const;
+    /// Copies the kept rows of region `r`'s band into `frame` (before drawing the region), over the
+    /// region's damaged columns, but under the opaque runs of layer `over` (if not null), which will
+    /// replace them.
+    void restore(const Region& r, uint32_t* frame, const Layer* over = nullptr) const;
+
+    /// The columns [x0, x1) of damaged row y (a band's) that need redrawing: those its changed commands
+    /// touch (the whole width for rows redrawn from the start).
+    void damagedColumns(int y, int& x0, int& x1) const {
+        x0 = std::max(0, damageX0_[static_cast<size_t>(y)]);
+        x1 = std::min(width_, damageX1_[static_cast<size_t>(y)]);
+    }
+
+    /// Which kept layer serves region `r` (a band's rows) for the commands from `from` on (drawing
+    /// order), and `end`, one past its last command, where drawing continues; -1 when none holds
+    /// exactly the commands from `from` over its rectangle and the region's whole rectangle.
+    int layerServing(const Region& r, size_t from, long& end);
+    /// Starts a new layer over rectangle [x0, x1) × [y0, y1) (or over more, when it grows a kept one) of
+    /// the commands from `from` on that touch it, up to the first added one; returns the layer. Its
+    /// rectangle is cleared; the renderer draws its commands into it, then calls endLayer().
+    int beginLayer(int x0, int y0, int x1, int y1, size_t from);
+    /// A kept layer (as returned above).
+    Layer& layer(int i) { return layers_[static_cast<size_t>(i)]; }
+    /// Ends drawing layer `i`: it may serve this frame and later ones.
+    void endLayer(int i);
+    /// Whether a layer may be made this frame: when layers are made again and again without serving a
+    /// later frame (their commands keep changing), only now and then.
+    bool mayMakeLayer() const { return layerMisses_ < kLayerRetries || frame_ % kLayerRetryEvery == 0; }
     /// Keeps rows of region `r` of `frame` as its new band (after command r.takeAfter was drawn there).
     void take(const Region& r, const uint32_t* frame);
     /// After a frame drawn whole: the pixel count of command `index`.
@@ -140,12 +223,20 @@ class FrameReuse {
     };
     struct Rows {
         int y0, y1;  // the rows a command can change; empty when y0 >= y1
+        int x0, x1;  // and the columns
         bool touch(int from, int to) const { return y0 < y1 && y0 < to && y1 > from; }
+        bool touch(int ax0, int ay0, int ax1, int ay1) const {
+            return touch(ay0, ay1) && x0 < x1 && x0 < ax1 && x1 > ax0;
+        }
     };
+    static constexpr int kLayerRetries = 4;
+    static constexpr size_t kMaxLayers = 4;
+    static constexpr uint64_t kLayerRetryEvery = 30;
     static void rowsOf(const std::vector<QuadKey>& keys, std::vector<Rows>& out);
     static void holdTextures(const std::vector<QuadKey>& keys, std::vector<RefPtr<Texture2D>>& out);
     void matchWithPrevious();
-    void markDamage(const Rows& r);
+    void markDamage(const Rows& r, const QuadKey& k);
+    Region bandRegion(int y0, int y1, size_t start, int band) const;
     long bandStart(const Band& b) const;
     size_t sharedStart(int y0, int y1, long& lastIndex, int64_t& area) const;
     void planRun(int y0, int y1);
@@ -158,15 +249,18 @@ class FrameReuse {
     FrameKey key_{}, previousKey_{};
     bool havePrevious_ = false;
 
-    std::vector<int32_t> match_;    // per current command, the previous command it equals, or -1
-    std::vector<uint8_t> damaged_;  // per row
-    std::vector<int32_t> served_;   // per row: the band whose kept rows it starts from, or -1
+    std::vector<int32_t> match_;                // per current command, the previous command it equals, or -1
+    std::vector<uint8_t> damaged_;              // per row
+    std::vector<int32_t> damageX0_, damageX1_;  // per row: the columns the damage spans
+    std::vector<int32_t> served_;               // per row: the band whose kept rows it starts from, or -1
     std::vector<Region> regions_;
     std::vector<Band> bands_;
     std::vector<long> starts_;  // per band, where this frame continues over it (-1: not usable)
     uint64_t frame_ = 0;
     std::unique_ptr<uint32_t[]> store_;  // bands' rows at their own rows; allocated, not touched, at first
     int64_t reusedPixels_ = 0;
+    std::vector<Layer> layers_;
+    int layerMisses_ = 0;  // layers made since one last served a frame it was not made in
 };
 
 }  // namespace engine

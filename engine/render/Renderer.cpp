@@ -32,6 +32,10 @@ using raster::Span;
 
 namespace {
 
+// Band rows smaller than this (pixels) are never served by a kept layer: blending a layer costs a pass
+// over them, which pays only on large rectangles under many pictures.
+constexpr int64_t kLayerPixels = 1 << 16;
+
 // The frame's pixels, started at least a quarter page away from a page boundary. Large pictures sit on
 // page boundaries (huge-page buffers), and copying between addresses only a few bytes apart modulo 4096
 // runs several times slower on this hardware (each load waits on an unrelated store of the same page
@@ -88,9 +92,20 @@ struct Renderer::State {
             frameStore = std::make_unique<FrameStore>(static_cast<size_t>(width) * height, 0xff000000u);
         return *frameStore;
     }
+    // Where rasterise draws: rows of `base` (row y at base + (y - y0) · width), columns [x0, x1) only,
+    // and with `damage`, only the damaged columns of each row.
+    struct Target {
+        uint32_t* base;
+        int y0, x0, x1;
+        const FrameReuse* damage = nullptr;
+        const FrameReuse::Layer* over = nullptr;  // pixels under its opaque runs are left undrawn
+    };
     void drawWhole(size_t first, bool cleared);
     void drawPlanned(size_t first, bool cleared);
+    long findLayer(const FrameReuse::Region& r, size_t first, size_t from, int& layer);
+    void blendLayer(const FrameReuse::Region& r, int layer);
     void rasterise(const Command& c, int y0, int y1, size_t index, size_t lastHider);
+    void rasterise(const Command& c, int y0, int y1, size_t index, size_t lastHider, const Target& t);
     void drawnRows(const Command& c, int& y0, int& y1);
     int64_t countPixels(const Command& c);
     QuadKey reuseKey(const Command& c);
@@ -115,6 +130,7 @@ struct Renderer::State {
     RenderStats stats;
     float magnification = 0;  // of the frame being collected
     bool stretchedParts = false;
+    bool keptLayers = true;
     std::vector<DrawRecord>* records = nullptr;
     GpuOutput* gpu = nullptr;
     size_t first = 0;  // of the last frame: its first drawn command and whether it started cleared
@@ -197,6 +213,10 @@ bool Renderer::wideKernels() const {
 
 void Renderer::setOcclusion(bool on) {
     s_->occlusion.setEnabled(on);
+}
+
+void Renderer::setKeptLayers(bool on) {
+    s_->keptLayers = on;
 }
 
 void Renderer::setFrameReuse(bool enabled) {
@@ -336,24 +356,115 @@ void Renderer::State::submit(const Texture2D* texture, const Vec2 pos[4], const 
 // Draws rows [y0, y1) of a command drawn at `index` (drawing order from the frame's first), cut under
 // the hiders drawn after it up to `lastHider`.
 void Renderer::State::rasterise(const Command& c, int y0, int y1, size_t index, size_t lastHider) {
+    rasterise(c, y0, y1, index, lastHider, Target{frame().data(), 0, 0, width});
+}
+
+// The same into `t`, over its columns only: each span is counted whole and its pieces there are drawn as
+// the whole span draws them.
+void Renderer::State::rasterise(const Command& c, int y0, int y1, size_t index, size_t lastHider,
+                                const Target& t) {
     if (c.by1 <= y0 || c.by0 >= y1) return;
     const std::vector<const raster::Occlusion::Hider*>& hiders = occlusion.hidersOf(c, index, lastHider);
     raster::CommandPaint paint = painter.prepare(c, stats);
-    uint32_t* pixels = frame().data();
+    auto rowOf = [&](int y) { return t.base + static_cast<size_t>(y - t.y0) * width; };
+    const bool whole = t.x0 == 0 && t.x1 == width && !t.damage;
+    auto columns = [&](int y, Span& piece) {
+        piece.x0 = std::max(piece.x0, t.x0), piece.x1 = std::min(piece.x1, t.x1);
+        if (t.damage) {
+            int x0, x1;
+            t.damage->damagedColumns(y, x0, x1);
+            piece.x0 = std::max(piece.x0, x0), piece.x1 = std::min(piece.x1, x1);
+        }
+        return piece.x0 < piece.x1;
+    };
+    // A piece of span `sp`, but where the layer drawn over it later is opaque: it replaces them.
+    auto draw = [&](int y, Span piece, Span sp, uint32_t* row) {
+        if (!t.over) {
+            painter.drawSpan(paint, piece, sp, row, y);
+            return;
+        }
+        t.over->split(
+            y, piece.x0, piece.x1,
+            [&](int a, int b) {
+                painter.drawSpan(paint, Span{a, b}, sp, row, y);
+            },
+            [&](int a, int b) { stats.hiddenPixels += b - a; });
+    };
     if (hiders.empty()) {
         masks.forEachSpan(c, y0, y1, [&](int y, Span sp) {
             stats.pixels += sp.x1 - sp.x0;
-            painter.drawSpan(paint, sp, sp, pixels + static_cast<size_t>(y) * width, y);
+            Span piece = sp;
+            if (whole || columns(y, piece)) draw(y, piece, sp, rowOf(y));
         });
         return;
     }
     masks.forEachSpan(c, y0, y1, [&](int y, Span sp) {
-        uint32_t* row = pixels + static_cast<size_t>(y) * width;
+        uint32_t* row = rowOf(y);
         // Pixels under a later opaque picture are counted but not drawn: that picture replaces them.
         stats.pixels += sp.x1 - sp.x0;
-        stats.hiddenPixels +=
-            occlusion.cut(hiders, y, sp, [&](Span piece) { painter.drawSpan(paint, piece, sp, row, y); });
+        stats.hiddenPixels += occlusion.cut(hiders, y, sp, [&](Span piece) {
+            if (columns(y, piece)) draw(y, piece, sp, row);
+        });
     });
+}
+
+// Over a band's damaged rows, the commands from `from` on (none of which changed there) may be blended
+// as the kept layer of their composite, made now when it does not hold them and making it pays. Returns
+// where drawing continues after the layer, or -1 when there is none.
+long Renderer::State::findLayer(const FrameReuse::Region& r, size_t first, size_t from, int& layer) {
+    const size_t n = order.size() - first;
+    const int64_t area = static_cast<int64_t>(r.x1 - r.x0) * (r.y1 - r.y0);
+    if (from >= n || area < kLayerPixels) return -1;
+    long end = -1;
+    layer = reuse->layerServing(r, from, end);
+    if (layer < 0) {
+        // A layer costs one blend of its rectangle a frame: made only when the pictures it replaces
+        // cover more than that, and are more than one (a layer of one picture costs what drawing it does).
+        int64_t covered = 0;
+        int pictures = 0;
+        for (size_t k = from; k < n && (covered < area || pictures < 2); ++k) {
+            const Command& c = commands[order[first + k]];
+            if (c.blend != BlendMode::NORMAL) break;
+            const int64_t over =
+                static_cast<int64_t>(std::max(0, std::min(c.bx1, r.x1) - std::max(c.bx0, r.x0))) *
+                std::max(0, std::min(c.by1, r.y1) - std::max(c.by0, r.y0));
+            covered += over;
+            pictures += over > 0 ? 1 : 0;
+        }
+        if (4 * covered < 3 * area || pictures < 2 || !reuse->mayMakeLayer()) return -1;
+        const RenderStats kept = stats;  // the frame's stats count the commands as drawn on the frame
+        const int made = reuse->beginLayer(r.x0, r.y0, r.x1, r.y1, from);
+        FrameReuse::Layer& l = reuse->layer(made);
+        const Target into{l.pixels.get(), l.y0, l.x0, l.x1};
+        for (size_t k : l.drawn)  // over transparent pixels: nothing hides
+            rasterise(commands[order[first + k]], l.y0, l.y1, k, k, into);
+        reuse->endLayer(made);
+        stats = kept;
+        layer = reuse->layerServing(r, from, end);
+    }
+    return end;
+}
+
+// Blends the kept layer over region `r`'s rows and columns.
+void Renderer::State::blendLayer(const FrameReuse::Region& r, int layer) {
+    const FrameReuse::Layer& l = reuse->layer(layer);
+    uint32_t* pixels = frame().data();
+    for (int y = r.y0; y < r.y1; ++y) {
+        const size_t i = static_cast<size_t>(y - l.y0);
+        int x0, x1;
+        reuse->damagedColumns(y, x0, x1);
+        const int a = std::max(x0, l.spanX0[i]), b = std::min(x1, l.spanX1[i]);
+        if (a >= b) continue;
+        uint32_t* row = pixels + static_cast<size_t>(y) * width;
+        const uint32_t* src = l.row(y);
+        // Opaque runs replace what is under them: copied.
+        l.split(
+            y, a, b,
+            [&](int u, int v) {
+                kernels::blendRow(painter.table(), row + u, src + u, v - u, kernels::kWhite, false, false);
+            },
+            [&](int u, int v) { std::copy(src + u, src + v, row + u); });
+    }
 }
 
 int64_t Renderer::State::countPixels(const Command& c) {
@@ -436,24 +547,36 @@ void Renderer::State::drawPlanned(size_t first, bool cleared) {
     partRows.assign(n, 0);
     for (const FrameReuse::Region& r : reuse->regions()) {
         uint32_t* rows = frame().data() + static_cast<size_t>(r.y0) * width;
+        // A band's rows: the commands after the last that changed there may come as one kept layer.
+        const size_t from = std::max(r.start, static_cast<size_t>(r.lastChanged + 1));
+        int layer = -1;
+        const long layerEnd = r.band >= 0 && keptLayers ? findLayer(r, first, from, layer) : -1;
+        Target into{frame().data(), 0, r.x0, r.x1, r.band >= 0 ? reuse.get() : nullptr};
+        if (layerEnd >= 0) into.over = &reuse->layer(layer);
         if (r.band >= 0)
-            reuse->restore(r, frame().data());
+            reuse->restore(r, frame().data(), into.over);
         else if (cleared)
             std::fill(rows, rows + static_cast<size_t>(r.y1 - r.y0) * width, clear);
         // Rows kept part-way must hold what the commands before that point drew: nothing later hides them.
         const size_t last = r.takeAfter >= 0 ? static_cast<size_t>(r.takeAfter) : n;
         for (size_t k = r.start; k < n; ++k) {
+            if (layerEnd >= 0 && k == from) {
+                blendLayer(r, layer);
+                into.over = nullptr;
+                k = static_cast<size_t>(layerEnd);
+                if (k >= n) break;
+            }
             const Command& c = commands[order[first + k]];
             const size_t lastHider = k <= last ? last : n;
             if (counts[k] < 0) {
                 const int64_t before = stats.pixels;
-                rasterise(c, r.y0, r.y1, k, lastHider);
+                rasterise(c, r.y0, r.y1, k, lastHider, into);
                 int y0, y1;
                 drawnRows(c, y0, y1);
                 partPixels[k] += stats.pixels - before;
                 partRows[k] += std::max(0, std::min(y1, r.y1) - std::max(y0, r.y0));
             } else {
-                rasterise(c, r.y0, r.y1, k, lastHider);
+                rasterise(c, r.y0, r.y1, k, lastHider, into);
             }
             if (static_cast<long>(k) == r.takeAfter) reuse->take(r, frame().data());
         }

@@ -30,8 +30,9 @@
 // Reuse. Each frame's commands are compared (by value: texture and its version, corners, texel mapping,
 // colour, blend, clip and its mask) with the previous frame's: rows that no changed command touches are
 // not drawn at all (the frame buffer still holds them), and changed rows start, where they can, from a
-// kept copy of those rows as they stood under the commands that did not change; pixels, stats and records
-// are the same as drawing everything. On by default; see setFrameReuse().
+// kept copy of those rows as they stood under the commands that did not change; stats and records are
+// the same as drawing everything, and so are the pixels, but for the rounding of kept layers (see
+// setKeptLayers()). On by default; see setFrameReuse().
 //
 // Memory. Command lists, masks and scratch rows keep their capacity from frame to frame: a steady frame
 // allocates nothing.
@@ -142,9 +143,14 @@ class Renderer {
 
     /// Turns reuse of what did not change since the previous frame on (the default) or off. Off, every
     /// frame is drawn whole and the kept rows and texture references are released. For tests,
-    /// benchmarks and as a safety switch; the pixels are the same either way.
+    /// benchmarks and as a safety switch; the pixels are the same either way (but for kept layers' rounding).
     void setFrameReuse(bool enabled);
     bool frameReuse() const;
+    /// With reuse on, whether the unchanged pictures over a changing one (a turning glow under a panel)
+    /// are kept as one premultiplied layer and blended over it, instead of drawn again each frame (the
+    /// default). Such frames then differ from frames drawn whole by rounding only, at most a level or
+    /// two per channel; off, reuse gives the same pixels byte for byte.
+    void setKeptLayers(bool on);
     /// Of the last frame's `stats().pixels`, how many were kept (unchanged rows, kept copies) instead of
     /// drawn (0 with reuse off). Quads, clips and pixels count the whole frame either way; `filteredQuads`
     /// counts only the quads actually drawn.

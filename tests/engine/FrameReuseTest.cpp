@@ -1,9 +1,12 @@
 // Reuse of the unchanged start of a frame must never show a stale picture: every frame drawn by a
 // renderer with reuse on must equal, byte for byte and in its stats and records, the same frame drawn by
-// one with reuse off.
+// one with reuse off; where pictures over a changing one are kept as one layer, within the rounding of
+// composing them first (and byte for byte again with kept layers off).
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <random>
@@ -78,7 +81,7 @@ void drawQuad(Renderer& r, const Scene& s, const QuadSpec& q) {
 // Submits the scene: unclipped quads, then each clip with its content (content of another z escapes).
 void draw(Renderer& r, const Scene& s) {
     r.setClearColor(s.clear);
-    r.beginFrame({1, 0, 0, -1, 0, static_cast<float>(kH)});
+    r.beginFrame({1, 0, 0, -1, 0, static_cast<float>(r.frameHeight())});
     for (const QuadSpec& q : s.quads)
         if (q.clip < 0) drawQuad(r, s, q);
     for (size_t c = 0; c < s.clips.size(); ++c) {
@@ -451,4 +454,83 @@ TEST(FrameReuseTest, FrameChangedOnlyWhenACommandChanged) {
     EXPECT_LE(y0, kH - 28);
     EXPECT_GE(y1, kH - 20);
     EXPECT_LT(y1 - y0, kH) << y0 << " … " << y1;
+}
+
+// The largest difference of any channel of any pixel between two frames of `bytes` bytes.
+int largestDifference(const uint8_t* a, const uint8_t* b, size_t bytes) {
+    int most = 0;
+    for (size_t i = 0; i < bytes; ++i) most = std::max(most, std::abs(int(a[i]) - int(b[i])));
+    return most;
+}
+
+// A large picture turns under many that stay (an outcome's glow under its panel): with kept layers the
+// pictures over it are blended as one kept composite, which differs from drawing them one by one by
+// rounding only; and the moment any of them changes (moves, is highlighted, its texels change, a dialog
+// opens over it) the layer is no longer used, so no stale pixel shows. Without kept layers reuse stays
+// byte for byte.
+TEST(FrameReuseTest, PicturesOverATurningOneAreKeptAsOneLayer) {
+    constexpr int kLW = 400, kLH = 480;
+    Scene s;
+    s.textures = {makeTexture(16, 16, 60, true), makeTexture(16, 16, 61, false),
+                  makeTexture(16, 16, 62, false), makeTexture(16, 16, 63, true)};
+    const Color4B kPlain(255, 255, 255, 255);
+    s.quads = {
+        {0, 0, 0, kLW, kLH, 0, {0, 0, 16, 16}, kPlain, BlendMode::NORMAL, 0, -1},      // background
+        {-1, 0, 0, kLW, kLH, 0, {}, Color4B(0, 0, 0, 120), BlendMode::NORMAL, 0, -1},  // veil
+        {1, 50, 90, 300, 300, 5, {0, 0, 16, 16}, kPlain, BlendMode::NORMAL, 1, -1},    // the turning glow
+        {2, 40, 80, 320, 320, 0, {0, 0, 16, 16}, Color4B(255, 255, 255, 160), BlendMode::NORMAL, 2, -1},
+        {-1, 100, 120, 150, 60, 0, {}, Color4B(200, 50, 50, 140), BlendMode::NORMAL, 2, -1},  // a button
+        {3, 120, 200, 64, 64, 0, {0, 0, 16, 16}, kPlain, BlendMode::NORMAL, 2, -1},           // opaque
+        {2, 70, 100, 200, 150, 0, {0, 0, 16, 16}, Color4B(255, 255, 255, 200), BlendMode::NORMAL, 2, 0},
+        {2, 150, 160, 50, 50, 0, {0, 0, 16, 16}, kPlain, BlendMode::ADDITIVE, 3, -1},  // not composable
+        {-1, 80, 250, 200, 30, 0, {}, Color4B(30, 200, 90, 180), BlendMode::NORMAL, 4, -1},
+    };
+    s.clips.push_back({90, 110, 120, 90, -1, 1, false, 2});
+    Renderer on(kLW, kLH), exact(kLW, kLH), off(kLW, kLH);
+    exact.setKeptLayers(false);
+    off.setFrameReuse(false);
+    const size_t bytes = static_cast<size_t>(kLW) * kLH * 4;
+    int served = 0;
+    for (int i = 0; i < 48; ++i) {
+        const char* what = "turning";
+        s.quads[2].angle = 5.f + 3.f * static_cast<float>(i);
+        if (i == 12) what = "a picture over it moved", s.quads[3].x += 7;
+        if (i >= 18 && i < 21) what = "the button highlighted", s.quads[4].color = Color4B(250, 240, 60, 230);
+        if (i == 21) what = "the button let go", s.quads[4].color = Color4B(200, 50, 50, 140);
+        if (i >= 26 && i < 32) {
+            what = "a dialog opening";
+            if (i == 26) {
+                s.quads.push_back(
+                    {-1, 40, 80, 280, 240, 0, {}, Color4B(20, 20, 80, 0), BlendMode::NORMAL, 5, -1});
+                s.quads.push_back({1,
+                                   90,
+                                   150,
+                                   120,
+                                   90,
+                                   0,
+                                   {0, 0, 16, 16},
+                                   Color4B(255, 255, 255, 0),
+                                   BlendMode::NORMAL,
+                                   5,
+                                   -1});
+            }
+            s.quads[s.quads.size() - 2].color.a = static_cast<uint8_t>(40 * (i - 25));
+            s.quads.back().color.a = static_cast<uint8_t>(40 * (i - 25));
+        }
+        if (i == 38) {
+            what = "texels over it changed in place";
+            uint32_t* t = s.textures[2]->getMutableTexels();
+            for (int k = 0; k < 256; k += 3) t[k] = 0xc000c0c0u;
+        }
+        draw(on, s);
+        draw(exact, s);
+        draw(off, s);
+        EXPECT_LE(largestDifference(on.pixels(), off.pixels(), bytes), 2) << what << ", frame " << i;
+        EXPECT_EQ(std::memcmp(exact.pixels(), off.pixels(), bytes), 0) << what << ", frame " << i;
+        EXPECT_EQ(on.stats().pixels, off.stats().pixels) << what << ", frame " << i;
+        EXPECT_EQ(on.stats().quads, off.stats().quads) << what << ", frame " << i;
+        if (on.reusedPixels() > exact.reusedPixels()) ++served;
+    }
+    // Served on most frames: all but those after each change, while the layer is made again.
+    EXPECT_GT(served, 30);
 }
