@@ -102,7 +102,7 @@ void WordFill::runParticale() {
     }
     ParticleSystemQuad* p = ParticleSystemQuad::createWithTotalParticles(kStarCount);
     if (!p) return;
-    p->setTexture(Director::getInstance()->getTextureCache()->addImage("star_0.png"));
+    p->setTexture(Director::getInstance()->getTextureCache()->addImage(kStarPicture));
     p->setDuration(0.2f);
     p->setEmitterMode(ParticleSystemQuad::Mode::GRAVITY);
     p->setGravity(Vec2::ZERO);

@@ -18,6 +18,8 @@ class WordFill : public engine::Scale9Sprite {
 
     /// Side of a slot for words of up to 9 letters, and for longer words, in points.
     static constexpr float kSlotSize = 70.0f;
+    /// The particle of the star burst a found word's slots play.
+    static constexpr const char* kStarPicture = "star_0.png";
     static constexpr float kSmallSlotSize = 55.0f;
 
     /// Opacity only reaches the revealed pictures; the empty box keeps its own.

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "engine/director/Director.h"
+#include "engine/render/TextureCache.h"
 
 using namespace engine;
 
@@ -19,6 +20,8 @@ bool WordFills::init() {
     isFounded_ = false;
     finishHint_ = false;
     isUseHint_ = false;
+    // Loaded with the rows, so the frame a word is found in does not read and decode it.
+    Director::getInstance()->getTextureCache()->addImage(WordFill::kStarPicture);
     return true;
 }
 
