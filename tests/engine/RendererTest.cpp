@@ -27,6 +27,11 @@ thread_local bool gCounting = false;
 thread_local int gAllocations = 0;
 }  // namespace
 #if GLYPHMAZE_COUNT_ALLOCATIONS
+// Inlined at -O3, GCC takes these replacements' malloc and free for a mismatched pair; they are a pair.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+#endif
 void* operator new(std::size_t n) {
     if (gCounting) ++gAllocations;
     if (void* p = std::malloc(n ? n : 1)) return p;
@@ -55,6 +60,9 @@ void* operator new(std::size_t n, const std::nothrow_t&) noexcept {
 void operator delete(void* p, const std::nothrow_t&) noexcept {
     std::free(p);
 }
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
 #endif
 
 namespace {
