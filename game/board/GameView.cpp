@@ -227,7 +227,7 @@ void GameView::onEventHint(const std::function<void()>& done) {
             if (done) done();
             row->showHintLetter();
             if (wordFills_.size() >= 4) jumToItemWordFills(static_cast<int>(i));
-            playEffect("hint.wav");
+            playEffect(kSoundHint);
             hinted = true;
         }
         if (i + 1 == wordFills_.size()) nextRoundHintLetter();
@@ -425,7 +425,7 @@ void GameView::handOver() {
         // The outcome's veil would only dim it; the outcome tells the result itself.
         if (labelFounded_) labelFounded_->setVisible(false);
     }
-    playEffect("clear.wav");
+    playEffect(kSoundClear);
 }
 
 void GameView::increaseLevel() {

@@ -351,11 +351,11 @@ void WordCrossView::finishSelection() {
     if (!typedOffBoard_.empty()) {
         // Letters no path spells: no tile can be found, the word is a miss.
         clearSelection();
-        playEffect("error.mp3");
+        playEffect(kSoundError);
         return;
     }
     if (checkWordFounded()) {
-        playEffect("correct.mp3");
+        playEffect(kSoundCorrect);
         WordFills* fills = foundFills_;
         pendingFills_.insert(fills);
         const std::vector<WordFill*>& slots = fills->getLetterSlots();
@@ -393,7 +393,7 @@ void WordCrossView::finishSelection() {
     } else {
         const bool hadWord = !currentWord_.empty();
         resetWordShow();
-        if (hadWord) playEffect("error.mp3");
+        if (hadWord) playEffect(kSoundError);
     }
     currentWord_.clear();
     typedOffBoard_.clear();

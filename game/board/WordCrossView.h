@@ -46,6 +46,7 @@
 #include "game/board/WordFindWiew.h"
 #include "game/board/WordShow.h"
 #include "game/core/BoardSolver.h"
+#include "game/core/GMConstants.h"
 
 namespace engine {
 class EventListenerKeyboard;
@@ -62,7 +63,7 @@ class WordCrossView : public engine::Layer {
     /// A selected word that is no answer of the level but a word of the dictionary (WordDictionary) is not
     /// a typo: it gets this sound and, for 1.2 s, this tip instead of the error sound. Nothing else
     /// happens. Answers of the level, found or not, never count as such.
-    static constexpr const char* kRealWordSound = "realword.mp3";
+    static constexpr const char* kRealWordSound = kSoundRealWord;
     static constexpr const char* kRealWordTip = "A word, but not in this puzzle";
 
     /// Priority of the board's keyboard listener: ahead of every scene-graph listener, so that the board

@@ -60,3 +60,7 @@ inline constexpr const char* kSoundCorrect = "correct.mp3";
 inline constexpr const char* kSoundError = "error.mp3";
 inline constexpr const char* kSoundHint = "hint.wav";
 inline constexpr const char* kSoundClear = "clear.wav";
+inline constexpr const char* kSoundRealWord = "realword.mp3";
+/// Every effect the game plays.
+inline constexpr const char* kSoundEffects[] = {kSoundButton, kSoundCorrect, kSoundError,
+                                                kSoundHint,   kSoundClear,   kSoundRealWord};

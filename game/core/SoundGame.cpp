@@ -14,6 +14,10 @@ unsigned int SoundGame::playEffect(const std::string& name) {
     return engine::AudioEngine::getInstance()->playEffect(name.c_str(), false, 1.0f, 0.0f, 1.0f);
 }
 
+void SoundGame::preloadEffects() {
+    for (const char* effect : kSoundEffects) engine::AudioEngine::getInstance()->preloadEffect(effect);
+}
+
 void SoundGame::playMusic(bool on) {
     engine::AudioEngine* audio = engine::AudioEngine::getInstance();
     if (on) {

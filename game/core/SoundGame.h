@@ -23,6 +23,10 @@ class SoundGame : public Singleton<SoundGame> {
     /// Returns the audio engine's effect id, or 0 when nothing was played.
     unsigned int playEffect(const std::string& name);
 
+    /// Asks the audio engine to load every effect the game plays (kSoundEffects) ahead of its first play:
+    /// for a host whose files arrive after start-up, once they are in.
+    void preloadEffects();
+
     /// On: plays "background.mp3" as looping background music. Off: stops the background music.
     void playMusic(bool on);
 

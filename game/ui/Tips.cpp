@@ -102,7 +102,7 @@ Node* Tips::showWithButton(const std::string& text, const std::string& button, s
         if (type != ui::Widget::TouchEventType::ENDED) return;
         RefPtr<Node> keep(tip);  // the action may remove the tip itself
         SoundGame* sound = SoundGame::getInstance();
-        if (sound->getSoundOn()) sound->playEffect("button.mp3");
+        if (sound->getSoundOn()) sound->playEffect(kSoundButton);
         if (action) action();
         tip->removeFromParent();
     });

@@ -45,9 +45,8 @@
 #include "engine/ui/PageView.h"
 #include "engine/ui/ScrollView.h"
 #include "game/board/GameView.h"
-#include "game/board/WordCrossView.h"
-#include "game/core/GMConstants.h"
 #include "game/core/GameApplication.h"
+#include "game/core/SoundGame.h"
 #include "game/core/UserData.h"
 #include "game/screens/GMLoadingScene.h"
 #include "hosts/desktop/GameAgent.h"
@@ -475,10 +474,7 @@ EMSCRIPTEN_KEEPALIVE void gm_picture_set_arrived(int set) {
 /// once sound is allowed), so no first play waits for its decode. The music stays loaded on demand.
 EMSCRIPTEN_KEEPALIVE void gm_effects_arrived() {
     engine::FileUtils::getInstance()->forgetLookups();  // the rest package's files are in
-    auto* audio = engine::AudioEngine::getInstance();
-    for (const char* effect :
-         {kSoundCorrect, kSoundError, WordCrossView::kRealWordSound, kSoundButton, kSoundHint, kSoundClear})
-        audio->preloadEffect(effect);
+    SoundGame::getInstance()->preloadEffects();
 }
 
 /// The page's later packages are in the file system.

@@ -40,6 +40,16 @@ TEST_F(SoundGameTest, EffectsPlayOnceAtUnitPitchCentredFullGain) {
     EXPECT_FLOAT_EQ(plays[0].gain, 1.0f);
 }
 
+TEST_F(SoundGameTest, PreloadsEveryEffectTheGamePlays) {
+    SoundGame* sound = SoundGame::getInstance();
+    env.audio()->clear();
+    sound->preloadEffects();
+    std::vector<std::string> names;
+    for (const auto& r : env.audio()->recordsOf(Op::PreloadEffect)) names.push_back(r.name);
+    EXPECT_EQ(names, (std::vector<std::string>{"button.mp3", "correct.mp3", "error.mp3", "hint.wav",
+                                               "clear.wav", "realword.mp3"}));
+}
+
 TEST_F(SoundGameTest, NoEffectWhileSoundIsOff) {
     SoundGame* sound = SoundGame::getInstance();
     sound->setSoundOn(false);

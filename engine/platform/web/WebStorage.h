@@ -4,9 +4,9 @@
 //
 // A store write hands the file's bytes over (writePersistentFile); syncPersistentFiles() then asks for
 // them to be written to the in-memory file system and copied to IndexedDB, off the frame: in the
-// browser's next idle time (at most kSyncDelayMs later). Requests made
-// before it starts share it; a request made while a sync runs queues exactly one more, so the last write
-// always reaches the browser's storage. The page calls Module.gmStoreFlush() when it is hidden, goes
+// browser's next idle time (at most kSyncDelayMs later). Requests made before it starts share it; a
+// request made while a sync runs queues exactly one more, so the last write always reaches the
+// browser's storage. The page calls Module.gmStoreFlush() when it is hidden, goes
 // away or the program stopped: the bytes waiting are written and a waiting sync starts at once.
 //
 // The page can see the progress: Module.gmStoreSync.writes (requests) and .synced (requests covered by
