@@ -54,7 +54,8 @@ std::string AudioEngine::resolve(const std::string& file) {
 }
 
 unsigned AudioEngine::playEffect(const std::string& file, bool loop, float pitch, float pan, float gain) {
-    std::string path = resolve(file);
+    const auto known = preloaded_.find(file);
+    std::string path = known != preloaded_.end() ? known->second : resolve(file);
     return backend_->playEffect(file, path, loop, pitch, std::clamp(pan != pan ? 0.0f : pan, -1.0f, 1.0f),
                                 clamp01(gain));
 }
@@ -66,10 +67,16 @@ void AudioEngine::stopAllEffects() {
     backend_->stopAllEffects();
 }
 void AudioEngine::preloadEffect(const std::string& file) {
-    backend_->preloadEffect(file, resolve(file));
+    std::string path = resolve(file);
+    if (!path.empty()) preloaded_[file] = path;
+    backend_->preloadEffect(file, path);
 }
 void AudioEngine::unloadEffect(const std::string& file) {
-    backend_->unloadEffect(file, FileUtils::getInstance()->fullPathForFilename(file));
+    const auto known = preloaded_.find(file);
+    std::string path =
+        known != preloaded_.end() ? known->second : FileUtils::getInstance()->fullPathForFilename(file);
+    if (known != preloaded_.end()) preloaded_.erase(known);
+    backend_->unloadEffect(file, path);
 }
 
 void AudioEngine::playBackgroundMusic(const std::string& file, bool loop) {

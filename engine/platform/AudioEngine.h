@@ -8,8 +8,11 @@
 // The backend is a NullAudioBackend until the host installs another (the desktop window host installs
 // SdlMixerAudioBackend, the browser host its web audio, tests a RecordingAudioBackend), so tests and
 // headless runs never open an audio device.
+// A preloaded effect keeps the path it was loaded from until it is unloaded: its plays need no lookup
+// (in the browser a lookup is several file-system calls, and later packages make FileUtils forget).
 // Volumes are clamped to 0..1. Main thread only.
 
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -37,7 +40,7 @@ class AudioEngine {
                         float gain = 1.0f);
     void stopEffect(unsigned id);
     void stopAllEffects();
-    /// Loads an effect ahead of its first play so that play starts without a delay.
+    /// Loads an effect ahead of its first play so that play starts without a delay (and without a lookup).
     void preloadEffect(const std::string& file);
     void unloadEffect(const std::string& file);
 
@@ -63,7 +66,8 @@ class AudioEngine {
     std::unique_ptr<AudioBackend> backend_;
     float effectsVolume_ = 1.0f;
     float musicVolume_ = 1.0f;
-    std::set<std::string> reportedMissing_;  // names already logged as missing
+    std::set<std::string> reportedMissing_;         // names already logged as missing
+    std::map<std::string, std::string> preloaded_;  // effect name -> the path it was preloaded from
 };
 
 }  // namespace engine

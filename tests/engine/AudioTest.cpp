@@ -218,6 +218,24 @@ TEST_F(AudioTest, MissingFileLogsOnceAndIsStillRecorded) {
     EXPECT_EQ(plays[0].path, "");
 }
 
+// A preloaded effect plays from the path it was loaded from, whatever the lookups say meanwhile (the
+// browser's later packages make FileUtils forget); once unloaded it is looked up again.
+TEST_F(AudioTest, APreloadedEffectNeedsNoLookup) {
+    AudioEngine* audio = AudioEngine::getInstance();
+    RecordingAudioBackend* rec = record();
+    LogCapture logs;
+    audio->preloadEffect("hint.wav");
+    FileUtils::getInstance()->setSearchPaths({});  // "hint.wav" no longer resolves
+    audio->playEffect("hint.wav");
+    audio->unloadEffect("hint.wav");
+    audio->playEffect("hint.wav");
+    auto plays = rec->recordsOf(Op::PlayEffect);
+    ASSERT_EQ(plays.size(), 2u);
+    EXPECT_EQ(plays[0].path, root / "sound/hint.wav");
+    EXPECT_EQ(plays[1].path, "");
+    EXPECT_EQ(logs.count("AudioEngine: sound file \"hint.wav\" not found"), 1);
+}
+
 // The real backend, on SDL's dummy audio driver so that no sound card is needed.
 TEST_F(AudioTest, SdlMixerBackendPlaysWavAndRefusesMissingFiles) {
     fixtures::ScopedEnv driver("SDL_AUDIODRIVER", "dummy");
