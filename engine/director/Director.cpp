@@ -246,8 +246,10 @@ void Director::mainLoop(float dt) {
     // 4. draw
     if (renderer_ && (drawEveryFrame_ || drawRequested_ || !afterDrawHooks_.empty())) drawScene();
     drawRequested_ = false;
+    // 5. one step of work waiting for spare time
+    if (idleStepsInFrames_) scheduler_->runIdleStep();
     ++totalFrames_;
-    // 5. pool
+    // 6. pool
     drainPool();
 }
 

@@ -19,6 +19,9 @@
 // Drawing. With setDrawEveryFrame(true) (the default) every frame is drawn; with false, only frames for
 // which requestDraw() was called or an after-draw hook is pending. Game behaviour is the same either way.
 //
+// Idle work (Scheduler::scheduleIdle). Each frame ends with one idle step, unless the host gives idle
+// steps in moments of its own (setIdleStepsInFrames(false): the browser, between frames).
+//
 // Tests and hosts that restart call destroyInstance() (alias reset()): it ends the running scene,
 // stops every action, timer and listener, drains the pool and frees the director; the next
 // getInstance() builds a fresh one.
@@ -118,6 +121,8 @@ class Director {
     /// The renderer frames are drawn into (not owned; nullptr: nothing is drawn).
     void setRenderer(Renderer* renderer) { renderer_ = renderer; }
     Renderer* getRenderer() const { return renderer_; }
+    void setIdleStepsInFrames(bool on) { idleStepsInFrames_ = on; }
+    bool isIdleStepsInFrames() const { return idleStepsInFrames_; }
     void setDrawEveryFrame(bool all) { drawEveryFrame_ = all; }
     bool isDrawEveryFrame() const { return drawEveryFrame_; }
     /// Draws the next frame even when not drawing every frame.
@@ -158,6 +163,7 @@ class Director {
     bool animating_ = true;
     bool ended_ = false;
     bool drawEveryFrame_ = true;
+    bool idleStepsInFrames_ = true;
     bool drawRequested_ = false;
     int pictureSet_ = 1;
     int largestPictureSet_;           // FileUtils::kMaxPictureSet until a host lowers it

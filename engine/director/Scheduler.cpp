@@ -32,6 +32,14 @@ struct Scheduler::Timer {
     bool forever() const { return repeat == kRepeatForever; }
 };
 
+struct Scheduler::IdleEntry {
+    std::function<bool()> step;
+    void* target = nullptr;
+    std::string key;
+    bool paused = false;
+    bool dead = false;
+};
+
 Scheduler::Scheduler() = default;
 Scheduler::~Scheduler() = default;
 
@@ -105,12 +113,55 @@ void Scheduler::unschedule(const std::string& key, const void* target) {
             dirty_ = true;
         }
     }
+    for (auto& e : idle_)
+        if (e->target == target && e->key == key) e->dead = true;
     if (!updating_) sweep();
 }
 
 bool Scheduler::isScheduled(const std::string& key, const void* target) const {
     for (const auto& t : timers_)
         if (t->target == target && t->key == key && !t->dead) return true;
+    for (const auto& e : idle_)
+        if (e->target == target && e->key == key && !e->dead) return true;
+    return false;
+}
+
+void Scheduler::scheduleIdle(std::function<bool()> step, void* target, bool paused, const std::string& key) {
+    if (!step || !target || key.empty()) {
+        log("Scheduler: scheduleIdle needs a step, a target and a key");
+        return;
+    }
+    unschedule(key, target);
+    auto e = std::make_unique<IdleEntry>();
+    e->step = std::move(step);
+    e->target = target;
+    e->key = key;
+    e->paused = paused || isTargetPaused(target);
+    idle_.push_back(std::move(e));
+}
+
+bool Scheduler::runIdleStep() {
+    if (idling_) return false;
+    IdleEntry* entry = nullptr;
+    for (auto& e : idle_) {
+        if (!e->dead && !e->paused) {
+            entry = e.get();
+            break;
+        }
+    }
+    if (!entry) return false;
+    // The step may schedule or unschedule anything, itself included: nothing is erased while it runs.
+    idling_ = true;
+    const bool more = entry->step();
+    idling_ = false;
+    if (!more) entry->dead = true;
+    if (!updating_) sweep();
+    return true;
+}
+
+bool Scheduler::hasIdleWork() const {
+    for (const auto& e : idle_)
+        if (!e->dead) return true;
     return false;
 }
 
@@ -119,6 +170,8 @@ void Scheduler::unscheduleAllForTarget(const void* target) {
         if (t->target == target) t->dead = true;
     for (auto& u : updates_)
         if (u->target == target) u->dead = true;
+    for (auto& e : idle_)
+        if (e->target == target) e->dead = true;
     dirty_ = true;
     pausedTargets_.erase(std::remove(pausedTargets_.begin(), pausedTargets_.end(), target),
                          pausedTargets_.end());
@@ -128,6 +181,7 @@ void Scheduler::unscheduleAllForTarget(const void* target) {
 void Scheduler::unscheduleAll() {
     for (auto& t : timers_) t->dead = true;
     for (auto& u : updates_) u->dead = true;
+    for (auto& e : idle_) e->dead = true;
     dirty_ = true;
     pausedTargets_.clear();
     if (!updating_) sweep();
@@ -139,6 +193,8 @@ void Scheduler::pauseTarget(const void* target) {
         if (t->target == target) t->paused = true;
     for (auto& u : updates_)
         if (u->target == target) u->paused = true;
+    for (auto& e : idle_)
+        if (e->target == target) e->paused = true;
 }
 
 void Scheduler::resumeTarget(const void* target) {
@@ -148,6 +204,8 @@ void Scheduler::resumeTarget(const void* target) {
         if (t->target == target) t->paused = false;
     for (auto& u : updates_)
         if (u->target == target) u->paused = false;
+    for (auto& e : idle_)
+        if (e->target == target) e->paused = false;
 }
 
 bool Scheduler::isTargetPaused(const void* target) const {
@@ -238,6 +296,9 @@ void Scheduler::sweep() {
                    updates_.end());
     timers_.erase(std::remove_if(timers_.begin(), timers_.end(), [](const auto& t) { return t->dead; }),
                   timers_.end());
+    if (!idling_)
+        idle_.erase(std::remove_if(idle_.begin(), idle_.end(), [](const auto& e) { return e->dead; }),
+                    idle_.end());
 }
 
 void Scheduler::performFunctionInMainThread(std::function<void()> fn) {

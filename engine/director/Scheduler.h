@@ -13,6 +13,11 @@
 // Timers. Times accumulate in double precision and a timer fires once the accumulated time reaches its
 // due time within kSchedulerTimeEpsilon, so 60 frames of 1/60 s make exactly one second. A large dt fires
 // a timer as many times as it covers.
+//
+// Idle work. scheduleIdle() entries run a step at a time when the main thread has time to spare, each
+// until its step returns false: the Director gives one step after each frame's drawing, or a host with
+// idle moments of its own (the browser's) calls runIdleStep() between frames instead. They belong to
+// targets like timers: unschedule(), unscheduleAllForTarget() and pausing apply to them too.
 
 #include <climits>
 #include <cstdint>
@@ -72,16 +77,27 @@ class Scheduler {
     /// Runs one frame of `dt` seconds (scaled by the time scale).
     void update(float dt);
 
+    /// Calls `step()` in idle moments, one call a moment, until it returns false. An existing (target,
+    /// key) entry (timer or idle work) is replaced.
+    void scheduleIdle(std::function<bool()> step, void* target, bool paused, const std::string& key);
+    /// Runs one step of the oldest idle entry not paused; false when none ran.
+    bool runIdleStep();
+    /// True while an idle entry waits (paused ones included).
+    bool hasIdleWork() const;
+
     /// Queues `fn` to run on the main thread during the next update(). Thread-safe.
     void performFunctionInMainThread(std::function<void()> fn);
 
   private:
     struct UpdateEntry;
     struct Timer;
+    struct IdleEntry;
     void sweep();
 
     std::vector<std::unique_ptr<UpdateEntry>> updates_;  // sorted by priority, stable
     std::vector<std::unique_ptr<Timer>> timers_;         // in order of scheduling
+    std::vector<std::unique_ptr<IdleEntry>> idle_;       // in order of scheduling
+    bool idling_ = false;                                // an idle step runs: entries are not erased
     std::vector<const void*> pausedTargets_;
     float timeScale_ = 1;
     bool updating_ = false;

@@ -360,6 +360,10 @@ void Node::scheduleOnce(const std::function<void(float)>& callback, float delay,
     schedule(callback, 0, 0, delay, key);
 }
 
+void Node::scheduleIdle(const std::function<bool()>& step, const std::string& key) {
+    getScheduler()->scheduleIdle(step, this, !running_, key);
+}
+
 void Node::unschedule(const std::string& key) {
     if (Director* d = Director::peekInstance()) d->getScheduler()->unschedule(key, this);
 }

@@ -220,6 +220,9 @@ class Node : public Ref {
                   const std::string& key);
     /// One call after `delay` seconds.
     void scheduleOnce(const std::function<void(float)>& callback, float delay, const std::string& key);
+    /// Calls `step()` in idle moments (see Scheduler), one call a moment, until it returns false: for
+    /// work done ahead that no frame should wait for.
+    void scheduleIdle(const std::function<bool()>& step, const std::string& key);
     void unschedule(const std::string& key);
     bool isScheduled(const std::string& key) const;
     /// Unschedules every callback and the update of this node.

@@ -57,6 +57,10 @@ class FontFreeType {
     float descender() const { return descender_; }
     /// Number of glyphs rasterised so far (each only once).
     size_t rasterisedCount() const { return glyphs_.size(); }
+    /// True once glyph() made the picture of `codepoint`.
+    bool hasGlyph(char32_t codepoint) const { return glyphs_.count(codepoint) > 0; }
+    /// True once glyph() or metrics() measured `codepoint`.
+    bool hasMetrics(char32_t codepoint) const { return hasGlyph(codepoint) || metrics_.count(codepoint) > 0; }
 
   private:
     static constexpr int kPageSize = 512;  ///< atlas pages are kPageSize × kPageSize texels

@@ -74,43 +74,10 @@ void GameView::setupData(const DataLevel& level) {
 }
 
 void GameView::drawPreviewLettersAhead() {
-    WordFindWiew* preview = board_ ? board_->getWordPreview() : nullptr;
-    if (!preview || !preview->getLabel()) return;
-    // The preview shows its letters upper case.
-    std::u32string letters;
-    for (unsigned char c : dataLevel_.letters) {
-        if (c >= 0x80) continue;  // letters beyond ASCII are left to the preview
-        const char32_t upper = static_cast<char32_t>(std::toupper(c));
-        if (letters.find(upper) == std::u32string::npos) letters += upper;
-    }
-    // A label lays its text out with the font at its size and draws it from the font at frame pixels
-    // (Label::pickPictureFonts): each letter is measured by one and drawn by the other, a frame each.
-    const float size = preview->getLabel()->getTTFSize();
-    const int px =
-        std::clamp(static_cast<int>(std::lround(size * Director::getInstance()->getFrameScale())), 1, 512);
-    FontFreeType* layout = FontFreeType::get(kFontSFUMetaBold, size);
-    FontFreeType* pictures = px == static_cast<int>(std::lround(size))
-                                 ? nullptr
-                                 : FontFreeType::get(kFontSFUMetaBold, static_cast<float>(px));
-    if (!layout || letters.empty()) return;
-    schedule(
-        [this, letters, layout, pictures, next = size_t{0}](float) mutable {
-            const size_t letter = next / 2;
-            if (letter >= letters.size()) {
-                unschedule("preview letters");
-                return;
-            }
-            if (next++ % 2 == 0) {
-                if (pictures) {
-                    layout->metrics(letters[letter]);
-                } else {
-                    layout->glyph(letters[letter]);
-                }
-            } else if (pictures) {
-                pictures->glyph(letters[letter]);
-            }
-        },
-        0, kRepeatForever, kPreviewLettersDelay, "preview letters");
+    if (!board_ || !board_->getWordPreview()) return;
+    // The home screen drew most of them already; these are the board's, after its first moves.
+    scheduleOnce([this](float) { WordFindWiew::drawLettersAhead(this, dataLevel_.letters); },
+                 kPreviewLettersDelay, "preview letters");
 }
 
 void GameView::createBoardView() {

@@ -17,7 +17,8 @@
 //
 // The word preview above the board draws each letter's pictures the first time it shows it, which in the
 // browser on a slow phone is milliseconds a letter in the middle of a swipe: the view draws the board's
-// letters in the preview's font ahead, one a frame, from half a second after the board appears.
+// letters in the preview's font ahead, in idle moments (WordFindWiew::drawLettersAhead), from half a
+// second after the board appears.
 //
 // Ownership: created by the game scene (tag 1110) and owned by it; the rows are owned by the list view
 // (tag 1114), `getWordFills()` holds non-owning pointers; the board is a child.

@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 
+#include "engine/director/Director.h"
+#include "engine/text/FontFreeType.h"
 #include "game/core/GMConstants.h"
 #include "game/ui/GMImageManager.h"
 
@@ -34,7 +37,7 @@ void WordFindWiew::loadTextureBackground(const std::string& sheetKey, const std:
         }
     }
     if (!label_) {
-        label_ = Label::createWithTTF("", kFontSFUMetaBold, 60, Size::ZERO, TextHAlignment::CENTER,
+        label_ = Label::createWithTTF("", kFontSFUMetaBold, kLetterSize, Size::ZERO, TextHAlignment::CENTER,
                                       TextVAlignment::TOP);
         if (label_) {
             label_->setTextColor(kLetterColor);
@@ -91,4 +94,44 @@ void WordFindWiew::applyFit() {
 Size WordFindWiew::getShownSize() const {
     const float width = background_ ? background_->getContentSize().width : 0;
     return Size(width * getScaleX(), kBoxHeight * getScaleY());
+}
+
+void WordFindWiew::drawLettersAhead(Node* owner, const std::string& letters) {
+    if (!owner) return;
+    std::u32string capitals;
+    for (unsigned char c : letters) {
+        if (c >= 0x80 || !std::isalpha(c)) continue;  // letters beyond ASCII are left to the box
+        const char32_t upper = static_cast<char32_t>(std::toupper(c));
+        if (capitals.find(upper) == std::u32string::npos) capitals += upper;
+    }
+    // A label lays its text out with the font at its size and draws it from the font at frame pixels
+    // (Label::pickPictureFonts): the same font when the two sizes agree.
+    const int px = std::clamp(
+        static_cast<int>(std::lround(kLetterSize * Director::getInstance()->getFrameScale())), 1, 512);
+    FontFreeType* layout = FontFreeType::get(kFontSFUMetaBold, kLetterSize);
+    FontFreeType* pictures = px == static_cast<int>(std::lround(kLetterSize))
+                                 ? nullptr
+                                 : FontFreeType::get(kFontSFUMetaBold, static_cast<float>(px));
+    if (!layout || capitals.empty()) return;
+    owner->scheduleIdle(
+        [capitals, layout, pictures, next = size_t{0}]() mutable {
+            // One letter measured or drawn a step; what is known already costs no step.
+            for (; next < 2 * capitals.size(); ++next) {
+                const char32_t c = capitals[next / 2];
+                const bool measure = next % 2 == 0;
+                if (!pictures) {
+                    if (!measure || layout->hasGlyph(c)) continue;
+                    layout->glyph(c);
+                } else if (measure) {
+                    if (layout->hasMetrics(c)) continue;
+                    layout->metrics(c);
+                } else {
+                    if (pictures->hasGlyph(c)) continue;
+                    pictures->glyph(c);
+                }
+                return ++next < 2 * capitals.size();
+            }
+            return false;
+        },
+        "preview letters");
 }

@@ -20,13 +20,21 @@ class WordFindWiew : public engine::Sprite {
     bool init() override;
     /// Creates the background once: a nine-patch from frame `name` of sheet `sheetKey`, or from the image
     /// file `name` when `sheetKey` is empty; later calls with a sheet key change its frame. Then creates
-    /// the label (SFUMetaBold 60, colour (255, 246, 203)).
+    /// the label (SFUMetaBold kLetterSize, colour (255, 246, 203)).
     void loadTextureBackground(const std::string& sheetKey, const std::string& name);
     /// Colour of the letters, and of marked letters.
     static constexpr engine::Color4B kLetterColor{255, 246, 203, 255};
     static constexpr engine::Color4B kOffBoardColor{255, 168, 140, 255};
     /// The caption of marked letters.
     static constexpr const char* kOffBoardCaption = "not on the board";
+    /// The letters' font size, in points.
+    static constexpr float kLetterSize = 60;
+
+    /// Draws the capitals of the ASCII letters in `letters` in the box's font ahead, one a step in
+    /// `owner`'s idle moments (key "preview letters"): the box lays each letter out with its font at
+    /// kLetterSize and draws it from the same font at frame pixels, and in the browser on a slow phone
+    /// each of those is milliseconds the first time, too long for a frame in the middle of a swipe.
+    static void drawLettersAhead(engine::Node* owner, const std::string& letters);
 
     /// Shows `text` upper-cased on a box 45 points wide per letter and 70 high. With `onBoard` false the
     /// letters are marked and the box widens for the caption.

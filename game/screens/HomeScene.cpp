@@ -8,6 +8,7 @@
 #include "engine/platform/Application.h"
 #include "engine/scene/Layer.h"
 #include "engine/scene/Sprite.h"
+#include "game/board/WordFindWiew.h"
 #include "game/core/GMCommon.h"
 #include "game/core/GMConstants.h"
 #include "game/core/GameConfig.h"
@@ -108,6 +109,8 @@ bool HomeScene::init() {
     ScreenEdges::pinBottom(addMenuButton("video.png", kFirstX + 2 * kStep, kRowY, true, &HomeScene::onVideo));
     ScreenEdges::pinBottom(
         addMenuButton("moregame.png", kFirstX + 3 * kStep, kRowY, true, &HomeScene::onMoreGames));
+    // Most players go from here to a board: its letter box's letters are drawn while the menu waits.
+    WordFindWiew::drawLettersAhead(this, "ABCDEFGHIJKLMNOPQRSTUVWXYZ");
     return true;
 }
 

@@ -30,6 +30,7 @@
 #include "engine/base/Log.h"
 #include "engine/director/Director.h"
 #include "engine/director/GLView.h"
+#include "engine/director/Scheduler.h"
 #include "engine/platform/AudioEngine.h"
 #include "engine/platform/FileUtils.h"
 #include "engine/platform/UserDefault.h"
@@ -86,6 +87,29 @@ EM_JS(void, gm_warn, (const char* line), {
 // Ordinary engine lines are for developers: the console's verbose level, not its warnings.
 EM_JS(void, gm_log_line, (const char* line), {
     console.debug(UTF8ToString(line));
+});
+// Work waiting for spare time runs in the browser's idle moments, not in frames: a step only when the
+// moment has more time left than the last step took, so no step makes a frame late.
+EM_JS(void, gm_request_idle, (), {
+    if (Module["gmIdleAsked"]) return;
+    Module["gmIdleAsked"] = true;
+    var ask = function(run) {
+        if (typeof requestIdleCallback === "function") requestIdleCallback(run);
+        else setTimeout(function() { run({timeRemaining: function() { return 8; }}); }, 50);
+    };
+    var last = Module["gmIdleStepMs"] || 4;
+    var run = function(deadline) {
+        var more = true;
+        while (more && deadline.timeRemaining() > last) {
+            var start = performance.now();
+            more = Module["_gm_idle_step"]() !== 0;
+            last = Math.max(1, performance.now() - start);
+        }
+        Module["gmIdleStepMs"] = last;
+        if (more) ask(run);
+        else Module["gmIdleAsked"] = false;
+    };
+    ask(run);
 });
 // clang-format on
 
@@ -217,6 +241,7 @@ void frame() {
     gHost->last = now;
     if (!gHost->visible || gHost->frozen) return;
     director->mainLoop(std::clamp(dt, 0.0f, 0.1f));
+    if (director->getScheduler()->hasIdleWork()) gm_request_idle();
     engine::Renderer& r = *gHost->renderer;
     // A still frame is not handed to the page, and a changed one only in its changed rows: putting a
     // frame on the canvas costs more than drawing what changed in it.
@@ -286,6 +311,7 @@ EMSCRIPTEN_KEEPALIVE void gm_launch(int width, int height) {
     // The larger picture sets come as packages of their own after the home screen (the page asks
     // gm_picture_set_wanted which): until one arrived the game has the 1x set.
     director->setLargestPictureSet(1);
+    director->setIdleStepsInFrames(false);  // the page's idle moments run them (gm_idle_step)
     director->setOpenGLView(WebGLView::create(std::max(width, 1), std::max(height, 1)));
     if (!gm_software_forced()) {
         gHost->gl = makeGlOutput();
@@ -306,6 +332,14 @@ EMSCRIPTEN_KEEPALIVE void gm_launch(int width, int height) {
     gHost->presentMs.reserve(8192);
     gHost->last = emscripten_get_now();
     emscripten_set_main_loop(frame, 0, 0);
+}
+
+/// One step of the game's work for spare time (Scheduler::scheduleIdle); 1 while more waits.
+EMSCRIPTEN_KEEPALIVE int gm_idle_step() {
+    auto* director = engine::Director::peekInstance();
+    if (!director || !gHost || !gHost->visible) return 0;
+    engine::Scheduler* scheduler = director->getScheduler();
+    return scheduler->runIdleStep() && scheduler->hasIdleWork() ? 1 : 0;
 }
 
 /// phase 0 down, 1 move, 2 up, 3 cancel; x, y in frame pixels from the top left.

@@ -176,6 +176,80 @@ TEST_F(Running, BadArgumentsAreLoggedAndIgnored) {
     node->schedule([](float) {}, "");
     h.director()->getScheduler()->schedule(nullptr, node, 1, false, "x");
     EXPECT_EQ(h.logs().count("Scheduler: schedule needs"), 2);
+    node->scheduleIdle([] { return false; }, "");
+    EXPECT_EQ(h.logs().count("Scheduler: scheduleIdle needs"), 1);
+    EXPECT_FALSE(h.director()->getScheduler()->hasIdleWork());
+}
+
+// Idle work: one step after each frame's drawing, oldest entry first, each until its step says done.
+TEST_F(Running, IdleWorkRunsAStepAFrameUntilDone) {
+    std::vector<std::string> steps;
+    int left = 3;
+    node->scheduleIdle(
+        [&] {
+            steps.push_back("a");
+            return --left > 0;
+        },
+        "a");
+    node->scheduleIdle(
+        [&] {
+            steps.push_back("b");
+            return false;
+        },
+        "b");
+    EXPECT_TRUE(node->isScheduled("a"));
+    h.step(5);
+    EXPECT_EQ(steps, (std::vector<std::string>{"a", "a", "a", "b"}));
+    EXPECT_FALSE(node->isScheduled("a"));
+    EXPECT_FALSE(h.director()->getScheduler()->hasIdleWork());
+}
+
+TEST_F(Running, IdleStepsMayUnscheduleThemselvesAndScheduleMore) {
+    int first = 0, second = 0;
+    node->scheduleIdle(
+        [&] {
+            ++first;
+            node->unschedule("first");
+            node->scheduleIdle([&] { return ++second < 2; }, "second");
+            return true;  // unscheduled anyway
+        },
+        "first");
+    h.step(4);
+    EXPECT_EQ(first, 1);
+    EXPECT_EQ(second, 2);
+    // Replacing a key, and a target that goes away, drop the waiting work.
+    int replaced = 0, gone = 0;
+    node->scheduleIdle([&] { return ++replaced > 0; }, "k");
+    node->scheduleIdle([&] { return ++replaced < 0; }, "k");
+    Node* other = Node::create();
+    scene->addChild(other);
+    other->scheduleIdle([&] { return ++gone > 0; }, "k");
+    h.step();
+    EXPECT_EQ(replaced, 1);
+    other->removeFromParent();
+    h.step(3);
+    EXPECT_EQ(gone, 0);
+    EXPECT_FALSE(h.director()->getScheduler()->hasIdleWork());
+}
+
+TEST_F(Running, PausedIdleWorkWaitsAndAHostMayRunItBetweenFrames) {
+    int steps = 0;
+    node->scheduleIdle([&] { return ++steps < 10; }, "w");
+    node->pause();
+    h.step(3);
+    EXPECT_EQ(steps, 0);
+    EXPECT_TRUE(h.director()->getScheduler()->hasIdleWork());
+    EXPECT_FALSE(h.director()->getScheduler()->runIdleStep()) << "only paused work waits";
+    node->resume();
+    h.director()->setIdleStepsInFrames(false);
+    h.step(3);
+    EXPECT_EQ(steps, 0) << "the host gives the steps";
+    EXPECT_TRUE(h.director()->getScheduler()->runIdleStep());
+    EXPECT_TRUE(h.director()->getScheduler()->runIdleStep());
+    EXPECT_EQ(steps, 2);
+    h.director()->setIdleStepsInFrames(true);
+    h.step(20);
+    EXPECT_EQ(steps, 10);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // HomeScene: the menu buttons, the reused dialog and share layer, the video payment and the Back key.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -8,6 +9,8 @@
 #include "engine/platform/Application.h"
 #include "engine/platform/UserDefault.h"
 #include "engine/scene/Sprite.h"
+#include "engine/text/FontFreeType.h"
+#include "game/board/WordFindWiew.h"
 #include "game/core/GMCommon.h"
 #include "game/core/GMConstants.h"
 #include "game/core/UserData.h"
@@ -102,6 +105,23 @@ TEST_F(HomeSceneTest, PlayNowOpensTheNewestUnlockedLevel) {
         EXPECT_EQ(clicks(), 1);
         env.audio()->clear();
     }
+}
+
+// While the menu waits, a step a frame, the letter box of the board draws every capital ahead: the
+// font it lays them out with and the one at frame pixels it draws them from.
+TEST_F(HomeSceneTest, TheBoardsLetterBoxDrawsItsLettersWhileTheMenuWaits) {
+    const float px = std::round(WordFindWiew::kLetterSize * harness->director()->getFrameScale());
+    engine::FontFreeType* layout = engine::FontFreeType::get(kFontSFUMetaBold, WordFindWiew::kLetterSize);
+    engine::FontFreeType* pictures = engine::FontFreeType::get(kFontSFUMetaBold, px);
+    ASSERT_NE(layout, nullptr);
+    ASSERT_NE(pictures, nullptr);
+    EXPECT_TRUE(home->isScheduled("preview letters"));
+    harness->step(60);
+    for (char32_t c = 'A'; c <= 'Z'; ++c) {
+        EXPECT_TRUE(layout->hasMetrics(c));
+        EXPECT_TRUE(pictures->hasGlyph(c));
+    }
+    EXPECT_FALSE(home->isScheduled("preview letters"));
 }
 
 TEST_F(HomeSceneTest, SettingsTwiceReusesOneDialogAndSlidesItInFromTheRight) {
