@@ -35,6 +35,19 @@ inline uint32_t halfway(uint32_t a, uint32_t b) {
     return (a & b) + (((a ^ b) & 0xfefefefeu) >> 1);
 }
 
+// out[k] = halfway(a[k], b[k]) for k < n (loops the compiler vectorises).
+void halfways(const uint32_t* __restrict a, const uint32_t* __restrict b, int n, uint32_t* __restrict out) {
+    for (int k = 0; k < n; ++k) out[k] = halfway(a[k], b[k]);
+}
+
+// Samples magnified 2 × along a row: pixel 2k is sample k, pixel 2k + 1 halfway to sample k + 1.
+void magnify(const uint32_t* __restrict r, int pairs, uint32_t* __restrict out) {
+    for (int k = 0; k < pairs; ++k) {
+        out[2 * k] = r[k];
+        out[2 * k + 1] = halfway(r[k], r[k + 1]);
+    }
+}
+
 kernels::Texels texelsOf(const Command& c) {
     return {c.tex->getTexels(), c.tex->getPixelsWide(), c.tu0, c.tv0, c.tu1, c.tv1};
 }
@@ -117,18 +130,16 @@ void Painter::drawSpan(CommandPaint& p, Span s, Span whole, uint32_t* row, int y
         if (dy & 1) {
             const uint32_t* below = softRow(soft, j + 1, k0, k1) + k0;
             texelRow_.resize(std::max(texelRow_.size(), static_cast<size_t>(k1 - k0 + 1)));
-            for (int k = 0; k <= k1 - k0; ++k) texelRow_[static_cast<size_t>(k)] = halfway(r[k], below[k]);
+            halfways(r, below, k1 - k0 + 1, texelRow_.data());
             r = texelRow_.data();
         }
         // Pixel i0 + o is sample k or halfway between k and k + 1; pairs from an even pixel on.
         uint32_t* out = samples_.data();
-        int o = 0, t = 0;
-        if (i0 & 1) out[o++] = halfway(r[0], r[1]), t = 1;
-        for (; o + 2 <= n; o += 2, ++t) {
-            out[o] = r[t];
-            out[o + 1] = halfway(r[t], r[t + 1]);
-        }
-        if (o < n) out[o] = r[t];
+        int o = 0;
+        if (i0 & 1) out[o++] = halfway(r[0], r[1]), ++r;
+        const int pairs = (n - o) / 2;
+        magnify(r, pairs, out + o);
+        if (o + 2 * pairs < n) out[n - 1] = r[pairs];
         kernels::blendRow(k, dst, out, n, c.color, additive, false);
         return;
     }
@@ -332,11 +343,13 @@ const uint32_t* Painter::softRow(SoftSamples& s, int j, int k0, int k1) {
         if (made[r]) continue;
         made[r] = 1;
         const int a = r * kSoftRun, b = std::min(s.w, a + kSoftRun);
-        std::fill(out + a, out + b, 0u);
-        const int from = std::max(a, i0), to = std::min(b, i1);
+        const int from = std::clamp(i0, a, b), to = std::clamp(i1, from, b);
+        std::fill(out + a, out + from, 0u);
+        std::fill(out + to, out + b, 0u);
         if (from >= to) continue;
+        // Untinted samples drawn over clear pixels are the samples themselves: stored, not blended.
         row.u = u + from * row.du, row.v = v + from * row.dv;
-        table_->drawTurned(*table_, row, to - from, out + from, kernels::kWhite, false);
+        table_->sampleTurned(row, to - from, out + from);
     }
     return out;
 }

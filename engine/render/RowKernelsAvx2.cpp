@@ -324,9 +324,11 @@ ENGINE_AVX2 inline void forEachGroup(const TurnedRow& row, int n, Group& group) 
 struct SampleGroup {
     const TurnedRow& row;
     uint32_t* out;
-    ENGINE_AVX2 void run(int i, int count, bool inside, __m256i uu, __m256i vv, int u, int v) {
+    ptrdiff_t ahead;  // texel offset of the footprints to ask for, 0: none
+    ENGINE_AVX2 inline __attribute__((always_inline)) void run(int i, int count, bool inside, __m256i uu,
+                                                               __m256i vv, int u, int v) {
         bool clear;
-        const __m256i s = sampleGroup(row, inside, uu, vv, u, v, count, 0, clear);
+        const __m256i s = sampleGroup(row, inside, uu, vv, u, v, count, ahead, clear);
         if (count == 8)
             _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), s);
         else
@@ -341,7 +343,8 @@ struct DrawGroup {
     __m256i col16;  // the colour on 16-bit lanes (twice)
     bool tinted, additive;
     ptrdiff_t ahead;  // texel offset of the footprints to ask for, 0: none
-    ENGINE_AVX2 void run(int i, int count, bool inside, __m256i uu, __m256i vv, int u, int v) {
+    ENGINE_AVX2 inline __attribute__((always_inline)) void run(int i, int count, bool inside, __m256i uu,
+                                                               __m256i vv, int u, int v) {
         bool clear;
         const __m256i s = sampleGroup(row, inside, uu, vv, u, v, count, ahead, clear);
         // A zero sample leaves the pixel as it is (over: d · 255 / 255 = d; add: d + 0), tinted or not.
@@ -364,6 +367,11 @@ struct DrawGroup {
     }
 };
 
+// Texel offset of the footprints row.aheadU, row.aheadV further on.
+inline ptrdiff_t aheadOf(const TurnedRow& row) {
+    return static_cast<ptrdiff_t>(row.aheadV >> 16) * row.w + (row.aheadU >> 16);
+}
+
 // The wide loads read texel pairs (t, t + 1) inside the rectangle: narrower rectangles are sampled by
 // the SSE2 table.
 inline bool pairsFit(const TurnedRow& row) {
@@ -375,7 +383,7 @@ ENGINE_AVX2 void sampleTurnedAvx2(const TurnedRow& row, int n, uint32_t* out) {
         kSse2.sampleTurned(row, n, out);
         return;
     }
-    SampleGroup group{row, out};
+    SampleGroup group{row, out, aheadOf(row)};
     forEachGroup(row, n, group);
 }
 
@@ -390,7 +398,7 @@ ENGINE_AVX2 void drawTurnedAvx2(const Table& self, const TurnedRow& row, int n, 
                     _mm256_unpacklo_epi8(_mm256_set1_epi32(static_cast<int>(color)), _mm256_setzero_si256()),
                     color != kWhite,
                     additive,
-                    static_cast<ptrdiff_t>(row.aheadV >> 16) * row.w + (row.aheadU >> 16)};
+                    aheadOf(row)};
     forEachGroup(row, n, group);
 }
 
