@@ -30,24 +30,6 @@ constexpr int kSoftRim = 1;
 // opaque picture need none).
 constexpr int kSoftRun = 64;
 
-// Per channel, (a + b) / 2 rounded down: the bilinear sample halfway between two texels.
-inline uint32_t halfway(uint32_t a, uint32_t b) {
-    return (a & b) + (((a ^ b) & 0xfefefefeu) >> 1);
-}
-
-// out[k] = halfway(a[k], b[k]) for k < n (loops the compiler vectorises).
-void halfways(const uint32_t* __restrict a, const uint32_t* __restrict b, int n, uint32_t* __restrict out) {
-    for (int k = 0; k < n; ++k) out[k] = halfway(a[k], b[k]);
-}
-
-// Samples magnified 2 × along a row: pixel 2k is sample k, pixel 2k + 1 halfway to sample k + 1.
-void magnify(const uint32_t* __restrict r, int pairs, uint32_t* __restrict out) {
-    for (int k = 0; k < pairs; ++k) {
-        out[2 * k] = r[k];
-        out[2 * k + 1] = halfway(r[k], r[k + 1]);
-    }
-}
-
 kernels::Texels texelsOf(const Command& c) {
     return {c.tex->getTexels(), c.tex->getPixelsWide(), c.tu0, c.tv0, c.tu1, c.tv1};
 }
@@ -127,20 +109,9 @@ void Painter::drawSpan(CommandPaint& p, Span s, Span whole, uint32_t* row, int y
         const int dy = y - c.by0, j = dy / 2 + kSoftRim;
         const int i0 = s.x0 - c.bx0, k0 = i0 / 2 + kSoftRim, k1 = (s.x1 - 1 - c.bx0) / 2 + kSoftRim + 1;
         const uint32_t* r = softRow(soft, j, k0, k1) + k0;
-        if (dy & 1) {
-            const uint32_t* below = softRow(soft, j + 1, k0, k1) + k0;
-            texelRow_.resize(std::max(texelRow_.size(), static_cast<size_t>(k1 - k0 + 1)));
-            halfways(r, below, k1 - k0 + 1, texelRow_.data());
-            r = texelRow_.data();
-        }
-        // Pixel i0 + o is sample k or halfway between k and k + 1; pairs from an even pixel on.
-        uint32_t* out = samples_.data();
-        int o = 0;
-        if (i0 & 1) out[o++] = halfway(r[0], r[1]), ++r;
-        const int pairs = (n - o) / 2;
-        magnify(r, pairs, out + o);
-        if (o + 2 * pairs < n) out[n - 1] = r[pairs];
-        kernels::blendRow(k, dst, out, n, c.color, additive, false);
+        // An odd row lies halfway between two rows of samples.
+        const uint32_t* below = dy & 1 ? softRow(soft, j + 1, k0, k1) + k0 : nullptr;
+        k.blendMagnified(k, dst, r, below, n, i0 & 1, c.color, additive);
         return;
     }
     if (p.turning) {
