@@ -18,6 +18,8 @@ constexpr int64_t kPrefetchBytes = 256 << 10;
 constexpr float kPrefetchRows = 8;
 // Textures whose clear-block maps are kept.
 constexpr size_t kClearMaps = 8;
+// Textures with fewer texels get no clear-block map (see clearMap).
+constexpr int64_t kClearMapTexels = 256 * 256;
 // Soft samples are taken on frames with at least this many pixels per design point (below, halving
 // their resolution would show), for pictures covering at least kSoftPixels, and kept for this many
 // commands at once.
@@ -184,13 +186,15 @@ const FilteredPicture* Painter::filteredPicture(const Command& c, RenderStats& s
 }
 
 // Clear-block maps are made for turning pictures that cover at least a quarter of their texture's texels
-// in pixels (large turning pictures, small turning stars), so that scanning the texture once costs little
-// next to drawing it; a texture shared by many small pictures (a sheet) gets none. Only for tables that
-// skip clear blocks.
+// in pixels, so that scanning the texture once costs little next to drawing it; a texture shared by many
+// small pictures (a sheet) gets none, nor does a small texture (a star): eight pixels of it seldom lie in
+// clear blocks only, and testing every group costs more than the few it skips (the sampling skips clear
+// texels anyway). Only for tables that skip clear blocks.
 const Painter::ClearMap* Painter::clearMap(const Texture2D* tex, int64_t covered) {
     if (!table_->skipsClearBlocks) return nullptr;
     const int tw = tex->getPixelsWide(), th = tex->getPixelsHigh();
-    if (static_cast<int64_t>(tw) * th > 4 * covered) return nullptr;
+    const int64_t count = static_cast<int64_t>(tw) * th;
+    if (count > 4 * covered || count < kClearMapTexels) return nullptr;
     ++clearUse_;
     ClearMap* slot = nullptr;
     for (ClearMap& m : clearMaps_) {
