@@ -18,6 +18,8 @@ constexpr int64_t kPrefetchBytes = 256 << 10;
 constexpr float kPrefetchRows = 8;
 // Textures whose clear-block maps are kept.
 constexpr size_t kClearMaps = 8;
+// Textures with fewer texels get no clear-block map (see clearMap).
+constexpr int64_t kClearMapTexels = 256 * 256;
 // Soft samples are taken on frames with at least this many pixels per design point (below, halving
 // their resolution would show), for pictures covering at least kSoftPixels, and kept for this many
 // commands at once.
@@ -29,11 +31,6 @@ constexpr int kSoftRim = 1;
 // Soft samples are made in runs of this many along a row, as pixels need them (pixels under a later
 // opaque picture need none).
 constexpr int kSoftRun = 64;
-
-// Per channel, (a + b) / 2 rounded down: the bilinear sample halfway between two texels.
-inline uint32_t halfway(uint32_t a, uint32_t b) {
-    return (a & b) + (((a ^ b) & 0xfefefefeu) >> 1);
-}
 
 kernels::Texels texelsOf(const Command& c) {
     return {c.tex->getTexels(), c.tex->getPixelsWide(), c.tu0, c.tv0, c.tu1, c.tv1};
@@ -114,22 +111,9 @@ void Painter::drawSpan(CommandPaint& p, Span s, Span whole, uint32_t* row, int y
         const int dy = y - c.by0, j = dy / 2 + kSoftRim;
         const int i0 = s.x0 - c.bx0, k0 = i0 / 2 + kSoftRim, k1 = (s.x1 - 1 - c.bx0) / 2 + kSoftRim + 1;
         const uint32_t* r = softRow(soft, j, k0, k1) + k0;
-        if (dy & 1) {
-            const uint32_t* below = softRow(soft, j + 1, k0, k1) + k0;
-            texelRow_.resize(std::max(texelRow_.size(), static_cast<size_t>(k1 - k0 + 1)));
-            for (int k = 0; k <= k1 - k0; ++k) texelRow_[static_cast<size_t>(k)] = halfway(r[k], below[k]);
-            r = texelRow_.data();
-        }
-        // Pixel i0 + o is sample k or halfway between k and k + 1; pairs from an even pixel on.
-        uint32_t* out = samples_.data();
-        int o = 0, t = 0;
-        if (i0 & 1) out[o++] = halfway(r[0], r[1]), t = 1;
-        for (; o + 2 <= n; o += 2, ++t) {
-            out[o] = r[t];
-            out[o + 1] = halfway(r[t], r[t + 1]);
-        }
-        if (o < n) out[o] = r[t];
-        kernels::blendRow(k, dst, out, n, c.color, additive, false);
+        // An odd row lies halfway between two rows of samples.
+        const uint32_t* below = dy & 1 ? softRow(soft, j + 1, k0, k1) + k0 : nullptr;
+        k.blendMagnified(k, dst, r, below, n, i0 & 1, c.color, additive);
         return;
     }
     if (p.turning) {
@@ -202,13 +186,15 @@ const FilteredPicture* Painter::filteredPicture(const Command& c, RenderStats& s
 }
 
 // Clear-block maps are made for turning pictures that cover at least a quarter of their texture's texels
-// in pixels (large turning pictures, small turning stars), so that scanning the texture once costs little
-// next to drawing it; a texture shared by many small pictures (a sheet) gets none. Only for tables that
-// skip clear blocks.
+// in pixels, so that scanning the texture once costs little next to drawing it; a texture shared by many
+// small pictures (a sheet) gets none, nor does a small texture (a star): eight pixels of it seldom lie in
+// clear blocks only, and testing every group costs more than the few it skips (the sampling skips clear
+// texels anyway). Only for tables that skip clear blocks.
 const Painter::ClearMap* Painter::clearMap(const Texture2D* tex, int64_t covered) {
     if (!table_->skipsClearBlocks) return nullptr;
     const int tw = tex->getPixelsWide(), th = tex->getPixelsHigh();
-    if (static_cast<int64_t>(tw) * th > 4 * covered) return nullptr;
+    const int64_t count = static_cast<int64_t>(tw) * th;
+    if (count > 4 * covered || count < kClearMapTexels) return nullptr;
     ++clearUse_;
     ClearMap* slot = nullptr;
     for (ClearMap& m : clearMaps_) {
@@ -332,11 +318,13 @@ const uint32_t* Painter::softRow(SoftSamples& s, int j, int k0, int k1) {
         if (made[r]) continue;
         made[r] = 1;
         const int a = r * kSoftRun, b = std::min(s.w, a + kSoftRun);
-        std::fill(out + a, out + b, 0u);
-        const int from = std::max(a, i0), to = std::min(b, i1);
+        const int from = std::clamp(i0, a, b), to = std::clamp(i1, from, b);
+        std::fill(out + a, out + from, 0u);
+        std::fill(out + to, out + b, 0u);
         if (from >= to) continue;
+        // Untinted samples drawn over clear pixels are the samples themselves: stored, not blended.
         row.u = u + from * row.du, row.v = v + from * row.dv;
-        table_->drawTurned(*table_, row, to - from, out + from, kernels::kWhite, false);
+        table_->sampleTurned(row, to - from, out + from);
     }
     return out;
 }

@@ -59,6 +59,21 @@ void drawTurnedBySampling(const Table& self, const TurnedRow& row, int n, uint32
     blendRow(self, dst, row.scratch, n, color, additive, row.opaque);
 }
 
+void blendMagnifiedBySteps(const Table& self, uint32_t* dst, const uint32_t* r0, const uint32_t* r1, int n,
+                           int phase, uint32_t color, bool additive) {
+    constexpr int kStretch = 64;  // even, so that every stretch starts on the same phase
+    uint32_t px[kStretch];
+    auto sample = [r0, r1](int k) { return r1 ? halfway(r0[k], r1[k]) : r0[k]; };
+    for (int i = 0; i < n; i += kStretch) {
+        const int m = std::min(kStretch, n - i);
+        for (int o = 0; o < m; ++o) {
+            const int at = i + o + phase;
+            px[o] = at & 1 ? halfway(sample(at / 2), sample(at / 2 + 1)) : sample(at / 2);
+        }
+        self.blendRow(dst + i, px, m, color, additive);
+    }
+}
+
 constinit const Table kGeneral = {
     .name = "general",
     .fallback = nullptr,
@@ -70,6 +85,7 @@ constinit const Table kGeneral = {
     .lerpRow = lerpRowGeneral,
     .sampleTurned = sampleTurnedGeneral,
     .drawTurned = drawTurnedBySampling,
+    .blendMagnified = blendMagnifiedBySteps,
 };
 
 const Table& chosenTable() {

@@ -100,6 +100,11 @@ struct Table {
     /// table this entry was taken from (so that a shared entry samples and blends with its kernels).
     void (*drawTurned)(const Table& self, const TurnedRow& row, int n, uint32_t* dst, uint32_t color,
                        bool additive);
+    /// A row of samples magnified 2 × along it, blended over dst[0 … n) as blendRow blends: pixel i is
+    /// sample (i + phase) / 2 when i + phase is even, else halfway between it and the next (phase 0 or
+    /// 1); sample k is r0[k], or halfway(r0[k], r1[k]) when r1 is set. Reads samples 0 … (n + phase) / 2.
+    void (*blendMagnified)(const Table& self, uint32_t* dst, const uint32_t* r0, const uint32_t* r1, int n,
+                           int phase, uint32_t color, bool additive);
 };
 
 extern const Table kGeneral;
@@ -122,6 +127,11 @@ const Table& narrowestUpTo(const Table& from, int bits);
 /// self.sampleTurned, then blends with blendRow below.
 void drawTurnedBySampling(const Table& self, const TurnedRow& row, int n, uint32_t* dst, uint32_t color,
                           bool additive);
+
+/// blendMagnified of tables without one of their own: magnifies a stretch of the row at a time, then
+/// blends it with self.blendRow.
+void blendMagnifiedBySteps(const Table& self, uint32_t* dst, const uint32_t* r0, const uint32_t* r1, int n,
+                           int phase, uint32_t color, bool additive);
 
 /// A texel rectangle of a texture, the region sampling never leaves (inclusive bounds).
 struct Texels {
@@ -173,6 +183,11 @@ inline uint32_t lerpLanes(uint32_t a, uint32_t b, uint32_t f) {
     uint32_t rb = (((a & 0x00ff00ffu) * g + (b & 0x00ff00ffu) * f) >> 8) & 0x00ff00ffu;
     uint32_t ag = (((a >> 8) & 0x00ff00ffu) * g + ((b >> 8) & 0x00ff00ffu) * f) & 0xff00ff00u;
     return rb | ag;
+}
+
+/// Per channel, (a + b) / 2 rounded down: the bilinear sample halfway between two texels.
+inline uint32_t halfway(uint32_t a, uint32_t b) {
+    return (a & b) + (((a ^ b) & 0xfefefefeu) >> 1);
 }
 
 /// Source pixel s (already tinted) blended over destination pixel d.

@@ -324,9 +324,11 @@ ENGINE_AVX2 inline void forEachGroup(const TurnedRow& row, int n, Group& group) 
 struct SampleGroup {
     const TurnedRow& row;
     uint32_t* out;
-    ENGINE_AVX2 void run(int i, int count, bool inside, __m256i uu, __m256i vv, int u, int v) {
+    ptrdiff_t ahead;  // texel offset of the footprints to ask for, 0: none
+    ENGINE_AVX2 inline __attribute__((always_inline)) void run(int i, int count, bool inside, __m256i uu,
+                                                               __m256i vv, int u, int v) {
         bool clear;
-        const __m256i s = sampleGroup(row, inside, uu, vv, u, v, count, 0, clear);
+        const __m256i s = sampleGroup(row, inside, uu, vv, u, v, count, ahead, clear);
         if (count == 8)
             _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), s);
         else
@@ -341,7 +343,8 @@ struct DrawGroup {
     __m256i col16;  // the colour on 16-bit lanes (twice)
     bool tinted, additive;
     ptrdiff_t ahead;  // texel offset of the footprints to ask for, 0: none
-    ENGINE_AVX2 void run(int i, int count, bool inside, __m256i uu, __m256i vv, int u, int v) {
+    ENGINE_AVX2 inline __attribute__((always_inline)) void run(int i, int count, bool inside, __m256i uu,
+                                                               __m256i vv, int u, int v) {
         bool clear;
         const __m256i s = sampleGroup(row, inside, uu, vv, u, v, count, ahead, clear);
         // A zero sample leaves the pixel as it is (over: d · 255 / 255 = d; add: d + 0), tinted or not.
@@ -364,6 +367,11 @@ struct DrawGroup {
     }
 };
 
+// Texel offset of the footprints row.aheadU, row.aheadV further on.
+inline ptrdiff_t aheadOf(const TurnedRow& row) {
+    return static_cast<ptrdiff_t>(row.aheadV >> 16) * row.w + (row.aheadU >> 16);
+}
+
 // The wide loads read texel pairs (t, t + 1) inside the rectangle: narrower rectangles are sampled by
 // the SSE2 table.
 inline bool pairsFit(const TurnedRow& row) {
@@ -375,7 +383,7 @@ ENGINE_AVX2 void sampleTurnedAvx2(const TurnedRow& row, int n, uint32_t* out) {
         kSse2.sampleTurned(row, n, out);
         return;
     }
-    SampleGroup group{row, out};
+    SampleGroup group{row, out, aheadOf(row)};
     forEachGroup(row, n, group);
 }
 
@@ -390,8 +398,92 @@ ENGINE_AVX2 void drawTurnedAvx2(const Table& self, const TurnedRow& row, int n, 
                     _mm256_unpacklo_epi8(_mm256_set1_epi32(static_cast<int>(color)), _mm256_setzero_si256()),
                     color != kWhite,
                     additive,
-                    static_cast<ptrdiff_t>(row.aheadV >> 16) * row.w + (row.aheadU >> 16)};
+                    aheadOf(row)};
     forEachGroup(row, n, group);
+}
+
+// Per channel, (a + b) / 2 rounded down (halfway): the rounded-up average less the bit it rounded up by.
+ENGINE_AVX2 inline __m256i halfwayEight(__m256i a, __m256i b) {
+    return _mm256_sub_epi8(_mm256_avg_epu8(a, b),
+                           _mm256_and_si256(_mm256_xor_si256(a, b), _mm256_set1_epi8(1)));
+}
+
+// Samples k … k + 7 of blendMagnified's rows, of which `count` may be read (the others zero).
+ENGINE_AVX2 inline __m256i magnifiedSamples(const uint32_t* r0, const uint32_t* r1, int k, int count) {
+    if (count >= 8) {
+        const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(r0 + k));
+        return r1 ? halfwayEight(a, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(r1 + k))) : a;
+    }
+    if (count <= 0) return _mm256_setzero_si256();
+    const __m256i mask = firstLanes(count);
+    const __m256i a = _mm256_maskload_epi32(reinterpret_cast<const int*>(r0 + k), mask);
+    return r1 ? halfwayEight(a, _mm256_maskload_epi32(reinterpret_cast<const int*>(r1 + k), mask)) : a;
+}
+
+// Eight pixels s blended over dst as blendRowAvx2 blends them; `count` < 8 of them in masked lanes (the
+// lanes past them may hold anything: a zero lane would leave its pixel as it is).
+ENGINE_AVX2 inline void blendGroup(uint32_t* dst, __m256i s, int count, __m256i col16, bool tinted,
+                                   bool additive) {
+    const __m256i alphaMask = _mm256_set1_epi32(static_cast<int>(0xff000000u));
+    if (count == 8) {
+        if (!tinted && !additive) {
+            if (_mm256_testz_si256(s, s)) return;
+            if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(_mm256_and_si256(s, alphaMask), alphaMask)) == -1) {
+                _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst), s);
+                return;
+            }
+        }
+        __m256i* dp = reinterpret_cast<__m256i*>(dst);
+        _mm256_storeu_si256(dp, blendEight(s, _mm256_loadu_si256(dp), col16, tinted, additive));
+        return;
+    }
+    const __m256i mask = firstLanes(count);
+    int* dp = reinterpret_cast<int*>(dst);
+    _mm256_maskstore_epi32(dp, mask, blendEight(s, _mm256_maskload_epi32(dp, mask), col16, tinted, additive));
+}
+
+ENGINE_AVX2 inline __m256i eightAt(const uint32_t* r, int k) {
+    return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(r + k));
+}
+
+// Sixteen pixels of blendMagnified from samples a (k … k + 7) and b (k + 1 … k + 8): even pixels a and odd
+// ones halfway between a and b, or (phase 1) even ones halfway and odd ones b, interleaved; `m` of them
+// blended over dst.
+ENGINE_AVX2 inline void blendSixteen(uint32_t* dst, __m256i a, __m256i b, int phase, int m, __m256i col16,
+                                     bool tinted, bool additive) {
+    const __m256i h = halfwayEight(a, b);
+    const __m256i even = phase ? h : a, odd = phase ? b : h;
+    const __m256i lo = _mm256_unpacklo_epi32(even, odd), hi = _mm256_unpackhi_epi32(even, odd);
+    blendGroup(dst, _mm256_permute2x128_si256(lo, hi, 0x20), std::min(8, m), col16, tinted, additive);
+    if (m > 8)
+        blendGroup(dst + 8, _mm256_permute2x128_si256(lo, hi, 0x31), std::min(8, m - 8), col16, tinted,
+                   additive);
+}
+
+ENGINE_AVX2 void blendMagnifiedAvx2(const Table&, uint32_t* dst, const uint32_t* r0, const uint32_t* r1,
+                                    int n, int phase, uint32_t color, bool additive) {
+    const bool tinted = color != kWhite;
+    const __m256i col16 =
+        _mm256_unpacklo_epi8(_mm256_set1_epi32(static_cast<int>(color)), _mm256_setzero_si256());
+    const int samples = n > 0 ? (n + phase) / 2 + 1 : 0;
+    int i = 0;
+    // Whole steps: their nine samples lie inside the row.
+    if (r1)
+        for (; i + 16 <= n && i / 2 + 9 <= samples; i += 16) {
+            const int k = i / 2;
+            blendSixteen(dst + i, halfwayEight(eightAt(r0, k), eightAt(r1, k)),
+                         halfwayEight(eightAt(r0, k + 1), eightAt(r1, k + 1)), phase, 16, col16, tinted,
+                         additive);
+        }
+    else
+        for (; i + 16 <= n && i / 2 + 9 <= samples; i += 16)
+            blendSixteen(dst + i, eightAt(r0, i / 2), eightAt(r0, i / 2 + 1), phase, 16, col16, tinted,
+                         additive);
+    for (; i < n; i += 16) {
+        const int k = i / 2;
+        blendSixteen(dst + i, magnifiedSamples(r0, r1, k, samples - k),
+                     magnifiedSamples(r0, r1, k + 1, samples - k - 1), phase, n - i, col16, tinted, additive);
+    }
 }
 
 }  // namespace
@@ -407,6 +499,7 @@ constinit const Table kAvx2 = {
     .lerpRow = lerpRowAvx2,
     .sampleTurned = sampleTurnedAvx2,
     .drawTurned = drawTurnedAvx2,
+    .blendMagnified = blendMagnifiedAvx2,
 };
 
 }  // namespace engine::kernels

@@ -310,6 +310,7 @@ constinit const Table kSimd128 = {
     .lerpRow = lerpRowSimd128,
     .sampleTurned = sampleTurnedSimd128,
     .drawTurned = drawTurnedSimd128,
+    .blendMagnified = blendMagnifiedBySteps,
 };
 
 }  // namespace engine::kernels

@@ -151,6 +151,7 @@ constinit const Table kSse2 = {
     .lerpRow = lerpRowSse2,
     .sampleTurned = sampleTurnedSse2,
     .drawTurned = drawTurnedBySampling,
+    .blendMagnified = blendMagnifiedBySteps,
 };
 
 }  // namespace engine::kernels

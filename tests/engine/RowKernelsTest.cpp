@@ -190,3 +190,48 @@ TEST(RowKernelsTest, TurningRowsGiveTheGeneralPixels) {
         if (HasFatalFailure()) return;
     }
 }
+
+TEST(RowKernelsTest, MagnifiedRowsGiveTheGeneralPixels) {
+    forEachCase(11, 40, [](const Table& k, int n, std::mt19937& rng) {
+        const std::vector<uint32_t> dst = randomPixels(rng, static_cast<size_t>(n) + 1);
+        const uint32_t color = randomColor(rng);
+        for (int phase : {0, 1}) {
+            // Exactly the samples the row may read, so that reading past them is caught by the sanitizers.
+            const size_t samples = static_cast<size_t>((n + phase) / 2 + 1);
+            const std::vector<uint32_t> r0 = randomPixels(rng, samples), r1 = randomPixels(rng, samples);
+            for (bool between : {false, true})
+                for (bool additive : {false, true}) {
+                    std::vector<uint32_t> want = dst, got = dst;
+                    const uint32_t* below = between ? r1.data() : nullptr;
+                    kGeneral.blendMagnified(kGeneral, want.data(), r0.data(), below, n, phase, color,
+                                            additive);
+                    k.blendMagnified(k, got.data(), r0.data(), below, n, phase, color, additive);
+                    ASSERT_EQ(want, got)
+                        << "phase " << phase << ", between rows " << between << ", additive " << additive;
+                }
+        }
+    });
+}
+
+TEST(RowKernelsTest, MagnifiedRowsPutEachSampleOnEveryOtherPixel) {
+    // Opaque samples over clear pixels come out as they are: the samples and the halfways between them.
+    const uint32_t a = 0xff102030u, b = 0xff305070u, c = 0xff0000ffu, d = 0xffffffffu;
+    const uint32_t r0[] = {a, b, c}, r1[] = {d, d, d};
+    struct Case {
+        const uint32_t* below;
+        int n, phase;
+        std::vector<uint32_t> want;
+    };
+    const Case cases[] = {
+        {nullptr, 4, 0, {a, halfway(a, b), b, halfway(b, c)}},
+        {nullptr, 4, 1, {halfway(a, b), b, halfway(b, c), c}},
+        {nullptr, 1, 1, {halfway(a, b)}},
+        {r1, 3, 0, {halfway(a, d), halfway(halfway(a, d), halfway(b, d)), halfway(b, d)}},
+    };
+    for (const Table* k = &chosenTable(); k; k = k->fallback)
+        for (const Case& t : cases) {
+            std::vector<uint32_t> got(static_cast<size_t>(t.n), 0);
+            k->blendMagnified(*k, got.data(), r0, t.below, t.n, t.phase, kWhite, false);
+            EXPECT_EQ(t.want, got) << k->name << " n " << t.n << " phase " << t.phase;
+        }
+}
