@@ -202,13 +202,16 @@ test('level 1 played in Chromium is kept across a reload, also offline; a new ve
     assert.equal(s.wordsStored, stored, 'the word found before the reload is still found');
     s = await swipeNextWord(page);
     assert.ok(s.swiped, 'the level plays on');
+    // The word counts once its tiles land: then it is stored, or it won the level.
+    await waitForState(page, (st) => st.level > 2 || st.wordsStored > stored, 'the second word counted');
     await page.waitForFunction(() => window.glyphmaze.storeSynced(), null, { timeout: 10000 });
   });
 
   await t.test('a new version takes over and leaves only its own cache', async () => {
+    const before = (await state(page)).level;
     server = await serveNextVersion(t, page, server.port);
     s = await state(page);
-    assert.equal(s.level, 2, 'the progress outlives the update');
+    assert.equal(s.level, before, 'the progress outlives the update');
   });
 
   assert.deepEqual(problems, []);
