@@ -1,6 +1,7 @@
 #include "engine/render/Occlusion.h"
 
 #include <algorithm>
+#include <climits>
 
 #include "engine/render/ClipMasks.h"
 #include "engine/render/RowKernels.h"
@@ -98,6 +99,7 @@ bool Occlusion::hidersOf(const Command& c, size_t index, size_t last) {
     hidersNow_.clear();
     active_.clear();
     next_ = 0;
+    activeEnd_ = INT_MAX;
     rowKnown_ = false;
     if (hiders_.empty() || !cutUnderHiders(c)) return false;
     for (const Hider& h : hiders_) {
@@ -110,19 +112,40 @@ bool Occlusion::hidersOf(const Command& c, size_t index, size_t last) {
     return !hidersNow_.empty();
 }
 
-// The hidden runs of row y, from the hiders on it (kept from the row before, rows going down).
+// The hidden runs of row y, from the hiders on it (kept from the row before, rows going down; kept
+// whole while the same hiders, all opaque over their boxes, are on the rows).
 void Occlusion::toRow(int y) {
-    if (rowKnown_ && y < rowY_) active_.clear(), next_ = 0;
+    bool changed = !rowKnown_;
+    if (rowKnown_ && y < rowY_) {
+        active_.clear(), next_ = 0, activeEnd_ = INT_MAX;
+        changed = true;
+    }
     rowY_ = y, rowKnown_ = true;
-    while (next_ < hidersNow_.size() && hidersNow_[next_]->box.y0 <= y)
-        active_.push_back(hidersNow_[next_++]);
-    active_.erase(
-        std::remove_if(active_.begin(), active_.end(), [y](const Hider* h) { return h->box.y1 <= y; }),
-        active_.end());
+    while (next_ < hidersNow_.size() && hidersNow_[next_]->box.y0 <= y) {
+        const Hider* h = hidersNow_[next_++];
+        active_.push_back(h);
+        activeEnd_ = std::min(activeEnd_, h->box.y1);
+        changed = true;
+    }
+    if (y >= activeEnd_) {
+        active_.erase(
+            std::remove_if(active_.begin(), active_.end(), [y](const Hider* h) { return h->box.y1 <= y; }),
+            active_.end());
+        activeEnd_ = INT_MAX;
+        for (const Hider* h : active_) activeEnd_ = std::min(activeEnd_, h->box.y1);
+        changed = true;
+    }
+    if (!changed && !rowsVary_) return;
+    rowsVary_ = false;
     hidden_.clear();
-    for (const Hider* h : active_) hiddenOnRow(*h, y);
+    for (const Hider* h : active_) {
+        hiddenOnRow(*h, y);
+        rowsVary_ = rowsVary_ || h->runs;
+    }
+    // Few runs: sorted by insertion, then merged.
+    for (size_t i = 1; i < hidden_.size(); ++i)
+        for (size_t k = i; k > 0 && hidden_[k].x0 < hidden_[k - 1].x0; --k) std::swap(hidden_[k], hidden_[k - 1]);
     if (hidden_.size() < 2) return;
-    std::sort(hidden_.begin(), hidden_.end(), [](Span a, Span b) { return a.x0 < b.x0; });
     size_t out = 0;
     for (size_t i = 1; i < hidden_.size(); ++i) {
         if (hidden_[i].x0 <= hidden_[out].x1)
@@ -142,12 +165,22 @@ void Occlusion::hiddenOnRow(const Hider& h, int y) {
     }
     const Command& c = *h.cmd;
     const int tv = y + c.offV;
-    const std::vector<int32_t>& runs = h.runs->opaque.runs;
+    // The texel row's runs cover the whole texture (a sheet holds many pictures): only those inside the
+    // hider's box are looked at, found by halving.
+    const int u0 = std::max(b.x0 + c.offU, c.tu0), u1 = std::min(b.x1 + c.offU, c.tu1 + 1);
+    const int32_t* runs = h.runs->opaque.runs.data();
     const std::vector<uint32_t>& rowStart = h.runs->opaque.rowStart;
-    for (uint32_t r = rowStart[static_cast<size_t>(tv)]; r < rowStart[static_cast<size_t>(tv) + 1]; r += 2) {
-        const int x0 = std::max({runs[r], c.tu0}) - c.offU, x1 = std::min(runs[r + 1], c.tu1 + 1) - c.offU;
-        const int a = std::max(x0, b.x0), e = std::min(x1, b.x1);
-        if (e - a >= kMinHiddenRun) hidden_.push_back(Span{a, e});
+    uint32_t lo = rowStart[static_cast<size_t>(tv)] / 2, hi = rowStart[static_cast<size_t>(tv) + 1] / 2;
+    while (lo < hi) {  // the first run ending past u0
+        const uint32_t mid = (lo + hi) / 2;
+        if (runs[2 * mid + 1] <= u0)
+            lo = mid + 1;
+        else
+            hi = mid;
+    }
+    for (uint32_t r = 2 * lo; r < rowStart[static_cast<size_t>(tv) + 1] && runs[r] < u1; r += 2) {
+        const int a = std::max(runs[r], u0), e = std::min(runs[r + 1], u1);
+        if (e - a >= kMinHiddenRun) hidden_.push_back(Span{a - c.offU, e - c.offU});
     }
 }
 

@@ -66,8 +66,10 @@ class Occlusion {
     std::vector<const Hider*> hidersNow_;  // those over the command being drawn, by their first row
     std::vector<const Hider*> active_;     // of those, the ones on row rowY_
     size_t next_ = 0;                      // the first of hidersNow_ not yet reached
+    int activeEnd_ = 0;                    // the first row past one of active_
     int rowY_ = 0;
     bool rowKnown_ = false;
+    bool rowsVary_ = false;  // some of active_ hides other runs on each row
     std::vector<Span> hidden_;  // row rowY_'s hidden runs, merged, left to right
     std::vector<OpaqueRuns> opaqueRuns_;
     std::vector<OpaqueRect> opaqueRects_;
