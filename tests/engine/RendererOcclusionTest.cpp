@@ -70,20 +70,22 @@ struct Quad {
     float z;
 };
 
+void drawOne(Renderer& r, const std::vector<RefPtr<Texture2D>>& textures, const Quad& q) {
+    const AffineTransform t =
+        AffineTransform::translation(q.x + q.w / 2, q.y + q.h / 2) * AffineTransform::rotation(q.angle);
+    const float hw = q.w / 2, hh = q.h / 2;
+    QuadVertex v[4] = {{t.apply(Vec2{-hw, -hh}), {q.u0, q.v0 + q.vh}},
+                       {t.apply(Vec2{hw, -hh}), {q.u0 + q.uw, q.v0 + q.vh}},
+                       {t.apply(Vec2{-hw, hh}), {q.u0, q.v0}},
+                       {t.apply(Vec2{hw, hh}), {q.u0 + q.uw, q.v0}}};
+    r.drawQuad(q.texture >= 0 ? textures[static_cast<size_t>(q.texture)].get() : nullptr, v, q.color, q.blend,
+               q.z);
+}
+
 void submit(Renderer& r, const std::vector<RefPtr<Texture2D>>& textures, const std::vector<Quad>& quads,
             float scale = 1) {
     r.beginFrame({scale, 0, 0, -scale, 0, static_cast<float>(kH)});
-    for (const Quad& q : quads) {
-        const AffineTransform t =
-            AffineTransform::translation(q.x + q.w / 2, q.y + q.h / 2) * AffineTransform::rotation(q.angle);
-        const float hw = q.w / 2, hh = q.h / 2;
-        QuadVertex v[4] = {{t.apply(Vec2{-hw, -hh}), {q.u0, q.v0 + q.vh}},
-                           {t.apply(Vec2{hw, -hh}), {q.u0 + q.uw, q.v0 + q.vh}},
-                           {t.apply(Vec2{-hw, hh}), {q.u0, q.v0}},
-                           {t.apply(Vec2{hw, hh}), {q.u0 + q.uw, q.v0}}};
-        r.drawQuad(q.texture >= 0 ? textures[static_cast<size_t>(q.texture)].get() : nullptr, v, q.color,
-                   q.blend, q.z);
-    }
+    for (const Quad& q : quads) drawOne(r, textures, q);
     r.endFrame();
 }
 
@@ -397,17 +399,7 @@ struct Clipped {
 void submitClipped(Renderer& r, const std::vector<RefPtr<Texture2D>>& textures,
                    const std::vector<Clipped>& items) {
     r.beginFrame({1, 0, 0, -1, 0, static_cast<float>(kH)});
-    auto draw = [&](const Quad& q) {
-        const AffineTransform t =
-            AffineTransform::translation(q.x + q.w / 2, q.y + q.h / 2) * AffineTransform::rotation(q.angle);
-        const float hw = q.w / 2, hh = q.h / 2;
-        QuadVertex v[4] = {{t.apply(Vec2{-hw, -hh}), {q.u0, q.v0 + q.vh}},
-                           {t.apply(Vec2{hw, -hh}), {q.u0 + q.uw, q.v0 + q.vh}},
-                           {t.apply(Vec2{-hw, hh}), {q.u0, q.v0}},
-                           {t.apply(Vec2{hw, hh}), {q.u0 + q.uw, q.v0}}};
-        r.drawQuad(q.texture >= 0 ? textures[static_cast<size_t>(q.texture)].get() : nullptr, v, q.color,
-                   q.blend, q.z);
-    };
+    auto draw = [&](const Quad& q) { drawOne(r, textures, q); };
     for (const Clipped& c : items) {
         if (c.clip == Clipped::NONE) {
             draw(c.quad);
