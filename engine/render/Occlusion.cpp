@@ -144,7 +144,8 @@ void Occlusion::toRow(int y) {
     }
     // Few runs: sorted by insertion, then merged.
     for (size_t i = 1; i < hidden_.size(); ++i)
-        for (size_t k = i; k > 0 && hidden_[k].x0 < hidden_[k - 1].x0; --k) std::swap(hidden_[k], hidden_[k - 1]);
+        for (size_t k = i; k > 0 && hidden_[k].x0 < hidden_[k - 1].x0; --k)
+            std::swap(hidden_[k], hidden_[k - 1]);
     if (hidden_.size() < 2) return;
     size_t out = 0;
     for (size_t i = 1; i < hidden_.size(); ++i) {
@@ -189,10 +190,15 @@ bool Occlusion::texelsOpaque(const Command& c) {
     if (tex->isOpaque()) return true;
     ++opaqueUse_;
     OpaqueRect* slot = nullptr;
-    for (OpaqueRect& r : opaqueRects_) {
+    // Frames ask in the same order as the frame before: the search starts after the last one found.
+    const size_t n = opaqueRects_.size();
+    for (size_t k = 0; k < n; ++k) {
+        const size_t i = (rectHint_ + k) % n;
+        OpaqueRect& r = opaqueRects_[i];
         if (r.texture.get() == tex && r.version == tex->getVersion() && r.tu0 == c.tu0 && r.tv0 == c.tv0 &&
             r.tu1 == c.tu1 && r.tv1 == c.tv1) {
             r.lastUse = opaqueUse_;
+            rectHint_ = i + 1;
             return r.opaque;
         }
         if (!slot || r.lastUse < slot->lastUse) slot = &r;

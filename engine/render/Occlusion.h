@@ -69,10 +69,11 @@ class Occlusion {
     int activeEnd_ = 0;                    // the first row past one of active_
     int rowY_ = 0;
     bool rowKnown_ = false;
-    bool rowsVary_ = false;  // some of active_ hides other runs on each row
+    bool rowsVary_ = false;     // some of active_ hides other runs on each row
     std::vector<Span> hidden_;  // row rowY_'s hidden runs, merged, left to right
     std::vector<OpaqueRuns> opaqueRuns_;
     std::vector<OpaqueRect> opaqueRects_;
+    size_t rectHint_ = 0;  // where the search for the next texel rectangle starts
     uint64_t opaqueUse_ = 0;
     uint64_t frames_ = 0;
 };
