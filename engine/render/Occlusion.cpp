@@ -58,7 +58,17 @@ void Occlusion::findHiders(const std::vector<Command>& commands, const std::vect
                            size_t first, ClipMasks& masks) {
     hiders_.clear();
     ++frames_;
-    if (!enabled_) return;
+    frame_ = enabled_ ? Frame{&commands, &order, first, &masks} : Frame{};
+}
+
+// The frame's hiders, looked for when a picture that can be cut is first drawn: frames that redraw few
+// rows often draw none.
+void Occlusion::findNow() {
+    const std::vector<Command>& commands = *frame_.commands;
+    const std::vector<uint32_t>& order = *frame_.order;
+    const size_t first = frame_.first;
+    ClipMasks& masks = *frame_.masks;
+    frame_ = Frame{};
     // Only pictures drawn after one that can be cut hide anything.
     size_t victim = first;
     while (victim < order.size() && !cutUnderHiders(commands[order[victim]])) ++victim;
@@ -101,7 +111,9 @@ bool Occlusion::hidersOf(const Command& c, size_t index, size_t last) {
     next_ = 0;
     activeEnd_ = INT_MAX;
     rowKnown_ = false;
-    if (hiders_.empty() || !cutUnderHiders(c)) return false;
+    if (!cutUnderHiders(c)) return false;
+    if (frame_.commands) findNow();
+    if (hiders_.empty()) return false;
     for (const Hider& h : hiders_) {
         if (h.order <= index || h.order > last) continue;
         const Box& o = h.box;

@@ -41,7 +41,8 @@ class Occlusion {
     void setEnabled(bool on) { enabled_ = on; }
 
     /// Finds this frame's hiders among commands[order[first]] … in drawing order (none when disabled or
-    /// when no picture there could be cut). Builds the clip regions of clipped candidates.
+    /// when no picture there could be cut), when first asked for them: the lists must stay as they are
+    /// until the frame is drawn. Builds the clip regions of clipped candidates.
     void findHiders(const std::vector<Command>& commands, const std::vector<uint32_t>& order, size_t first,
                     ClipMasks& masks);
     /// Makes the hiders over command `c`, drawn at `index` (from the frame's first), that are drawn after
@@ -55,6 +56,13 @@ class Occlusion {
     int64_t cut(int y, Span s, DrawFn&& draw);
 
   private:
+    struct Frame {
+        const std::vector<Command>* commands = nullptr;  // null: hiders found (or none to find)
+        const std::vector<uint32_t>* order = nullptr;
+        size_t first = 0;
+        ClipMasks* masks = nullptr;
+    };
+    void findNow();
     void toRow(int y);
     void hiddenOnRow(const Hider& h, int y);
     const OpaqueRuns* opaqueRuns(const Texture2D* tex);
@@ -62,6 +70,7 @@ class Occlusion {
 
     struct OpaqueRect;
     bool enabled_ = true;
+    Frame frame_;                          // this frame's commands until its hiders are found
     std::vector<Hider> hiders_;            // this frame's
     std::vector<const Hider*> hidersNow_;  // those over the command being drawn, by their first row
     std::vector<const Hider*> active_;     // of those, the ones on row rowY_
