@@ -18,7 +18,7 @@
 // Two settings serve scripts/bench-work, which counts instructions (valgrind) instead of timing, for a
 // figure this shared machine's load does not move: SCREENS_FRAMES=N runs exactly N frames of each
 // screen instead of a second's worth, and SCREENS_GAME_ONLY=1 runs only the game's frames, reuse on
-// (no peers, no reuse-off blocks).
+// (no peers, no reuse-off blocks; SCREENS_REUSE=0 with it: reuse off, every frame drawn whole).
 // Counters are medians over the iterations (but frame_mean_ms):
 //
 //   frame_ms        the game frame as the game runs it (reuse on; goal < 2)
@@ -27,6 +27,7 @@
 //   sdl_ms/cairo_ms the peers on the same list               vs_sdl    sdl_ms / frame_off_ms (goal ≥ 1.5)
 //   floor_ms        covered pixels / blend-pass pixel rate   floor_x   frame_off_ms / floor_ms (goal ≤ 6)
 //   reuse_px        pixels of a reuse-on frame taken from the kept copy instead of drawn
+//   hidden_Mpix     of Mpix, those a frame drawn whole left undrawn under later opaque pictures
 //
 // vs_sdl and floor_x are taken on the whole frame: the peers draw the whole list, so that is the same
 // work; frame_ms is what a player's frame costs.
@@ -92,6 +93,12 @@ constexpr int kReuseBlock = 60;
 bool gameOnly() {
     const char* v = std::getenv("SCREENS_GAME_ONLY");
     return v && *v && *v != '0';
+}
+
+// With SCREENS_GAME_ONLY, SCREENS_REUSE=0 draws every game frame whole (for profiling frame_off_ms).
+bool gameReuse() {
+    const char* v = std::getenv("SCREENS_REUSE");
+    return !v || *v != '0';
 }
 
 using Clock = std::chrono::steady_clock;
@@ -299,10 +306,10 @@ void runScreen(benchmark::State& state, const char* name, const std::function<bo
         }
         kept.clear();
     };
-    int64_t covered = 0;
+    int64_t covered = 0, hidden = 0;
     int quads = 0, n = 0;
     for (auto _ : state) {
-        const bool reuse = gameOnly() || (n / kReuseBlock) % 2 == 0;
+        const bool reuse = gameOnly() ? gameReuse() : (n / kReuseBlock) % 2 == 0;
         if ((refresh && refreshEvery > 0 && n > 0 && n % refreshEvery == 0) ||
             reuse != w.renderer->frameReuse()) {
             state.PauseTiming();
@@ -321,6 +328,7 @@ void runScreen(benchmark::State& state, const char* name, const std::function<bo
             reusedPx.push_back(static_cast<double>(w.renderer->reusedPixels()));
         } else {
             frameOffMs.push_back(f);
+            hidden = w.renderer->stats().hiddenPixels;
         }
         covered = w.renderer->stats().pixels;
         quads = w.renderer->stats().quads;
@@ -365,6 +373,7 @@ void runScreen(benchmark::State& state, const char* name, const std::function<bo
     state.counters["reuse_px"] = median(reusedPx);
     state.counters["quads"] = quads;
     state.counters["Mpix"] = static_cast<double>(covered) / 1e6;
+    state.counters["hidden_Mpix"] = static_cast<double>(hidden) / 1e6;
     // One frame of each peer for a look: build/<preset>/bench/screen_<name>_{game,sdl,cairo}.png.
     auto save = [&](const std::string& suffix, const uint8_t* px, bool bgra) {
         std::vector<uint8_t> copy(px, px + static_cast<size_t>(kW) * kH * 4);

@@ -1,5 +1,9 @@
 #include "engine/render/Occlusion.h"
 
+#include <algorithm>
+#include <climits>
+
+#include "engine/render/ClipMasks.h"
 #include "engine/render/RowKernels.h"
 #include "engine/render/Texture2D.h"
 
@@ -7,18 +11,20 @@ namespace engine::raster {
 
 namespace {
 
-// Hiders cover at least kHidingArea pixels and hide runs of at least kMinHidden pixels (smaller ones cost
-// more to cut out than to draw); victims cover at least kVictimArea pixels.
+// Hiders cover at least kHidingArea pixels; victims cover at least kVictimArea pixels (smaller ones
+// cost more to cut than they would save).
 constexpr int64_t kHidingArea = 4096;
-constexpr int kMinHidden = 32;
 constexpr int64_t kVictimArea = 65536;
-// Textures whose opaque runs are kept.
+// Textures whose opaque runs are kept, and texel rectangles whose opacity is.
 constexpr size_t kOpaqueMaps = 8;
+constexpr size_t kOpaqueRects = 64;
 
-// Only large turning pictures are cut under the pictures that hide them: their pixels cost the most, and
-// few spans are cut.
+int64_t area(const Command& c) {
+    return static_cast<int64_t>(c.bx1 - c.bx0) * (c.by1 - c.by0);
+}
+
 bool cutUnderHiders(const Command& c) {
-    return !c.axisAligned && static_cast<int64_t>(c.bx1 - c.bx0) * (c.by1 - c.by0) >= kVictimArea;
+    return area(c) >= kVictimArea;
 }
 
 }  // namespace
@@ -32,71 +38,200 @@ struct Occlusion::OpaqueRuns {
     RowRuns opaque;      // per texel row, the runs of fully opaque texels
 };
 
+// Whether every texel of a texel rectangle is fully opaque.
+struct Occlusion::OpaqueRect {
+    RefPtr<Texture2D> texture;
+    uint64_t version = 0;
+    int tu0 = 0, tv0 = 0, tu1 = 0, tv1 = 0;
+    uint64_t lastUse = 0;
+    bool opaque = false;
+};
+
 Occlusion::Occlusion() {
     opaqueRuns_.reserve(kOpaqueMaps);
+    opaqueRects_.reserve(kOpaqueRects);
 }
 
 Occlusion::~Occlusion() = default;
 
 void Occlusion::findHiders(const std::vector<Command>& commands, const std::vector<uint32_t>& order,
-                           size_t first) {
+                           size_t first, ClipMasks& masks) {
     hiders_.clear();
     ++frames_;
-    if (!enabled_) return;
-    // Only pictures drawn after one that can be cut hide anything: most frames have none, and then no
-    // texture's opaque runs are looked for.
+    frame_ = enabled_ ? Frame{&commands, &order, first, &masks} : Frame{};
+}
+
+// The frame's hiders, looked for when a picture that can be cut is first drawn: frames that redraw few
+// rows often draw none.
+void Occlusion::findNow() {
+    const std::vector<Command>& commands = *frame_.commands;
+    const std::vector<uint32_t>& order = *frame_.order;
+    const size_t first = frame_.first;
+    ClipMasks& masks = *frame_.masks;
+    frame_ = Frame{};
+    // Only pictures drawn after one that can be cut hide anything.
     size_t victim = first;
     while (victim < order.size() && !cutUnderHiders(commands[order[victim]])) ++victim;
     for (size_t k = victim + 1; k < order.size(); ++k) {
         const Command& c = commands[order[k]];
-        if (c.clip >= 0 || c.blend != BlendMode::NORMAL || !c.axisAligned ||
-            static_cast<int64_t>(c.bx1 - c.bx0) * (c.by1 - c.by0) < kHidingArea)
-            continue;
+        if (c.blend != BlendMode::NORMAL || !c.axisAligned || area(c) < kHidingArea) continue;
+        Box box{c.bx0, c.by0, c.bx1, c.by1};
+        if (c.clip >= 0) {
+            // A rectangle clip lets through exactly its bounds; a mask's pixels are not worth the walk.
+            const ClipRegion& clip = masks.build(c.clip);
+            if (!clip.rect) continue;
+            box = Box{std::max(box.x0, clip.bx0), std::max(box.y0, clip.by0), std::min(box.x1, clip.bx1),
+                      std::min(box.y1, clip.by1)};
+            if (static_cast<int64_t>(box.x1 - box.x0) * (box.y1 - box.y0) < kHidingArea) continue;
+        }
         if (!c.tex || c.flat) {
-            if (((c.flat ? c.flatColor : c.color) >> 24) == 255) hiders_.push_back({k - first, &c, nullptr});
+            if (((c.flat ? c.flatColor : c.color) >> 24) == 255)
+                hiders_.push_back({k - first, &c, nullptr, box});
+            continue;
+        }
+        if (c.color != kernels::kWhite) continue;
+        if (!c.oneToOne) {
+            // Filtered along rows from an opaque texel rectangle: every sample is opaque.
+            if (stepV(c) == 0 && texelsOpaque(c)) hiders_.push_back({k - first, &c, nullptr, box});
             continue;
         }
         // Drawn as a copy of texels only when the whole row's texels lie in its texel rectangle.
-        if (!c.oneToOne || c.color != kernels::kWhite || c.bx0 + c.offU < c.tu0 ||
-            c.bx1 - 1 + c.offU > c.tu1 || c.by0 + c.offV < c.tv0 || c.by1 - 1 + c.offV > c.tv1)
+        if (c.bx0 + c.offU < c.tu0 || c.bx1 - 1 + c.offU > c.tu1 || c.by0 + c.offV < c.tv0 ||
+            c.by1 - 1 + c.offV > c.tv1)
             continue;
         const OpaqueRuns* runs = nullptr;
         if (!c.tex->isOpaque() && !(runs = opaqueRuns(c.tex))) continue;
-        hiders_.push_back({k - first, &c, runs});
+        hiders_.push_back({k - first, &c, runs, box});
     }
 }
 
-const std::vector<const Occlusion::Hider*>& Occlusion::hidersOf(const Command& c, size_t index, size_t last) {
+bool Occlusion::hidersOf(const Command& c, size_t index, size_t last) {
     hidersNow_.clear();
-    if (!cutUnderHiders(c)) return hidersNow_;
+    active_.clear();
+    next_ = 0;
+    activeEnd_ = INT_MAX;
+    rowKnown_ = false;
+    if (!cutUnderHiders(c)) return false;
+    if (frame_.commands) findNow();
+    if (hiders_.empty()) return false;
     for (const Hider& h : hiders_) {
         if (h.order <= index || h.order > last) continue;
-        const Command& o = *h.cmd;
-        if (o.bx0 < c.bx1 && o.bx1 > c.bx0 && o.by0 < c.by1 && o.by1 > c.by0) hidersNow_.push_back(&h);
+        const Box& o = h.box;
+        if (o.x0 < c.bx1 && o.x1 > c.bx0 && o.y0 < c.by1 && o.y1 > c.by0) hidersNow_.push_back(&h);
     }
-    return hidersNow_;
+    std::stable_sort(hidersNow_.begin(), hidersNow_.end(),
+                     [](const Hider* a, const Hider* b) { return a->box.y0 < b->box.y0; });
+    return !hidersNow_.empty();
 }
 
-// Appends the part of span `s` on row y that hider `h` paints opaquely (pixels it replaces whatever is
-// under them), cut to the span; nothing when it is narrower than a few pixels.
-void Occlusion::hiddenOnRow(const Hider& h, int y, Span s) {
-    const Command& c = *h.cmd;
-    if (y < c.by0 || y >= c.by1) return;
-    auto add = [&](int x0, int x1) {
-        x0 = std::max({x0, s.x0, c.bx0}), x1 = std::min({x1, s.x1, c.bx1});
-        if (x1 - x0 >= kMinHidden) hidden_.push_back(Span{x0, x1});
-    };
+// The hidden runs of row y, from the hiders on it (kept from the row before, rows going down; kept
+// whole while the same hiders, all opaque over their boxes, are on the rows).
+void Occlusion::toRow(int y) {
+    bool changed = !rowKnown_;
+    if (rowKnown_ && y < rowY_) {
+        active_.clear(), next_ = 0, activeEnd_ = INT_MAX;
+        changed = true;
+    }
+    rowY_ = y, rowKnown_ = true;
+    while (next_ < hidersNow_.size() && hidersNow_[next_]->box.y0 <= y) {
+        const Hider* h = hidersNow_[next_++];
+        active_.push_back(h);
+        activeEnd_ = std::min(activeEnd_, h->box.y1);
+        changed = true;
+    }
+    if (y >= activeEnd_) {
+        active_.erase(
+            std::remove_if(active_.begin(), active_.end(), [y](const Hider* h) { return h->box.y1 <= y; }),
+            active_.end());
+        activeEnd_ = INT_MAX;
+        for (const Hider* h : active_) activeEnd_ = std::min(activeEnd_, h->box.y1);
+        changed = true;
+    }
+    if (!changed && !rowsVary_) return;
+    rowsVary_ = false;
+    hidden_.clear();
+    for (const Hider* h : active_) {
+        hiddenOnRow(*h, y);
+        rowsVary_ = rowsVary_ || h->runs;
+    }
+    // Few runs: sorted by insertion, then merged.
+    for (size_t i = 1; i < hidden_.size(); ++i)
+        for (size_t k = i; k > 0 && hidden_[k].x0 < hidden_[k - 1].x0; --k)
+            std::swap(hidden_[k], hidden_[k - 1]);
+    if (hidden_.size() < 2) return;
+    size_t out = 0;
+    for (size_t i = 1; i < hidden_.size(); ++i) {
+        if (hidden_[i].x0 <= hidden_[out].x1)
+            hidden_[out].x1 = std::max(hidden_[out].x1, hidden_[i].x1);
+        else
+            hidden_[++out] = hidden_[i];
+    }
+    hidden_.resize(out + 1);
+}
+
+// Appends the runs of row y that hider `h` paints opaquely (pixels it replaces whatever is under them).
+void Occlusion::hiddenOnRow(const Hider& h, int y) {
+    const Box& b = h.box;
     if (!h.runs) {
-        add(c.bx0, c.bx1);
+        hidden_.push_back(Span{b.x0, b.x1});
         return;
     }
+    const Command& c = *h.cmd;
     const int tv = y + c.offV;
-    const std::vector<int32_t>& runs = h.runs->opaque.runs;
+    // The texel row's runs cover the whole texture (a sheet holds many pictures): only those inside the
+    // hider's box are looked at, found by halving.
+    const int u0 = std::max(b.x0 + c.offU, c.tu0), u1 = std::min(b.x1 + c.offU, c.tu1 + 1);
+    const int32_t* runs = h.runs->opaque.runs.data();
     const std::vector<uint32_t>& rowStart = h.runs->opaque.rowStart;
-    for (uint32_t r = rowStart[static_cast<size_t>(tv)]; r < rowStart[static_cast<size_t>(tv) + 1]; r += 2) {
-        const int u0 = std::max(runs[r], c.tu0), u1 = std::min(runs[r + 1], c.tu1 + 1);
-        if (u0 < u1) add(u0 - c.offU, u1 - c.offU);
+    uint32_t lo = rowStart[static_cast<size_t>(tv)] / 2, hi = rowStart[static_cast<size_t>(tv) + 1] / 2;
+    while (lo < hi) {  // the first run ending past u0
+        const uint32_t mid = (lo + hi) / 2;
+        if (runs[2 * mid + 1] <= u0)
+            lo = mid + 1;
+        else
+            hi = mid;
     }
+    for (uint32_t r = 2 * lo; r < rowStart[static_cast<size_t>(tv) + 1] && runs[r] < u1; r += 2) {
+        const int a = std::max(runs[r], u0), e = std::min(runs[r + 1], u1);
+        if (e - a >= kMinHiddenRun) hidden_.push_back(Span{a - c.offU, e - c.offU});
+    }
+}
+
+bool Occlusion::texelsOpaque(const Command& c) {
+    const Texture2D* tex = c.tex;
+    if (tex->isOpaque()) return true;
+    ++opaqueUse_;
+    OpaqueRect* slot = nullptr;
+    // Frames ask in the same order as the frame before: the search starts after the last one found.
+    const size_t n = opaqueRects_.size();
+    for (size_t k = 0; k < n; ++k) {
+        const size_t i = (rectHint_ + k) % n;
+        OpaqueRect& r = opaqueRects_[i];
+        if (r.texture.get() == tex && r.version == tex->getVersion() && r.tu0 == c.tu0 && r.tv0 == c.tv0 &&
+            r.tu1 == c.tu1 && r.tv1 == c.tv1) {
+            r.lastUse = opaqueUse_;
+            rectHint_ = i + 1;
+            return r.opaque;
+        }
+        if (!slot || r.lastUse < slot->lastUse) slot = &r;
+    }
+    if (opaqueRects_.size() < kOpaqueRects) slot = &opaqueRects_.emplace_back();
+    bool opaque = true;
+    const int w = tex->getPixelsWide();
+    const uint32_t* texels = tex->getTexels();
+    for (int v = c.tv0; v <= c.tv1 && opaque; ++v)
+        for (int u = c.tu0; u <= c.tu1; ++u)
+            if ((texels[static_cast<size_t>(v) * w + u] >> 24) != 255) {
+                opaque = false;
+                break;
+            }
+    // Held only to keep the address unique; the renderer never writes to it.
+    slot->texture = RefPtr<Texture2D>(const_cast<Texture2D*>(tex));
+    slot->version = tex->getVersion();
+    slot->tu0 = c.tu0, slot->tv0 = c.tv0, slot->tu1 = c.tu1, slot->tv1 = c.tv1;
+    slot->lastUse = opaqueUse_;
+    slot->opaque = opaque;
+    return opaque;
 }
 
 const Occlusion::OpaqueRuns* Occlusion::opaqueRuns(const Texture2D* tex) {
@@ -133,7 +268,7 @@ const Occlusion::OpaqueRuns* Occlusion::opaqueRuns(const Texture2D* tex) {
     const uint32_t* texels = tex->getTexels();
     for (int v = 0; v < th; ++v) {
         const uint32_t* row = texels + static_cast<size_t>(v) * tw;
-        appendRuns(opaque.runs, 0, tw, kMinHidden, [row](int u) { return (row[u] >> 24) == 255; });
+        appendRuns(opaque.runs, 0, tw, kMinHiddenRun, [row](int u) { return (row[u] >> 24) == 255; });
         opaque.rowStart[static_cast<size_t>(v) + 1] = static_cast<uint32_t>(opaque.runs.size());
     }
     return slot;

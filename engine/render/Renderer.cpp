@@ -364,7 +364,7 @@ void Renderer::State::rasterise(const Command& c, int y0, int y1, size_t index, 
 void Renderer::State::rasterise(const Command& c, int y0, int y1, size_t index, size_t lastHider,
                                 const Target& t) {
     if (c.by1 <= y0 || c.by0 >= y1) return;
-    const std::vector<const raster::Occlusion::Hider*>& hiders = occlusion.hidersOf(c, index, lastHider);
+    const bool hidden = occlusion.hidersOf(c, index, lastHider);
     raster::CommandPaint paint = painter.prepare(c, stats);
     auto rowOf = [&](int y) { return t.base + static_cast<size_t>(y - t.y0) * width; };
     const bool whole = t.x0 == 0 && t.x1 == width && !t.damage;
@@ -390,7 +390,7 @@ void Renderer::State::rasterise(const Command& c, int y0, int y1, size_t index, 
             },
             [&](int a, int b) { stats.hiddenPixels += b - a; });
     };
-    if (hiders.empty()) {
+    if (!hidden) {
         masks.forEachSpan(c, y0, y1, [&](int y, Span sp) {
             stats.pixels += sp.x1 - sp.x0;
             Span piece = sp;
@@ -402,7 +402,7 @@ void Renderer::State::rasterise(const Command& c, int y0, int y1, size_t index, 
         uint32_t* row = rowOf(y);
         // Pixels under a later opaque picture are counted but not drawn: that picture replaces them.
         stats.pixels += sp.x1 - sp.x0;
-        stats.hiddenPixels += occlusion.cut(hiders, y, sp, [&](Span piece) {
+        stats.hiddenPixels += occlusion.cut(y, sp, [&](Span piece) {
             if (columns(y, piece)) draw(y, piece, sp, row);
         });
     });
@@ -644,7 +644,7 @@ void Renderer::State::endFrame() {
         if (reuse) reuse->finish(0);
         if (changedY0 < changedY1) gpu->drawFrame(gpuFrame());
     } else {
-        occlusion.findHiders(commands, order, first);
+        occlusion.findHiders(commands, order, first, masks);
         if (planned)
             drawPlanned(first, cleared);
         else

@@ -173,7 +173,7 @@ class Renderer {
     /// True when the AVX2 kernels are in use (asked for and supported by this processor).
     bool wideKernels() const;
 
-    /// Whether pixels of large turning pictures that a later opaque picture replaces are left undrawn (the
+    /// Whether pixels of large pictures that a later opaque picture replaces are left undrawn (the
     /// default). The frame is the same either way; tests turn it off to compare the two.
     void setOcclusion(bool on);
 

@@ -70,20 +70,22 @@ struct Quad {
     float z;
 };
 
+void drawOne(Renderer& r, const std::vector<RefPtr<Texture2D>>& textures, const Quad& q) {
+    const AffineTransform t =
+        AffineTransform::translation(q.x + q.w / 2, q.y + q.h / 2) * AffineTransform::rotation(q.angle);
+    const float hw = q.w / 2, hh = q.h / 2;
+    QuadVertex v[4] = {{t.apply(Vec2{-hw, -hh}), {q.u0, q.v0 + q.vh}},
+                       {t.apply(Vec2{hw, -hh}), {q.u0 + q.uw, q.v0 + q.vh}},
+                       {t.apply(Vec2{-hw, hh}), {q.u0, q.v0}},
+                       {t.apply(Vec2{hw, hh}), {q.u0 + q.uw, q.v0}}};
+    r.drawQuad(q.texture >= 0 ? textures[static_cast<size_t>(q.texture)].get() : nullptr, v, q.color, q.blend,
+               q.z);
+}
+
 void submit(Renderer& r, const std::vector<RefPtr<Texture2D>>& textures, const std::vector<Quad>& quads,
             float scale = 1) {
     r.beginFrame({scale, 0, 0, -scale, 0, static_cast<float>(kH)});
-    for (const Quad& q : quads) {
-        const AffineTransform t =
-            AffineTransform::translation(q.x + q.w / 2, q.y + q.h / 2) * AffineTransform::rotation(q.angle);
-        const float hw = q.w / 2, hh = q.h / 2;
-        QuadVertex v[4] = {{t.apply(Vec2{-hw, -hh}), {q.u0, q.v0 + q.vh}},
-                           {t.apply(Vec2{hw, -hh}), {q.u0 + q.uw, q.v0 + q.vh}},
-                           {t.apply(Vec2{-hw, hh}), {q.u0, q.v0}},
-                           {t.apply(Vec2{hw, hh}), {q.u0 + q.uw, q.v0}}};
-        r.drawQuad(q.texture >= 0 ? textures[static_cast<size_t>(q.texture)].get() : nullptr, v, q.color,
-                   q.blend, q.z);
-    }
+    for (const Quad& q : quads) drawOne(r, textures, q);
     r.endFrame();
 }
 
@@ -364,4 +366,126 @@ TEST(RendererOcclusionTest, SoftTurningPicturesDrawAlikeWhateverIsRedrawn) {
     submit(reusing, soft, still, 2);
     submit(reference, full, still, 2);
     EXPECT_EQ(std::memcmp(reusing.pixels(), reference.pixels(), bytes), 0) << "no longer soft";
+}
+
+namespace {
+
+// 64 × 64 texels: opaque inside [8, 56) on both axes, half transparent around it (a panel's frame).
+RefPtr<Texture2D> panelTexture() {
+    std::vector<uint8_t> px(64 * 64 * 4);
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 64; ++x) {
+            uint8_t* p = &px[static_cast<size_t>(y * 64 + x) * 4];
+            const bool inside = x >= 8 && x < 56 && y >= 8 && y < 56;
+            p[0] = static_cast<uint8_t>(x * 4), p[1] = static_cast<uint8_t>(y * 4), p[2] = 60;
+            p[3] = inside ? 255 : 128;
+            if (!inside)
+                for (int k = 0; k < 3; ++k) p[k] = static_cast<uint8_t>(p[k] / 2);
+        }
+    RefPtr<Texture2D> t(new Texture2D());
+    t->release();
+    t->initWithData(std::move(px), 64, 64, false);
+    return t;
+}
+
+// A quad and the clip it is drawn in: none, a rectangle, or a turned stencil (a mask).
+struct Clipped {
+    enum Clip { NONE, RECT, TURNED };
+    Quad quad;
+    Clip clip = NONE;
+    float cx = 0, cy = 0, cw = 0, ch = 0;
+};
+
+void submitClipped(Renderer& r, const std::vector<RefPtr<Texture2D>>& textures,
+                   const std::vector<Clipped>& items) {
+    r.beginFrame({1, 0, 0, -1, 0, static_cast<float>(kH)});
+    auto draw = [&](const Quad& q) { drawOne(r, textures, q); };
+    for (const Clipped& c : items) {
+        if (c.clip == Clipped::NONE) {
+            draw(c.quad);
+            continue;
+        }
+        r.beginClip(1, false, c.quad.z);
+        draw({-1, c.cx, c.cy, c.cw, c.ch, c.clip == Clipped::TURNED ? 15.f : 0.f, 0, 0, 0, 0, Color4B::WHITE,
+              BlendMode::NORMAL, c.quad.z});
+        r.beginClipContent();
+        draw(c.quad);
+        r.endClip();
+    }
+    r.endFrame();
+}
+
+}  // namespace
+
+// Every large picture is cut under later pictures that replace its pixels, and only there: the frame is
+// the one drawn without cutting, byte for byte, with and without frame reuse, as the hider moves; the
+// pixels left undrawn are those of the hider's opaque part over each picture under it (a background
+// and a veil), and none where the hider does not replace what is under it.
+TEST(RendererOcclusionTest, LargePicturesAreCutOnlyWhereALaterPictureReplacesThem) {
+    const std::vector<RefPtr<Texture2D>> textures = {blockTexture(1, false), partlyOpaqueTexture(3),
+                                                     checkerTexture(), panelTexture()};
+    const Color4B dark(10, 20, 30, 255);
+    auto fill = [&](float x, float y, float w, float h, float angle = 0) {
+        return Quad{-1, x, y, w, h, angle, 0, 0, 0, 0, dark, BlendMode::NORMAL, 1};
+    };
+    const Quad background{0, 0, 0, kW, kH, 0, 0, 0, 64, 64, Color4B::WHITE, BlendMode::NORMAL, 0};
+    const Quad veil{-1, 0, 0, kW, kH, 0, 0, 0, 0, 0, Color4B(40, 0, 60, 140), BlendMode::NORMAL, 0};
+    const Quad turned{2, 40, 20, 300, 260, 25, 0, 0, 64, 64, Color4B(255, 255, 255, 200), BlendMode::NORMAL,
+                      0};
+    Quad added = fill(70, 60, 60, 40);
+    added.blend = BlendMode::ADDITIVE, added.color = Color4B(60, 30, 10, 255), added.z = 2;
+    Quad tinted{2, 60, 50, 64, 64, 0, 0, 0, 64, 64, Color4B(200, 100, 50, 255), BlendMode::NORMAL, 1};
+    Quad stretched{3, 60, 50, 150, 100, 0, 8, 8, 48, 48, Color4B::WHITE, BlendMode::NORMAL, 1};
+    Quad stretchedEdge = stretched;
+    stretchedEdge.vh = 49;  // a row of half transparent texels at its edge
+    const Quad edged{1, 120,     90,      kHiderW,        kHiderH,           0, 0,
+                     0, kHiderW, kHiderH, Color4B::WHITE, BlendMode::NORMAL, 1};
+    struct Case {
+        const char* name;
+        std::vector<Clipped> items;  // the hider moves right by 7 pixels a frame
+        int64_t hidden;              // under each of the two large pictures; -1: some
+    };
+    const std::vector<Case> cases = {
+        {"opaque fill", {{fill(50, 40, 100, 80)}}, 100 * 80},
+        {"translucent edge", {{edged}}, kHiddenPerHider},
+        {"clipped to a rectangle", {{fill(50, 40, 100, 80), Clipped::RECT, 60, 50, 80, 60}}, 80 * 60},
+        {"clipped by a turned stencil", {{fill(50, 40, 100, 80), Clipped::TURNED, 60, 50, 80, 60}}, 0},
+        {"rotated", {{fill(50, 40, 100, 80, 20)}}, 0},
+        {"tinted", {{tinted}}, 0},
+        {"added", {{added}}, 0},
+        {"added after it", {{fill(50, 40, 100, 80)}, {added}}, 100 * 80},
+        {"stretched opaque texels", {{stretched}}, 150 * 100},
+        {"stretched with a translucent edge", {{stretchedEdge}}, 0},
+        {"partly off the frame", {{fill(330, 200, 120, 150)}}, 70 * 100},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (bool turning : {false, true}) {
+            SCOPED_TRACE(turning ? "over a turning picture" : "over the background");
+            Renderer plain(kW, kH), hiding(kW, kH), reusing(kW, kH);
+            plain.setOcclusion(false);
+            plain.setFrameReuse(false);
+            hiding.setFrameReuse(false);
+            for (int frame = 0; frame < 4; ++frame) {
+                std::vector<Clipped> items = {{background}, {turning ? turned : veil}};
+                for (Clipped it : c.items) {
+                    it.quad.x += 7.f * static_cast<float>(frame);
+                    items.push_back(it);
+                }
+                for (Renderer* r : {&plain, &hiding, &reusing}) submitClipped(*r, textures, items);
+                const size_t bytes = static_cast<size_t>(kW) * kH * 4;
+                ASSERT_EQ(std::memcmp(plain.pixels(), hiding.pixels(), bytes), 0) << "cut, frame " << frame;
+                ASSERT_EQ(std::memcmp(plain.pixels(), reusing.pixels(), bytes), 0)
+                    << "reused, frame " << frame;
+                EXPECT_EQ(plain.stats().pixels, hiding.stats().pixels);
+                EXPECT_EQ(plain.stats().pixels, reusing.stats().pixels);
+                EXPECT_EQ(plain.stats().hiddenPixels, 0);
+                if (turning) {  // the turning picture covers only part of the hider
+                    EXPECT_EQ(hiding.stats().hiddenPixels > 0, c.hidden != 0) << "frame " << frame;
+                } else if (frame == 0) {  // the hider moves out of the frame later
+                    EXPECT_EQ(hiding.stats().hiddenPixels, 2 * c.hidden);
+                }
+            }
+        }
+    }
 }
