@@ -72,10 +72,13 @@ void AudioEngine::preloadEffect(const std::string& file) {
     backend_->preloadEffect(file, path);
 }
 void AudioEngine::unloadEffect(const std::string& file) {
-    const auto known = preloaded_.find(file);
-    std::string path =
-        known != preloaded_.end() ? known->second : FileUtils::getInstance()->fullPathForFilename(file);
-    if (known != preloaded_.end()) preloaded_.erase(known);
+    std::string path;
+    if (auto known = preloaded_.find(file); known != preloaded_.end()) {
+        path = std::move(known->second);
+        preloaded_.erase(known);
+    } else {
+        path = FileUtils::getInstance()->fullPathForFilename(file);
+    }
     backend_->unloadEffect(file, path);
 }
 

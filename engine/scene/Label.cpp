@@ -175,13 +175,18 @@ int Label::getStringNumLines() {
     return lines_;
 }
 
+FontFreeType* Label::pictureFont(FontFreeType* layout, const std::string& fontFile, float fontSize) {
+    const int px = rasterPixels(fontSize, frameScale());
+    return px == static_cast<int>(std::lround(layout->size()))
+               ? layout
+               : FontFreeType::get(fontFile, static_cast<float>(px));
+}
+
 void Label::pickPictureFonts() {
     // Fonts are looked up (a file search) only when the screen asks for other pictures.
     if (ttf_ && (!rasterTtf_ || rasterScale_ != frameScale())) {
         rasterScale_ = frameScale();
-        const int px = rasterPixels(fontSize_, rasterScale_);
-        rasterTtf_ =
-            px == static_cast<int>(std::lround(ttf_->size())) ? ttf_ : FontFreeType::get(fontFile_, px);
+        rasterTtf_ = pictureFont(ttf_, fontFile_, fontSize_);
         if (!rasterTtf_) rasterTtf_ = ttf_;
     } else if (bmfont_ && bmSet_ != pictureSet()) {
         bmSet_ = pictureSet();

@@ -45,6 +45,10 @@ class Label : public Node {
     static Label* createWithBMFont(const std::string& fntFile, const std::string& text,
                                    TextHAlignment hAlign = TextHAlignment::LEFT, int maxLineWidth = 0,
                                    const Vec2& imageOffset = Vec2::ZERO);
+    /// The font a TrueType label laid out with `layout` (file `fontFile` at `fontSize` points) draws its
+    /// glyphs' pictures from at the current frame scale: `layout` itself when the two sizes agree,
+    /// nullptr when the font at frame pixels cannot be loaded.
+    static FontFreeType* pictureFont(FontFreeType* layout, const std::string& fontFile, float fontSize);
 
     bool init() override;
     bool setTTFFont(const std::string& fontFile, float fontSize);

@@ -1,8 +1,6 @@
 #include "game/board/GameView.h"
 
 #include <algorithm>
-#include <cctype>
-#include <cmath>
 #include <cstdio>
 #include <string>
 
@@ -12,7 +10,6 @@
 #include "engine/event/EventDispatcher.h"
 #include "engine/scene/Scale9Sprite.h"
 #include "engine/scene/Scene.h"
-#include "engine/text/FontFreeType.h"
 #include "engine/ui/ListView.h"
 #include "game/board/WordCrossView.h"
 #include "game/board/WordFills.h"

@@ -2,9 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cmath>
 
-#include "engine/director/Director.h"
 #include "engine/text/FontFreeType.h"
 #include "game/core/GMConstants.h"
 #include "game/ui/GMImageManager.h"
@@ -104,15 +102,12 @@ void WordFindWiew::drawLettersAhead(Node* owner, const std::string& letters) {
         const char32_t upper = static_cast<char32_t>(std::toupper(c));
         if (capitals.find(upper) == std::u32string::npos) capitals += upper;
     }
-    // A label lays its text out with the font at its size and draws it from the font at frame pixels
-    // (Label::pickPictureFonts): the same font when the two sizes agree.
-    const int px = std::clamp(
-        static_cast<int>(std::lround(kLetterSize * Director::getInstance()->getFrameScale())), 1, 512);
     FontFreeType* layout = FontFreeType::get(kFontSFUMetaBold, kLetterSize);
-    FontFreeType* pictures = px == static_cast<int>(std::lround(kLetterSize))
-                                 ? nullptr
-                                 : FontFreeType::get(kFontSFUMetaBold, static_cast<float>(px));
     if (!layout || capitals.empty()) return;
+    // A label lays its text out with the font at its size and draws it from the font at frame pixels;
+    // null here when that is the same font.
+    FontFreeType* pictures = Label::pictureFont(layout, kFontSFUMetaBold, kLetterSize);
+    if (pictures == layout) pictures = nullptr;
     owner->scheduleIdle(
         [capitals, layout, pictures, next = size_t{0}]() mutable {
             // One letter measured or drawn a step; what is known already costs no step.
