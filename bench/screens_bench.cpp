@@ -27,6 +27,7 @@
 //   sdl_ms/cairo_ms the peers on the same list               vs_sdl    sdl_ms / frame_off_ms (goal ≥ 1.5)
 //   floor_ms        covered pixels / blend-pass pixel rate   floor_x   frame_off_ms / floor_ms (goal ≤ 6)
 //   reuse_px        pixels of a reuse-on frame taken from the kept copy instead of drawn
+//   kept_hidden_px  of those, the ones not even copied back: a later opaque picture replaces them
 //   hidden_Mpix     of Mpix, those a frame drawn whole left undrawn under later opaque pictures
 //
 // vs_sdl and floor_x are taken on the whole frame: the peers draw the whole list, so that is the same
@@ -264,7 +265,7 @@ void runScreen(benchmark::State& state, const char* name, const std::function<bo
         {{static_cast<float>(kW), static_cast<float>(kH)}, {static_cast<float>(kW), static_cast<float>(kH)}}};
 
     w.renderer->recordInto(&w.records);
-    std::vector<double> frameMs, frameOffMs, ownMs, sdlMs, cairoMs, blendMs, floorMs, reusedPx;
+    std::vector<double> frameMs, frameOffMs, ownMs, sdlMs, cairoMs, blendMs, floorMs, reusedPx, keptHiddenPx;
     // The peers replay a block's draw lists after the block, so that each game frame follows the game's
     // own frame, as in play, not three other renderers that have filled the caches with their buffers.
     struct Kept {
@@ -326,6 +327,7 @@ void runScreen(benchmark::State& state, const char* name, const std::function<bo
         if (reuse) {
             frameMs.push_back(f);
             reusedPx.push_back(static_cast<double>(w.renderer->reusedPixels()));
+            keptHiddenPx.push_back(static_cast<double>(w.renderer->stats().hiddenKeptPixels));
         } else {
             frameOffMs.push_back(f);
             hidden = w.renderer->stats().hiddenPixels;
@@ -371,6 +373,7 @@ void runScreen(benchmark::State& state, const char* name, const std::function<bo
     state.counters["vs_cairo"] = fo > 0 ? cm / fo : 0;
     state.counters["floor_x"] = fl > 0 ? fo / fl : 0;
     state.counters["reuse_px"] = median(reusedPx);
+    state.counters["kept_hidden_px"] = median(keptHiddenPx);
     state.counters["quads"] = quads;
     state.counters["Mpix"] = static_cast<double>(covered) / 1e6;
     state.counters["hidden_Mpix"] = static_cast<double>(hidden) / 1e6;

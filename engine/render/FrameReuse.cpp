@@ -336,23 +336,6 @@ bool FrameReuse::plan(const FrameKey& key) {
     return true;
 }
 
-void FrameReuse::restore(const Region& r, uint32_t* frame, const Layer* over) const {
-    const size_t w = static_cast<size_t>(width_);
-    for (int y = r.y0; y < r.y1; ++y) {
-        int x0, x1;
-        damagedColumns(y, x0, x1);
-        auto copy = [&](int a, int b) {
-            const size_t at = static_cast<size_t>(y) * w + static_cast<size_t>(a);
-            std::memcpy(frame + at, store_.get() + at, static_cast<size_t>(b - a) * 4);
-        };
-        if (x0 >= x1) continue;
-        if (over)
-            over->split(y, x0, x1, copy, [](int, int) {});
-        else
-            copy(x0, x1);
-    }
-}
-
 int FrameReuse::layerServing(const Region& r, size_t from, long& end) {
     for (size_t li = 0; li < layers_.size(); ++li) {
         Layer& l = layers_[li];

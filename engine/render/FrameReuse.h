@@ -42,6 +42,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -173,8 +174,29 @@ class FrameReuse {
 
     /// Copies the kept rows of region `r`'s band into `frame` (before drawing the region), over the
     /// region's damaged columns, but under the opaque runs of layer `over` (if not null), which will
-    /// replace them.
-    void restore(const Region& r, uint32_t* frame, const Layer* over = nullptr) const;
+    /// replace them. `cut(y, x0, x1, copy)` calls copy(a, b) for the pieces of row y's [x0, x1) to copy
+    /// back: it may leave out pieces a later opaque picture replaces.
+    template <class CutFn>
+    void restore(const Region& r, uint32_t* frame, const Layer* over, CutFn&& cut) const {
+        const size_t w = static_cast<size_t>(width_);
+        for (int y = r.y0; y < r.y1; ++y) {
+            int x0, x1;
+            damagedColumns(y, x0, x1);
+            if (x0 >= x1) continue;
+            auto copy = [&](int a, int b) {
+                const size_t at = static_cast<size_t>(y) * w + static_cast<size_t>(a);
+                std::memcpy(frame + at, store_.get() + at, static_cast<size_t>(b - a) * 4);
+            };
+            if (over)
+                over->split(
+                    y, x0, x1, [&](int a, int b) { cut(y, a, b, copy); }, [](int, int) {});
+            else
+                cut(y, x0, x1, copy);
+        }
+    }
+    void restore(const Region& r, uint32_t* frame, const Layer* over = nullptr) const {
+        restore(r, frame, over, [](int, int a, int b, auto& copy) { copy(a, b); });
+    }
 
     /// The columns [x0, x1) of damaged row y (a band's) that need redrawing: those its changed commands
     /// touch (the whole width for rows redrawn from the start).

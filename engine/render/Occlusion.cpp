@@ -108,19 +108,25 @@ void Occlusion::findNow() {
 bool Occlusion::hidersOf(const Command& c, size_t index, size_t last) {
     hidersNow_.clear();
     active_.clear();
+    if (!cutUnderHiders(c)) return false;
+    return hidersOver(Box{c.bx0, c.by0, c.bx1, c.by1}, index, last);
+}
+
+bool Occlusion::hidersOver(const Box& b, size_t index, size_t last) {
+    hidersNow_.clear();
+    active_.clear();
     next_ = 0;
     activeEnd_ = INT_MAX;
     rowKnown_ = false;
-    if (!cutUnderHiders(c)) return false;
     if (frame_.commands) findNow();
     if (hiders_.empty()) return false;
     for (const Hider& h : hiders_) {
         if (h.order <= index || h.order > last) continue;
         const Box& o = h.box;
-        if (o.x0 < c.bx1 && o.x1 > c.bx0 && o.y0 < c.by1 && o.y1 > c.by0) hidersNow_.push_back(&h);
+        if (o.x0 < b.x1 && o.x1 > b.x0 && o.y0 < b.y1 && o.y1 > b.y0) hidersNow_.push_back(&h);
     }
     std::stable_sort(hidersNow_.begin(), hidersNow_.end(),
-                     [](const Hider* a, const Hider* b) { return a->box.y0 < b->box.y0; });
+                     [](const Hider* p, const Hider* q) { return p->box.y0 < q->box.y0; });
     return !hidersNow_.empty();
 }
 

@@ -48,6 +48,9 @@ class Occlusion {
     /// Makes the hiders over command `c`, drawn at `index` (from the frame's first), that are drawn after
     /// it and at most at `last`, the ones cut() cuts around; false when none (or `c` is not cut).
     bool hidersOf(const Command& c, size_t index, size_t last);
+    /// The same for pixels already in the frame over box `b` (a band's rows copied back before the
+    /// commands after `index` are drawn): the hiders drawn after `index` and at most at `last` over it.
+    bool hidersOver(const Box& b, size_t index, size_t last);
 
     /// Calls draw(piece) for each piece of span `s` on row y that none of the hiders hidersOf() made
     /// paints opaquely, left to right; returns how many pixels of `s` were left out. Rows of one command

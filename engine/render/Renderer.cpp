@@ -553,12 +553,21 @@ void Renderer::State::drawPlanned(size_t first, bool cleared) {
         const long layerEnd = r.band >= 0 && keptLayers ? findLayer(r, first, from, layer) : -1;
         Target into{frame().data(), 0, r.x0, r.x1, r.band >= 0 ? reuse.get() : nullptr};
         if (layerEnd >= 0) into.over = &reuse->layer(layer);
-        if (r.band >= 0)
-            reuse->restore(r, frame().data(), into.over);
-        else if (cleared)
-            std::fill(rows, rows + static_cast<size_t>(r.y1 - r.y0) * width, clear);
         // Rows kept part-way must hold what the commands before that point drew: nothing later hides them.
         const size_t last = r.takeAfter >= 0 ? static_cast<size_t>(r.takeAfter) : n;
+        if (r.band >= 0) {
+            // The band holds what the commands before r.start drew: where a later opaque picture paints
+            // over it, it need not be copied back.
+            if (r.start > 0 && occlusion.hidersOver(raster::Box{r.x0, r.y0, r.x1, r.y1}, r.start - 1, last))
+                reuse->restore(r, frame().data(), into.over, [&](int y, int a, int b, auto& copy) {
+                    stats.hiddenKeptPixels +=
+                        occlusion.cut(y, raster::Span{a, b}, [&](raster::Span p) { copy(p.x0, p.x1); });
+                });
+            else
+                reuse->restore(r, frame().data(), into.over);
+        } else if (cleared) {
+            std::fill(rows, rows + static_cast<size_t>(r.y1 - r.y0) * width, clear);
+        }
         for (size_t k = r.start; k < n; ++k) {
             if (layerEnd >= 0 && k == from) {
                 blendLayer(r, layer);

@@ -85,6 +85,8 @@ struct RenderStats {
     /// Of `pixels`, those left undrawn because a later opaque picture replaces them (see setOcclusion).
     /// Like filteredQuads, only rows actually drawn count (none of the rows frame reuse kept).
     int64_t hiddenPixels = 0;
+    /// Pixels of rows frame reuse kept that were not copied back for the same reason.
+    int64_t hiddenKeptPixels = 0;
     /// The largest magnification of any picture quad on the frame: frame pixels per texel along the
     /// direction it is enlarged most (1 drawn texel for pixel, 0 without pictures). Leaves out one-colour
     /// pictures and quads submitted as stretched parts (setStretchedParts).

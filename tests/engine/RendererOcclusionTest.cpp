@@ -489,3 +489,40 @@ TEST(RendererOcclusionTest, LargePicturesAreCutOnlyWhereALaterPictureReplacesThe
         }
     }
 }
+
+// A list scrolling over a background: each frame the rows the cards cross are copied back from the kept
+// background and the cards drawn again. The kept pixels a card then paints opaquely (all of an opaque
+// card, the opaque runs of a partly opaque one, not its translucent shadow) are not copied back; the
+// frame must stay the one drawn whole as cards move under a header and out of the frame.
+TEST(RendererOcclusionTest, KeptRowsAreCopiedBackOnlyWhereNoLaterPictureReplacesThem) {
+    const std::vector<RefPtr<Texture2D>> textures = {blockTexture(5, true), partlyOpaqueTexture(6),
+                                                     blockTexture(8, true)};
+    const Quad background{0, 0, 0, kW, kH, 0, 0, 0, 64, 64, Color4B::WHITE, BlendMode::NORMAL, 0};
+    const Quad header{-1, 0, kH - 30, kW, 30, 0, 0, 0, 0, 0, Color4B(90, 60, 30, 255), BlendMode::NORMAL, 2};
+    Renderer plain(kW, kH), reusing(kW, kH);
+    plain.setOcclusion(false);
+    plain.setFrameReuse(false);
+    int64_t keptHidden = 0;
+    for (int frame = 0; frame < 12; ++frame) {
+        std::vector<Quad> quads = {background};
+        for (int i = 0; i < 4; ++i) {
+            const float y = static_cast<float>(20 + 70 * i + 3 * frame);
+            quads.push_back(
+                {-1, 36, y - 6, 200, 64, 0, 0, 0, 0, 0, Color4B(0, 0, 0, 90), BlendMode::NORMAL, 1});
+            if (i % 2 == 0)
+                quads.push_back({2, 30, y, 64, 64, 0, 0, 0, 64, 64, Color4B::WHITE, BlendMode::NORMAL, 1});
+            else
+                quads.push_back({1, 30, y, kHiderW, kHiderH, 0, 0, 0, kHiderW, kHiderH, Color4B::WHITE,
+                                 BlendMode::NORMAL, 1});
+        }
+        quads.push_back(header);
+        submit(plain, textures, quads);
+        submit(reusing, textures, quads);
+        ASSERT_EQ(std::memcmp(plain.pixels(), reusing.pixels(), static_cast<size_t>(kW) * kH * 4), 0)
+            << "frame " << frame;
+        ASSERT_EQ(plain.stats().pixels, reusing.stats().pixels) << "frame " << frame;
+        EXPECT_EQ(plain.stats().hiddenKeptPixels, 0);
+        keptHidden += reusing.stats().hiddenKeptPixels;
+    }
+    EXPECT_GT(keptHidden, 0);
+}
