@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 
 #include "engine/render/ClipMasks.h"
 #include "engine/render/RowKernels.h"
@@ -91,8 +92,13 @@ void Occlusion::findNow() {
         }
         if (c.color != kernels::kWhite) continue;
         if (!c.oneToOne) {
-            // Filtered along rows from an opaque texel rectangle: every sample is opaque.
-            if (stepV(c) == 0 && texelsOpaque(c)) hiders_.push_back({k - first, &c, nullptr, box});
+            // Filtered along rows: a sample is opaque where the texels it reads are. From an opaque texel
+            // rectangle every sample is.
+            if (stepV(c) != 0) continue;
+            if (texelsOpaque(c))
+                hiders_.push_back({k - first, &c, nullptr, box});
+            else if (const OpaqueRuns* runs = opaqueRuns(c.tex))
+                hiders_.push_back({k - first, &c, runs, box, true});
             continue;
         }
         // Drawn as a copy of texels only when the whole row's texels lie in its texel rectangle.
@@ -182,6 +188,10 @@ void Occlusion::hiddenOnRow(const Hider& h, int y) {
         hidden_.push_back(Span{b.x0, b.x1});
         return;
     }
+    if (h.scaled) {
+        hiddenOnScaledRow(h, y);
+        return;
+    }
     const Command& c = *h.cmd;
     const int tv = y + c.offV;
     // The texel row's runs cover the whole texture (a sheet holds many pictures): only those inside the
@@ -200,6 +210,47 @@ void Occlusion::hiddenOnRow(const Hider& h, int y) {
     for (uint32_t r = 2 * lo; r < rowStart[static_cast<size_t>(tv) + 1] && runs[r] < u1; r += 2) {
         const int a = std::max(runs[r], u0), e = std::min(runs[r + 1], u1);
         if (e - a >= kMinHiddenRun) hidden_.push_back(Span{a - c.offU, e - c.offU});
+    }
+}
+
+// A picture filtered along its rows reads, for pixel (x, y), texels (iu, iv) and (iu + 1, iv + 1), both
+// clamped to its texel rectangle, where (iu, iv) is the whole part of its texel coordinates there. The
+// runs kept are those opaque on texel rows iv − 1 … iv + 2 and, mapped back to pixels, one texel and one
+// pixel short of their ends: the coordinates a span's start gives its pixels differ from these by far less.
+void Occlusion::hiddenOnScaledRow(const Hider& h, int y) {
+    const Command& c = *h.cmd;
+    const Box& b = h.box;
+    const float py = static_cast<float>(y) + 0.5f;
+    const int iv =
+        static_cast<int>(std::floor(c.vo + c.dvdx * (static_cast<float>(b.x0) + 0.5f) + c.dvdy * py - 0.5f));
+    const int32_t* runs = h.runs->opaque.runs.data();
+    const std::vector<uint32_t>& rowStart = h.runs->opaque.rowStart;
+    texelRuns_.clear();
+    texelRuns_.push_back(Span{c.tu0, c.tu1 + 1});
+    for (int r = iv - 1; r <= iv + 2 && !texelRuns_.empty(); ++r) {
+        const size_t tv = static_cast<size_t>(std::clamp(r, c.tv0, c.tv1));
+        // Both lists are left to right: their intersection is one walk.
+        texelRunsNext_.clear();
+        size_t i = 0;
+        for (uint32_t k = rowStart[tv]; k < rowStart[tv + 1] && i < texelRuns_.size(); k += 2) {
+            const int a = runs[k], e = runs[k + 1];
+            while (i < texelRuns_.size() && texelRuns_[i].x1 <= a) ++i;
+            for (size_t j = i; j < texelRuns_.size() && texelRuns_[j].x0 < e; ++j) {
+                const int lo = std::max(a, texelRuns_[j].x0), hi = std::min(e, texelRuns_[j].x1);
+                if (lo < hi) texelRunsNext_.push_back(Span{lo, hi});
+            }
+        }
+        std::swap(texelRuns_, texelRunsNext_);
+    }
+    // Texel coordinate u at pixel x: u0 + dudx · x; a pixel is kept when a + 1 ≤ u < e − 2.
+    const float u0 = c.uo + c.dudx * 0.5f + c.dudy * py - 0.5f;
+    if (std::fabs(c.dudx) < 1e-6f) return;
+    for (const Span& t : texelRuns_) {
+        const float xa = (static_cast<float>(t.x0 + 1) - u0) / c.dudx;
+        const float xe = (static_cast<float>(t.x1 - 2) - u0) / c.dudx;
+        const int x0 = std::max(b.x0, static_cast<int>(std::ceil(std::min(xa, xe))) + 1);
+        const int x1 = std::min(b.x1, static_cast<int>(std::floor(std::max(xa, xe))) - 1);
+        if (x1 - x0 >= kMinHiddenRun) hidden_.push_back(Span{x0, x1});
     }
 }
 

@@ -5,7 +5,9 @@
 // Hiders are a frame's pictures drawn over (not added), unclipped or clipped to a rectangle, that paint
 // runs of pixels opaquely: opaque fills; untinted pictures drawn texel for pixel, through the runs of
 // fully opaque texels of their texture (kept for the few textures last used so); and untinted pictures
-// scaled along their rows whose whole texel rectangle is opaque (the parts of a stretched panel).
+// scaled along their rows (not turned): all of them where their whole texel rectangle is opaque (the
+// parts of a stretched panel), else the pixels whose filter reads only opaque texels, with a texel and
+// a pixel to spare at each end of a run.
 // Victims are the large pictures drawn before them (the background, panels, veils, turning pictures),
 // whose pixels cost the most; each of their spans is cut around the hidden runs. Cutting does not
 // change the frame: a hider replaces whatever is under its opaque pixels.
@@ -30,6 +32,7 @@ class Occlusion {
         const Command* cmd;
         const OpaqueRuns* runs;  ///< null: every pixel of `box` is opaque
         Box box;                 ///< its bounds cut to its clip rectangle
+        bool scaled = false;     ///< filtered along rows: `runs` are texel runs, mapped row by row
     };
 
     /// Hidden runs shorter than this are drawn over anyway: they cost more to cut out than to draw.
@@ -68,6 +71,7 @@ class Occlusion {
     void findNow();
     void toRow(int y);
     void hiddenOnRow(const Hider& h, int y);
+    void hiddenOnScaledRow(const Hider& h, int y);
     const OpaqueRuns* opaqueRuns(const Texture2D* tex);
     bool texelsOpaque(const Command& c);
 
@@ -81,8 +85,9 @@ class Occlusion {
     int activeEnd_ = 0;                    // the first row past one of active_
     int rowY_ = 0;
     bool rowKnown_ = false;
-    bool rowsVary_ = false;     // some of active_ hides other runs on each row
-    std::vector<Span> hidden_;  // row rowY_'s hidden runs, merged, left to right
+    bool rowsVary_ = false;                        // some of active_ hides other runs on each row
+    std::vector<Span> hidden_;                     // row rowY_'s hidden runs, merged, left to right
+    std::vector<Span> texelRuns_, texelRunsNext_;  // a scaled hider's runs opaque on all its texel rows
     std::vector<OpaqueRuns> opaqueRuns_;
     std::vector<OpaqueRect> opaqueRects_;
     size_t rectHint_ = 0;  // where the search for the next texel rectangle starts

@@ -438,6 +438,11 @@ TEST(RendererOcclusionTest, LargePicturesAreCutOnlyWhereALaterPictureReplacesThe
     Quad stretched{3, 60, 50, 150, 100, 0, 8, 8, 48, 48, Color4B::WHITE, BlendMode::NORMAL, 1};
     Quad stretchedEdge = stretched;
     stretchedEdge.vh = 49;  // a row of half transparent texels at its edge
+    // The whole panel, its translucent border included: only pixels filtered from its opaque middle hide.
+    const Quad scaledUp{3, 60, 50, 150, 100, 0, 0, 0, 64, 64, Color4B::WHITE, BlendMode::NORMAL, 1};
+    const Quad scaledDown{3, 60, 50, 58, 96, 0, 0, 0, 64, 64, Color4B::WHITE, BlendMode::NORMAL, 1};
+    const Quad mirrored{3, 60, 50, 150, 100, 0, 64, 0, -64, 64, Color4B::WHITE, BlendMode::NORMAL, 1};
+    const Quad tooShort{3, 60, 50, 40, 120, 0, 0, 0, 64, 64, Color4B::WHITE, BlendMode::NORMAL, 1};
     const Quad edged{1, 120,     90,      kHiderW,        kHiderH,           0, 0,
                      0, kHiderW, kHiderH, Color4B::WHITE, BlendMode::NORMAL, 1};
     struct Case {
@@ -455,7 +460,11 @@ TEST(RendererOcclusionTest, LargePicturesAreCutOnlyWhereALaterPictureReplacesThe
         {"added", {{added}}, 0},
         {"added after it", {{fill(50, 40, 100, 80)}, {added}}, 100 * 80},
         {"stretched opaque texels", {{stretched}}, 150 * 100},
-        {"stretched with a translucent edge", {{stretchedEdge}}, 0},
+        {"stretched with a translucent edge", {{stretchedEdge}}, -1},
+        {"scaled up, partly opaque", {{scaledUp}}, -1},
+        {"scaled down along its rows, partly opaque", {{scaledDown}}, -1},
+        {"mirrored, partly opaque", {{mirrored}}, -1},
+        {"scaled, its opaque runs too short once scaled down", {{tooShort}}, 0},
         {"partly off the frame", {{fill(330, 200, 120, 150)}}, 70 * 100},
     };
     for (const Case& c : cases) {
@@ -482,6 +491,8 @@ TEST(RendererOcclusionTest, LargePicturesAreCutOnlyWhereALaterPictureReplacesThe
                 EXPECT_EQ(plain.stats().hiddenPixels, 0);
                 if (turning) {  // the turning picture covers only part of the hider
                     EXPECT_EQ(hiding.stats().hiddenPixels > 0, c.hidden != 0) << "frame " << frame;
+                } else if (frame == 0 && c.hidden < 0) {
+                    EXPECT_GT(hiding.stats().hiddenPixels, 0);
                 } else if (frame == 0) {  // the hider moves out of the frame later
                     EXPECT_EQ(hiding.stats().hiddenPixels, 2 * c.hidden);
                 }
