@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstring>
 
 #include "engine/render/ClipMasks.h"
 #include "engine/render/RowKernels.h"
@@ -19,6 +20,10 @@ constexpr int64_t kVictimArea = 65536;
 // Textures whose opaque runs are kept, and texel rectangles whose opacity is.
 constexpr size_t kOpaqueMaps = 8;
 constexpr size_t kOpaqueRects = 64;
+// Pictures scaled from partly opaque texels hide only when this large (their runs are worked out row by
+// row); the runs of this many of them are kept from frame to frame.
+constexpr int64_t kScaledHidingArea = 8192;
+constexpr size_t kScaledMaps = 32;
 
 int64_t area(const Command& c) {
     return static_cast<int64_t>(c.bx1 - c.bx0) * (c.by1 - c.by0);
@@ -40,6 +45,19 @@ struct Occlusion::OpaqueRuns {
 };
 
 // Whether every texel of a texel rectangle is fully opaque.
+// The hidden runs, in frame pixels, of one picture scaled from partly opaque texels, for the rows of its
+// box; kept while the same picture is drawn at the same place.
+struct Occlusion::ScaledRuns {
+    RefPtr<Texture2D> texture;
+    uint64_t version = 0;
+    float mapping[6] = {};  // uo, dudx, dudy, vo, dvdx, dvdy
+    int tu0 = 0, tv0 = 0, tu1 = 0, tv1 = 0;
+    Box box{0, 0, 0, 0};
+    uint64_t lastUse = 0;
+    uint64_t frame = 0;  // the last frame a hider used it
+    RowRuns pixels;      // rows box.y0 … box.y1 − 1
+};
+
 struct Occlusion::OpaqueRect {
     RefPtr<Texture2D> texture;
     uint64_t version = 0;
@@ -51,6 +69,7 @@ struct Occlusion::OpaqueRect {
 Occlusion::Occlusion() {
     opaqueRuns_.reserve(kOpaqueMaps);
     opaqueRects_.reserve(kOpaqueRects);
+    scaledRuns_.reserve(kScaledMaps);
 }
 
 Occlusion::~Occlusion() = default;
@@ -97,8 +116,8 @@ void Occlusion::findNow() {
             if (stepV(c) != 0) continue;
             if (texelsOpaque(c))
                 hiders_.push_back({k - first, &c, nullptr, box});
-            else if (const OpaqueRuns* runs = opaqueRuns(c.tex))
-                hiders_.push_back({k - first, &c, runs, box, true});
+            else if (static_cast<int64_t>(box.x1 - box.x0) * (box.y1 - box.y0) >= kScaledHidingArea)
+                hiders_.push_back({k - first, &c, nullptr, box, true});
             continue;
         }
         // Drawn as a copy of texels only when the whole row's texels lie in its texel rectangle.
@@ -164,7 +183,7 @@ void Occlusion::toRow(int y) {
     hidden_.clear();
     for (const Hider* h : active_) {
         hiddenOnRow(*h, y);
-        rowsVary_ = rowsVary_ || h->runs;
+        rowsVary_ = rowsVary_ || h->runs || h->scaled;
     }
     // Few runs: sorted by insertion, then merged.
     for (size_t i = 1; i < hidden_.size(); ++i)
@@ -184,12 +203,12 @@ void Occlusion::toRow(int y) {
 // Appends the runs of row y that hider `h` paints opaquely (pixels it replaces whatever is under them).
 void Occlusion::hiddenOnRow(const Hider& h, int y) {
     const Box& b = h.box;
-    if (!h.runs) {
-        hidden_.push_back(Span{b.x0, b.x1});
-        return;
-    }
     if (h.scaled) {
         hiddenOnScaledRow(h, y);
+        return;
+    }
+    if (!h.runs) {
+        hidden_.push_back(Span{b.x0, b.x1});
         return;
     }
     const Command& c = *h.cmd;
@@ -213,45 +232,95 @@ void Occlusion::hiddenOnRow(const Hider& h, int y) {
     }
 }
 
-// A picture filtered along its rows reads, for pixel (x, y), texels (iu, iv) and (iu + 1, iv + 1), both
-// clamped to its texel rectangle, where (iu, iv) is the whole part of its texel coordinates there. The
-// runs kept are those opaque on texel rows iv − 1 … iv + 2 and, mapped back to pixels, one texel and one
-// pixel short of their ends: the coordinates a span's start gives its pixels differ from these by far less.
 void Occlusion::hiddenOnScaledRow(const Hider& h, int y) {
-    const Command& c = *h.cmd;
-    const Box& b = h.box;
-    const float py = static_cast<float>(y) + 0.5f;
-    const int iv =
-        static_cast<int>(std::floor(c.vo + c.dvdx * (static_cast<float>(b.x0) + 0.5f) + c.dvdy * py - 0.5f));
-    const int32_t* runs = h.runs->opaque.runs.data();
-    const std::vector<uint32_t>& rowStart = h.runs->opaque.rowStart;
-    texelRuns_.clear();
-    texelRuns_.push_back(Span{c.tu0, c.tu1 + 1});
-    for (int r = iv - 1; r <= iv + 2 && !texelRuns_.empty(); ++r) {
-        const size_t tv = static_cast<size_t>(std::clamp(r, c.tv0, c.tv1));
-        // Both lists are left to right: their intersection is one walk.
-        texelRunsNext_.clear();
-        size_t i = 0;
-        for (uint32_t k = rowStart[tv]; k < rowStart[tv + 1] && i < texelRuns_.size(); k += 2) {
-            const int a = runs[k], e = runs[k + 1];
-            while (i < texelRuns_.size() && texelRuns_[i].x1 <= a) ++i;
-            for (size_t j = i; j < texelRuns_.size() && texelRuns_[j].x0 < e; ++j) {
-                const int lo = std::max(a, texelRuns_[j].x0), hi = std::min(e, texelRuns_[j].x1);
-                if (lo < hi) texelRunsNext_.push_back(Span{lo, hi});
-            }
+    if (!h.pixelsLooked) h.pixels = scaledRuns(*h.cmd, h.box), h.pixelsLooked = true;
+    if (!h.pixels) return;
+    const size_t r = static_cast<size_t>(y - h.box.y0);
+    const std::vector<int32_t>& runs = h.pixels->runs;
+    for (uint32_t k = h.pixels->rowStart[r]; k < h.pixels->rowStart[r + 1]; k += 2)
+        hidden_.push_back(Span{runs[k], runs[k + 1]});
+}
+
+// A picture filtered along its rows reads, for pixel (x, y), texels (iu, iv) and (iu + 1, iv + 1), both
+// clamped to its texel rectangle, where (iu, iv) is the whole part of its 16.16 texel coordinates there
+// (taken at the start of each span and stepped). Its pixels kept hidden are those whose texels are opaque
+// on those texel rows (on one more each side when v also moves along a row) and lie in a run of opaque
+// texels a texel and, mapped back to pixels, a pixel short of its ends: coordinates stepped from a span's
+// start differ from the ones worked out here by far less than that.
+const RowRuns* Occlusion::scaledRuns(const Command& c, const Box& b) {
+    ++scaledUse_;
+    const float mapping[6] = {c.uo, c.dudx, c.dudy, c.vo, c.dvdx, c.dvdy};
+    ScaledRuns* slot = nullptr;
+    for (ScaledRuns& m : scaledRuns_) {
+        if (m.texture.get() == c.tex && m.version == c.tex->getVersion() &&
+            std::memcmp(m.mapping, mapping, sizeof mapping) == 0 && m.tu0 == c.tu0 && m.tv0 == c.tv0 &&
+            m.tu1 == c.tu1 && m.tv1 == c.tv1 && m.box.x0 == b.x0 && m.box.y0 == b.y0 && m.box.x1 == b.x1 &&
+            m.box.y1 == b.y1) {
+            m.lastUse = scaledUse_, m.frame = frames_;
+            return &m.pixels;
         }
-        std::swap(texelRuns_, texelRunsNext_);
+        // Least recently used, if none matches; never one this frame's hiders already point at.
+        if (m.frame != frames_ && (!slot || m.lastUse < slot->lastUse)) slot = &m;
     }
-    // Texel coordinate u at pixel x: u0 + dudx · x; a pixel is kept when a + 1 ≤ u < e − 2.
-    const float u0 = c.uo + c.dudx * 0.5f + c.dudy * py - 0.5f;
-    if (std::fabs(c.dudx) < 1e-6f) return;
-    for (const Span& t : texelRuns_) {
-        const float xa = (static_cast<float>(t.x0 + 1) - u0) / c.dudx;
-        const float xe = (static_cast<float>(t.x1 - 2) - u0) / c.dudx;
-        const int x0 = std::max(b.x0, static_cast<int>(std::ceil(std::min(xa, xe))) + 1);
-        const int x1 = std::min(b.x1, static_cast<int>(std::floor(std::max(xa, xe))) - 1);
-        if (x1 - x0 >= kMinHiddenRun) hidden_.push_back(Span{x0, x1});
+    if (scaledRuns_.size() < kScaledMaps) slot = &scaledRuns_.emplace_back();  // reserved: none moves
+    if (!slot || std::fabs(c.dudx) < 1e-6f) return nullptr;
+    const OpaqueRuns* texels = opaqueRuns(c.tex);
+    if (!texels) return nullptr;
+    // Held only to keep the address unique; the renderer never writes to it.
+    slot->texture = RefPtr<Texture2D>(const_cast<Texture2D*>(c.tex));
+    slot->version = c.tex->getVersion();
+    std::memcpy(slot->mapping, mapping, sizeof mapping);
+    slot->tu0 = c.tu0, slot->tv0 = c.tv0, slot->tu1 = c.tu1, slot->tv1 = c.tv1;
+    slot->box = b;
+    slot->lastUse = scaledUse_, slot->frame = frames_;
+    RowRuns& out = slot->pixels;
+    out.rowStart.assign(static_cast<size_t>(b.y1 - b.y0) + 1, 0);
+    out.runs.clear();
+    const int32_t* runs = texels->opaque.runs.data();
+    const std::vector<uint32_t>& rowStart = texels->opaque.rowStart;
+    const int spare = c.dvdx == 0 ? 0 : 1;
+    for (int y = b.y0; y < b.y1; ++y) {
+        int u, v;
+        texelOrigin(c, b.x0, y, u, v);
+        texelRuns_.clear();
+        texelRuns_.push_back(Span{c.tu0, c.tu1 + 1});
+        for (int r = (v >> 16) - spare; r <= (v >> 16) + 1 + spare && !texelRuns_.empty(); ++r) {
+            const size_t tv = static_cast<size_t>(std::clamp(r, c.tv0, c.tv1));
+            // The row's runs cover the whole texture (a sheet holds many pictures): the walk starts at
+            // the first one ending past the texel rectangle's start, found by halving.
+            uint32_t lo = rowStart[tv] / 2, hi = rowStart[tv + 1] / 2;
+            while (lo < hi) {
+                const uint32_t mid = (lo + hi) / 2;
+                if (runs[2 * mid + 1] <= c.tu0)
+                    lo = mid + 1;
+                else
+                    hi = mid;
+            }
+            // Both lists are left to right: their intersection is one walk.
+            texelRunsNext_.clear();
+            size_t i = 0;
+            for (uint32_t k = 2 * lo; k < rowStart[tv + 1] && i < texelRuns_.size(); k += 2) {
+                const int a = runs[k], e = runs[k + 1];
+                while (i < texelRuns_.size() && texelRuns_[i].x1 <= a) ++i;
+                for (size_t j = i; j < texelRuns_.size() && texelRuns_[j].x0 < e; ++j) {
+                    const int x0 = std::max(a, texelRuns_[j].x0), x1 = std::min(e, texelRuns_[j].x1);
+                    if (x0 < x1) texelRunsNext_.push_back(Span{x0, x1});
+                }
+            }
+            std::swap(texelRuns_, texelRunsNext_);
+        }
+        // Texel coordinate u at pixel x: u0 + dudx · x; a pixel is kept when a + 1 ≤ u < e − 2.
+        const float u0 = c.uo + c.dudx * 0.5f + c.dudy * (static_cast<float>(y) + 0.5f) - 0.5f;
+        for (const Span& t : texelRuns_) {
+            const float xa = (static_cast<float>(t.x0 + 1) - u0) / c.dudx;
+            const float xe = (static_cast<float>(t.x1 - 2) - u0) / c.dudx;
+            const int x0 = std::max(b.x0, static_cast<int>(std::ceil(std::min(xa, xe))) + 1);
+            const int x1 = std::min(b.x1, static_cast<int>(std::floor(std::max(xa, xe))) - 1);
+            if (x1 - x0 >= kMinHiddenRun) out.runs.push_back(x0), out.runs.push_back(x1);
+        }
+        out.rowStart[static_cast<size_t>(y - b.y0) + 1] = static_cast<uint32_t>(out.runs.size());
     }
+    return &out;
 }
 
 bool Occlusion::texelsOpaque(const Command& c) {

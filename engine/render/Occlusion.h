@@ -32,7 +32,11 @@ class Occlusion {
         const Command* cmd;
         const OpaqueRuns* runs;  ///< null: every pixel of `box` is opaque
         Box box;                 ///< its bounds cut to its clip rectangle
-        bool scaled = false;     ///< filtered along rows: `runs` are texel runs, mapped row by row
+        /// Filtered along its rows from partly opaque texels: its hidden runs are those of `pixels`
+        /// (found when first needed; none when they cannot be kept).
+        bool scaled = false;
+        mutable const RowRuns* pixels = nullptr;
+        mutable bool pixelsLooked = false;
     };
 
     /// Hidden runs shorter than this are drawn over anyway: they cost more to cut out than to draw.
@@ -72,6 +76,8 @@ class Occlusion {
     void toRow(int y);
     void hiddenOnRow(const Hider& h, int y);
     void hiddenOnScaledRow(const Hider& h, int y);
+    struct ScaledRuns;
+    const RowRuns* scaledRuns(const Command& c, const Box& b);
     const OpaqueRuns* opaqueRuns(const Texture2D* tex);
     bool texelsOpaque(const Command& c);
 
@@ -85,8 +91,10 @@ class Occlusion {
     int activeEnd_ = 0;                    // the first row past one of active_
     int rowY_ = 0;
     bool rowKnown_ = false;
-    bool rowsVary_ = false;                        // some of active_ hides other runs on each row
-    std::vector<Span> hidden_;                     // row rowY_'s hidden runs, merged, left to right
+    bool rowsVary_ = false;     // some of active_ hides other runs on each row
+    std::vector<Span> hidden_;  // row rowY_'s hidden runs, merged, left to right
+    std::vector<ScaledRuns> scaledRuns_;
+    uint64_t scaledUse_ = 0;
     std::vector<Span> texelRuns_, texelRunsNext_;  // a scaled hider's runs opaque on all its texel rows
     std::vector<OpaqueRuns> opaqueRuns_;
     std::vector<OpaqueRect> opaqueRects_;

@@ -440,9 +440,9 @@ TEST(RendererOcclusionTest, LargePicturesAreCutOnlyWhereALaterPictureReplacesThe
     stretchedEdge.vh = 49;  // a row of half transparent texels at its edge
     // The whole panel, its translucent border included: only pixels filtered from its opaque middle hide.
     const Quad scaledUp{3, 60, 50, 150, 100, 0, 0, 0, 64, 64, Color4B::WHITE, BlendMode::NORMAL, 1};
-    const Quad scaledDown{3, 60, 50, 58, 96, 0, 0, 0, 64, 64, Color4B::WHITE, BlendMode::NORMAL, 1};
+    const Quad scaledDown{3, 60, 50, 58, 150, 0, 0, 0, 64, 64, Color4B::WHITE, BlendMode::NORMAL, 1};
     const Quad mirrored{3, 60, 50, 150, 100, 0, 64, 0, -64, 64, Color4B::WHITE, BlendMode::NORMAL, 1};
-    const Quad tooShort{3, 60, 50, 40, 120, 0, 0, 0, 64, 64, Color4B::WHITE, BlendMode::NORMAL, 1};
+    const Quad tooShort{3, 60, 50, 40, 220, 0, 0, 0, 64, 64, Color4B::WHITE, BlendMode::NORMAL, 1};
     const Quad edged{1, 120,     90,      kHiderW,        kHiderH,           0, 0,
                      0, kHiderW, kHiderH, Color4B::WHITE, BlendMode::NORMAL, 1};
     struct Case {
@@ -536,4 +536,32 @@ TEST(RendererOcclusionTest, KeptRowsAreCopiedBackOnlyWhereNoLaterPictureReplaces
         keptHidden += reusing.stats().hiddenKeptPixels;
     }
     EXPECT_GT(keptHidden, 0);
+}
+
+// The hidden runs of scaled partly opaque pictures are kept from frame to frame: with more such pictures
+// on a frame than are kept, and with a still picture's texels made translucent, frames drawn whole must
+// stay the ones drawn without cutting.
+TEST(RendererOcclusionTest, ScaledHidersFollowTheirPlaceAndTexels) {
+    const std::vector<RefPtr<Texture2D>> textures = {checkerTexture(), panelTexture()};
+    std::vector<Quad> quads = {
+        {0, 10, -40, 380, 380, 19, 0, 0, 64, 64, Color4B::WHITE, BlendMode::NORMAL, 0}};
+    for (int i = 0; i < 40; ++i)  // overlapping, each scaled by its own amount
+        quads.push_back({1, static_cast<float>(10 + (i % 8) * 40), static_cast<float>(10 + (i / 8) * 50),
+                         100 + static_cast<float>(i), 90, 0, 0, 0, 64, 64, Color4B::WHITE, BlendMode::NORMAL,
+                         1});
+    Renderer plain(kW, kH), hiding(kW, kH);
+    plain.setOcclusion(false);
+    plain.setFrameReuse(false);
+    hiding.setFrameReuse(false);
+    for (int frame = 0; frame < 5; ++frame) {
+        if (frame == 3) {  // the panel turns translucent all over: it hides nothing now
+            uint32_t* t = textures[1]->getMutableTexels();
+            for (int k = 0; k < 64 * 64; ++k) t[k] = (t[k] >> 1) & 0x7f7f7f7fu;
+            textures[1]->updateOpacity();
+        }
+        submit(plain, textures, quads);
+        submit(hiding, textures, quads);
+        ASSERT_EQ(std::memcmp(plain.pixels(), hiding.pixels(), static_cast<size_t>(kW) * kH * 4), 0) << frame;
+        EXPECT_EQ(hiding.stats().hiddenPixels > 0, frame < 3) << frame;
+    }
 }
