@@ -13,10 +13,8 @@ namespace engine::raster {
 
 namespace {
 
-// Hiders cover at least kHidingArea pixels; victims cover at least kVictimArea pixels (smaller ones
-// cost more to cut than they would save).
+// Hiders cover at least kHidingArea pixels; victims at least kMinCutArea.
 constexpr int64_t kHidingArea = 4096;
-constexpr int64_t kVictimArea = 65536;
 // Textures whose opaque runs are kept, and texel rectangles whose opacity is.
 constexpr size_t kOpaqueMaps = 8;
 constexpr size_t kOpaqueRects = 64;
@@ -30,7 +28,7 @@ int64_t area(const Command& c) {
 }
 
 bool cutUnderHiders(const Command& c) {
-    return area(c) >= kVictimArea;
+    return area(c) >= Occlusion::kMinCutArea;
 }
 
 }  // namespace
@@ -54,8 +52,9 @@ struct Occlusion::ScaledRuns {
     int tu0 = 0, tv0 = 0, tu1 = 0, tv1 = 0;
     Box box{0, 0, 0, 0};
     uint64_t lastUse = 0;
-    uint64_t frame = 0;  // the last frame a hider used it
-    RowRuns pixels;      // rows box.y0 … box.y1 − 1
+    uint64_t frame = 0;          // the last frame a hider used it
+    RowRuns runs;                // in frame pixels, rows box.y0 … box.y1 − 1
+    std::vector<int> sameUntil;  // per row: the first row after it (from box.y0) whose runs differ
 };
 
 struct Occlusion::OpaqueRect {
@@ -137,7 +136,7 @@ bool Occlusion::hidersOf(const Command& c, size_t index, size_t last) {
     return hidersOver(Box{c.bx0, c.by0, c.bx1, c.by1}, index, last);
 }
 
-bool Occlusion::hidersOver(const Box& b, size_t index, size_t last) {
+bool Occlusion::hidersOver(const Box& b, size_t index, size_t last, int64_t minCovered) {
     hidersNow_.clear();
     active_.clear();
     next_ = 0;
@@ -145,10 +144,19 @@ bool Occlusion::hidersOver(const Box& b, size_t index, size_t last) {
     rowKnown_ = false;
     if (frame_.commands) findNow();
     if (hiders_.empty()) return false;
+    int64_t covered = 0;
     for (const Hider& h : hiders_) {
         if (h.order <= index || h.order > last) continue;
         const Box& o = h.box;
-        if (o.x0 < b.x1 && o.x1 > b.x0 && o.y0 < b.y1 && o.y1 > b.y0) hidersNow_.push_back(&h);
+        if (o.x0 < b.x1 && o.x1 > b.x0 && o.y0 < b.y1 && o.y1 > b.y0) {
+            hidersNow_.push_back(&h);
+            covered += static_cast<int64_t>(std::min(o.x1, b.x1) - std::max(o.x0, b.x0)) *
+                       (std::min(o.y1, b.y1) - std::max(o.y0, b.y0));
+        }
+    }
+    if (covered < minCovered) {
+        hidersNow_.clear();
+        return false;
     }
     std::stable_sort(hidersNow_.begin(), hidersNow_.end(),
                      [](const Hider* p, const Hider* q) { return p->box.y0 < q->box.y0; });
@@ -178,12 +186,11 @@ void Occlusion::toRow(int y) {
         for (const Hider* h : active_) activeEnd_ = std::min(activeEnd_, h->box.y1);
         changed = true;
     }
-    if (!changed && !rowsVary_) return;
-    rowsVary_ = false;
+    if (!changed && y < sameUntil_) return;
+    sameUntil_ = INT_MAX;
     hidden_.clear();
     for (const Hider* h : active_) {
-        hiddenOnRow(*h, y);
-        rowsVary_ = rowsVary_ || h->runs || h->scaled;
+        sameUntil_ = std::min(sameUntil_, hiddenOnRow(*h, y));
     }
     // Few runs: sorted by insertion, then merged.
     for (size_t i = 1; i < hidden_.size(); ++i)
@@ -200,16 +207,14 @@ void Occlusion::toRow(int y) {
     hidden_.resize(out + 1);
 }
 
-// Appends the runs of row y that hider `h` paints opaquely (pixels it replaces whatever is under them).
-void Occlusion::hiddenOnRow(const Hider& h, int y) {
+// Appends the runs of row y that hider `h` paints opaquely (pixels it replaces whatever is under them);
+// returns the first row after y where they may differ.
+int Occlusion::hiddenOnRow(const Hider& h, int y) {
     const Box& b = h.box;
-    if (h.scaled) {
-        hiddenOnScaledRow(h, y);
-        return;
-    }
+    if (h.scaled) return hiddenOnScaledRow(h, y);
     if (!h.runs) {
         hidden_.push_back(Span{b.x0, b.x1});
-        return;
+        return INT_MAX;
     }
     const Command& c = *h.cmd;
     const int tv = y + c.offV;
@@ -230,15 +235,17 @@ void Occlusion::hiddenOnRow(const Hider& h, int y) {
         const int a = std::max(runs[r], u0), e = std::min(runs[r + 1], u1);
         if (e - a >= kMinHiddenRun) hidden_.push_back(Span{a - c.offU, e - c.offU});
     }
+    return y + 1;
 }
 
-void Occlusion::hiddenOnScaledRow(const Hider& h, int y) {
+int Occlusion::hiddenOnScaledRow(const Hider& h, int y) {
     if (!h.pixelsLooked) h.pixels = scaledRuns(*h.cmd, h.box), h.pixelsLooked = true;
-    if (!h.pixels) return;
+    if (!h.pixels) return INT_MAX;
     const size_t r = static_cast<size_t>(y - h.box.y0);
-    const std::vector<int32_t>& runs = h.pixels->runs;
-    for (uint32_t k = h.pixels->rowStart[r]; k < h.pixels->rowStart[r + 1]; k += 2)
-        hidden_.push_back(Span{runs[k], runs[k + 1]});
+    const RowRuns& p = h.pixels->runs;
+    for (uint32_t k = p.rowStart[r]; k < p.rowStart[r + 1]; k += 2)
+        hidden_.push_back(Span{p.runs[k], p.runs[k + 1]});
+    return h.box.y0 + h.pixels->sameUntil[r];
 }
 
 // A picture filtered along its rows reads, for pixel (x, y), texels (iu, iv) and (iu + 1, iv + 1), both
@@ -247,7 +254,7 @@ void Occlusion::hiddenOnScaledRow(const Hider& h, int y) {
 // on those texel rows (on one more each side when v also moves along a row) and lie in a run of opaque
 // texels a texel and, mapped back to pixels, a pixel short of its ends: coordinates stepped from a span's
 // start differ from the ones worked out here by far less than that.
-const RowRuns* Occlusion::scaledRuns(const Command& c, const Box& b) {
+const Occlusion::ScaledRuns* Occlusion::scaledRuns(const Command& c, const Box& b) {
     ++scaledUse_;
     const float mapping[6] = {c.uo, c.dudx, c.dudy, c.vo, c.dvdx, c.dvdy};
     ScaledRuns* slot = nullptr;
@@ -257,7 +264,7 @@ const RowRuns* Occlusion::scaledRuns(const Command& c, const Box& b) {
             m.tu1 == c.tu1 && m.tv1 == c.tv1 && m.box.x0 == b.x0 && m.box.y0 == b.y0 && m.box.x1 == b.x1 &&
             m.box.y1 == b.y1) {
             m.lastUse = scaledUse_, m.frame = frames_;
-            return &m.pixels;
+            return &m;
         }
         // Least recently used, if none matches; never one this frame's hiders already point at.
         if (m.frame != frames_ && (!slot || m.lastUse < slot->lastUse)) slot = &m;
@@ -273,7 +280,7 @@ const RowRuns* Occlusion::scaledRuns(const Command& c, const Box& b) {
     slot->tu0 = c.tu0, slot->tv0 = c.tv0, slot->tu1 = c.tu1, slot->tv1 = c.tv1;
     slot->box = b;
     slot->lastUse = scaledUse_, slot->frame = frames_;
-    RowRuns& out = slot->pixels;
+    RowRuns& out = slot->runs;
     out.rowStart.assign(static_cast<size_t>(b.y1 - b.y0) + 1, 0);
     out.runs.clear();
     const int32_t* runs = texels->opaque.runs.data();
@@ -320,7 +327,18 @@ const RowRuns* Occlusion::scaledRuns(const Command& c, const Box& b) {
         }
         out.rowStart[static_cast<size_t>(y - b.y0) + 1] = static_cast<uint32_t>(out.runs.size());
     }
-    return &out;
+    // Rows whose runs are those of the row before share its end.
+    const int rows = b.y1 - b.y0;
+    slot->sameUntil.assign(static_cast<size_t>(rows), rows);
+    for (int r = rows - 2; r >= 0; --r) {
+        const size_t i = static_cast<size_t>(r);
+        const bool same =
+            out.rowStart[i + 1] - out.rowStart[i] == out.rowStart[i + 2] - out.rowStart[i + 1] &&
+            std::equal(out.runs.begin() + out.rowStart[i], out.runs.begin() + out.rowStart[i + 1],
+                       out.runs.begin() + out.rowStart[i + 1]);
+        slot->sameUntil[i] = same ? slot->sameUntil[i + 1] : r + 1;
+    }
+    return slot;
 }
 
 bool Occlusion::texelsOpaque(const Command& c) {

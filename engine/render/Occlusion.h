@@ -27,6 +27,7 @@ class ClipMasks;
 class Occlusion {
   public:
     struct OpaqueRuns;
+    struct ScaledRuns;
     struct Hider {
         size_t order;  ///< drawing order, counted from the frame's first drawn command
         const Command* cmd;
@@ -35,12 +36,15 @@ class Occlusion {
         /// Filtered along its rows from partly opaque texels: its hidden runs are those of `pixels`
         /// (found when first needed; none when they cannot be kept).
         bool scaled = false;
-        mutable const RowRuns* pixels = nullptr;
+        mutable const ScaledRuns* pixels = nullptr;
         mutable bool pixelsLooked = false;
     };
 
     /// Hidden runs shorter than this are drawn over anyway: they cost more to cut out than to draw.
     static constexpr int kMinHiddenRun = 32;
+    /// Pictures (and kept rows) covering fewer pixels than this are not cut: their pixels cost less to
+    /// draw than finding the hidden runs does.
+    static constexpr int64_t kMinCutArea = 65536;
 
     Occlusion();
     ~Occlusion();
@@ -57,7 +61,8 @@ class Occlusion {
     bool hidersOf(const Command& c, size_t index, size_t last);
     /// The same for pixels already in the frame over box `b` (a band's rows copied back before the
     /// commands after `index` are drawn): the hiders drawn after `index` and at most at `last` over it.
-    bool hidersOver(const Box& b, size_t index, size_t last);
+    /// False also when their boxes cover less than `minCovered` pixels of `b`.
+    bool hidersOver(const Box& b, size_t index, size_t last, int64_t minCovered = 1);
 
     /// Calls draw(piece) for each piece of span `s` on row y that none of the hiders hidersOf() made
     /// paints opaquely, left to right; returns how many pixels of `s` were left out. Rows of one command
@@ -74,10 +79,9 @@ class Occlusion {
     };
     void findNow();
     void toRow(int y);
-    void hiddenOnRow(const Hider& h, int y);
-    void hiddenOnScaledRow(const Hider& h, int y);
-    struct ScaledRuns;
-    const RowRuns* scaledRuns(const Command& c, const Box& b);
+    int hiddenOnRow(const Hider& h, int y);
+    int hiddenOnScaledRow(const Hider& h, int y);
+    const ScaledRuns* scaledRuns(const Command& c, const Box& b);
     const OpaqueRuns* opaqueRuns(const Texture2D* tex);
     bool texelsOpaque(const Command& c);
 
@@ -91,7 +95,7 @@ class Occlusion {
     int activeEnd_ = 0;                    // the first row past one of active_
     int rowY_ = 0;
     bool rowKnown_ = false;
-    bool rowsVary_ = false;     // some of active_ hides other runs on each row
+    int sameUntil_ = 0;         // hidden_ holds on the rows before this while active_ stays as it is
     std::vector<Span> hidden_;  // row rowY_'s hidden runs, merged, left to right
     std::vector<ScaledRuns> scaledRuns_;
     uint64_t scaledUse_ = 0;

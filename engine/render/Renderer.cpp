@@ -558,7 +558,11 @@ void Renderer::State::drawPlanned(size_t first, bool cleared) {
         if (r.band >= 0) {
             // The band holds what the commands before r.start drew: where a later opaque picture paints
             // over it, it need not be copied back.
-            if (r.start > 0 && occlusion.hidersOver(raster::Box{r.x0, r.y0, r.x1, r.y1}, r.start - 1, last))
+            // Only large regions that hiders cover a quarter of at least: elsewhere finding the runs
+            // costs more than the copy they save.
+            const int64_t area = static_cast<int64_t>(r.x1 - r.x0) * (r.y1 - r.y0);
+            if (r.start > 0 && area >= raster::Occlusion::kMinCutArea &&
+                occlusion.hidersOver(raster::Box{r.x0, r.y0, r.x1, r.y1}, r.start - 1, last, area / 4))
                 reuse->restore(r, frame().data(), into.over, [&](int y, int a, int b, auto& copy) {
                     stats.hiddenKeptPixels +=
                         occlusion.cut(y, raster::Span{a, b}, [&](raster::Span p) { copy(p.x0, p.x1); });

@@ -519,7 +519,7 @@ TEST(RendererOcclusionTest, KeptRowsAreCopiedBackOnlyWhereNoLaterPictureReplaces
         for (int i = 0; i < 4; ++i) {
             const float y = static_cast<float>(20 + 70 * i + 3 * frame);
             quads.push_back(
-                {-1, 36, y - 6, 200, 64, 0, 0, 0, 0, 0, Color4B(0, 0, 0, 90), BlendMode::NORMAL, 1});
+                {-1, 36, y - 6, 320, 64, 0, 0, 0, 0, 0, Color4B(0, 0, 0, 90), BlendMode::NORMAL, 1});
             if (i % 2 == 0)
                 quads.push_back({2, 30, y, 64, 64, 0, 0, 0, 64, 64, Color4B::WHITE, BlendMode::NORMAL, 1});
             else
