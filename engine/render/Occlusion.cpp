@@ -23,8 +23,26 @@ constexpr size_t kOpaqueRects = 64;
 constexpr int64_t kScaledHidingArea = 8192;
 constexpr size_t kScaledMaps = 32;
 
+int64_t area(const Box& b) {
+    return static_cast<int64_t>(b.x1 - b.x0) * (b.y1 - b.y0);
+}
+
 int64_t area(const Command& c) {
-    return static_cast<int64_t>(c.bx1 - c.bx0) * (c.by1 - c.by0);
+    return area(Box{c.bx0, c.by0, c.bx1, c.by1});
+}
+
+// The first of texel row v's opaque runs that ends past u (its index in pairs), found by halving: a
+// row's runs cover the whole texture, and a sheet holds many pictures.
+uint32_t firstRunPast(const RowRuns& r, size_t v, int u) {
+    uint32_t lo = r.rowStart[v] / 2, hi = r.rowStart[v + 1] / 2;
+    while (lo < hi) {
+        const uint32_t mid = (lo + hi) / 2;
+        if (r.runs[2 * mid + 1] <= u)
+            lo = mid + 1;
+        else
+            hi = mid;
+    }
+    return lo;
 }
 
 bool cutUnderHiders(const Command& c) {
@@ -42,7 +60,6 @@ struct Occlusion::OpaqueRuns {
     RowRuns opaque;      // per texel row, the runs of fully opaque texels
 };
 
-// Whether every texel of a texel rectangle is fully opaque.
 // The hidden runs, in frame pixels, of one picture scaled from partly opaque texels, for the rows of its
 // box; kept while the same picture is drawn at the same place.
 struct Occlusion::ScaledRuns {
@@ -57,6 +74,7 @@ struct Occlusion::ScaledRuns {
     std::vector<int> sameUntil;  // per row: the first row after it (from box.y0) whose runs differ
 };
 
+// Whether every texel of a texel rectangle is fully opaque.
 struct Occlusion::OpaqueRect {
     RefPtr<Texture2D> texture;
     uint64_t version = 0;
@@ -101,7 +119,7 @@ void Occlusion::findNow() {
             if (!clip.rect) continue;
             box = Box{std::max(box.x0, clip.bx0), std::max(box.y0, clip.by0), std::min(box.x1, clip.bx1),
                       std::min(box.y1, clip.by1)};
-            if (static_cast<int64_t>(box.x1 - box.x0) * (box.y1 - box.y0) < kHidingArea) continue;
+            if (area(box) < kHidingArea) continue;
         }
         if (!c.tex || c.flat) {
             if (((c.flat ? c.flatColor : c.color) >> 24) == 255)
@@ -115,7 +133,7 @@ void Occlusion::findNow() {
             if (stepV(c) != 0) continue;
             if (texelsOpaque(c))
                 hiders_.push_back({k - first, &c, nullptr, box});
-            else if (static_cast<int64_t>(box.x1 - box.x0) * (box.y1 - box.y0) >= kScaledHidingArea)
+            else if (area(box) >= kScaledHidingArea)
                 hiders_.push_back({k - first, &c, nullptr, box, true});
             continue;
         }
@@ -130,8 +148,6 @@ void Occlusion::findNow() {
 }
 
 bool Occlusion::hidersOf(const Command& c, size_t index, size_t last) {
-    hidersNow_.clear();
-    active_.clear();
     if (!cutUnderHiders(c)) return false;
     return hidersOver(Box{c.bx0, c.by0, c.bx1, c.by1}, index, last);
 }
@@ -218,20 +234,12 @@ int Occlusion::hiddenOnRow(const Hider& h, int y) {
     }
     const Command& c = *h.cmd;
     const int tv = y + c.offV;
-    // The texel row's runs cover the whole texture (a sheet holds many pictures): only those inside the
-    // hider's box are looked at, found by halving.
+    // Only the texel row's runs inside the hider's box are looked at.
     const int u0 = std::max(b.x0 + c.offU, c.tu0), u1 = std::min(b.x1 + c.offU, c.tu1 + 1);
     const int32_t* runs = h.runs->opaque.runs.data();
     const std::vector<uint32_t>& rowStart = h.runs->opaque.rowStart;
-    uint32_t lo = rowStart[static_cast<size_t>(tv)] / 2, hi = rowStart[static_cast<size_t>(tv) + 1] / 2;
-    while (lo < hi) {  // the first run ending past u0
-        const uint32_t mid = (lo + hi) / 2;
-        if (runs[2 * mid + 1] <= u0)
-            lo = mid + 1;
-        else
-            hi = mid;
-    }
-    for (uint32_t r = 2 * lo; r < rowStart[static_cast<size_t>(tv) + 1] && runs[r] < u1; r += 2) {
+    for (uint32_t r = 2 * firstRunPast(h.runs->opaque, static_cast<size_t>(tv), u0);
+         r < rowStart[static_cast<size_t>(tv) + 1] && runs[r] < u1; r += 2) {
         const int a = std::max(runs[r], u0), e = std::min(runs[r + 1], u1);
         if (e - a >= kMinHiddenRun) hidden_.push_back(Span{a - c.offU, e - c.offU});
     }
@@ -255,6 +263,7 @@ int Occlusion::hiddenOnScaledRow(const Hider& h, int y) {
 // texels a texel and, mapped back to pixels, a pixel short of its ends: coordinates stepped from a span's
 // start differ from the ones worked out here by far less than that.
 const Occlusion::ScaledRuns* Occlusion::scaledRuns(const Command& c, const Box& b) {
+    if (std::fabs(c.dudx) < 1e-6f) return nullptr;
     ++scaledUse_;
     const float mapping[6] = {c.uo, c.dudx, c.dudy, c.vo, c.dvdx, c.dvdy};
     ScaledRuns* slot = nullptr;
@@ -270,7 +279,7 @@ const Occlusion::ScaledRuns* Occlusion::scaledRuns(const Command& c, const Box& 
         if (m.frame != frames_ && (!slot || m.lastUse < slot->lastUse)) slot = &m;
     }
     if (scaledRuns_.size() < kScaledMaps) slot = &scaledRuns_.emplace_back();  // reserved: none moves
-    if (!slot || std::fabs(c.dudx) < 1e-6f) return nullptr;
+    if (!slot) return nullptr;
     const OpaqueRuns* texels = opaqueRuns(c.tex);
     if (!texels) return nullptr;
     // Held only to keep the address unique; the renderer never writes to it.
@@ -293,20 +302,12 @@ const Occlusion::ScaledRuns* Occlusion::scaledRuns(const Command& c, const Box& 
         texelRuns_.push_back(Span{c.tu0, c.tu1 + 1});
         for (int r = (v >> 16) - spare; r <= (v >> 16) + 1 + spare && !texelRuns_.empty(); ++r) {
             const size_t tv = static_cast<size_t>(std::clamp(r, c.tv0, c.tv1));
-            // The row's runs cover the whole texture (a sheet holds many pictures): the walk starts at
-            // the first one ending past the texel rectangle's start, found by halving.
-            uint32_t lo = rowStart[tv] / 2, hi = rowStart[tv + 1] / 2;
-            while (lo < hi) {
-                const uint32_t mid = (lo + hi) / 2;
-                if (runs[2 * mid + 1] <= c.tu0)
-                    lo = mid + 1;
-                else
-                    hi = mid;
-            }
-            // Both lists are left to right: their intersection is one walk.
+            // Both lists are left to right: their intersection is one walk, from the row's first run
+            // ending past the texel rectangle's start.
             texelRunsNext_.clear();
             size_t i = 0;
-            for (uint32_t k = 2 * lo; k < rowStart[tv + 1] && i < texelRuns_.size(); k += 2) {
+            for (uint32_t k = 2 * firstRunPast(texels->opaque, tv, c.tu0);
+                 k < rowStart[tv + 1] && i < texelRuns_.size(); k += 2) {
                 const int a = runs[k], e = runs[k + 1];
                 while (i < texelRuns_.size() && texelRuns_[i].x1 <= a) ++i;
                 for (size_t j = i; j < texelRuns_.size() && texelRuns_[j].x0 < e; ++j) {
